@@ -1,0 +1,207 @@
+#pragma once
+// One running game: its objects, scenes, time, routines and the modules (physics, rendering,
+// audio, input, networking) that plug into the frame loop. Several engines may live in one
+// process (a test runs a host and two clients side by side); the static facades (Time,
+// SceneManager, GameObject::Find, ...) act on the current one, which Frame() and Engine::Scope set.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/MonoBehaviour.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+// A service of the engine with hooks into the frame. Hooks run in ascending `order`.
+class Module {
+public:
+    explicit Module(Engine& e) : engine_(e) {}
+    virtual ~Module() = default;
+    virtual int order() const { return 0; }
+    virtual void BeginFrame() {}              // before Start and the physics steps (input, network receive)
+    virtual void FixedStep(float dt) {}       // after every FixedUpdate pass (the physics world steps here)
+    virtual void AfterLateUpdate() {}         // after LateUpdate (network send, audio, interface)
+    virtual void Render() {}
+    virtual void EndFrame() {}                // after deferred destroys and scene loads
+    virtual void SceneUnloading() {}          // before the objects of a scene are destroyed
+    Engine& engine() const { return engine_; }
+
+private:
+    Engine& engine_;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static Engine* currentOrNull();
+    // Makes an engine current for a block of code.
+    class Scope {
+    public:
+        explicit Scope(Engine& e);
+        ~Scope();
+
+    private:
+        Engine* previous_;
+    };
+
+    // Runs one frame: time, Start, physics steps, Update, routines, LateUpdate, render, end of frame.
+    void Frame(float unscaledDeltaTime);
+
+    TimeState time;
+
+    // Modules are created on first use and destroyed with the engine (before its objects).
+    template <class M>
+    M& module() {
+        auto it = modules_.find(std::type_index(typeid(M)));
+        if (it != modules_.end()) return static_cast<M&>(*it->second);
+        auto owned = std::make_unique<M>(*this);
+        M& ref = *owned;
+        AddModule(std::type_index(typeid(M)), std::move(owned));
+        return ref;
+    }
+    template <class M>
+    M* findModule() const {
+        auto it = modules_.find(std::type_index(typeid(M)));
+        return it == modules_.end() ? nullptr : static_cast<M*>(it->second.get());
+    }
+
+    // Objects.
+    GameObject* CreateObject(std::string name, Transform* parent = nullptr);
+    void Destroy(Object* target, float delaySeconds = 0);
+    void DestroyImmediate(Object* target);
+    void DontDestroyOnLoad(GameObject* go);
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    size_t liveBehaviourCount() const { return live_.size(); }
+
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (auto& go : objects_) {
+            if (!includeInactive && !go->activeInHierarchy()) continue;
+            if (T* t = go->GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& go : objects_) {
+            if (!includeInactive && !go->activeInHierarchy()) continue;
+            for (T* t : go->GetComponents<T>()) out.push_back(t);
+        }
+        return out;
+    }
+
+    // Building object trees: while a build is open, Awake and OnEnable wait; closing the
+    // outermost build wakes every object created during it.
+    void BeginBuild();
+    void EndBuild();
+    bool building() const { return buildDepth_ > 0; }
+
+    // Scenes.
+    struct SceneEntry {
+        int buildIndex;
+        std::string name;
+        SceneManager::Builder builder;
+    };
+    void RegisterScene(int buildIndex, std::string name, SceneManager::Builder builder);
+    const std::vector<SceneEntry>& scenes() const { return scenes_; }
+    void RequestSceneLoad(int buildIndex, std::shared_ptr<AsyncOperation> op = nullptr);
+    // Loads a scene right away (the app's first scene, tests); not from inside a frame.
+    void LoadSceneNow(int buildIndex);
+    const Scene& activeScene() const { return activeScene_; }
+    Event<Scene, LoadSceneMode> sceneLoaded;
+
+    // Routines.
+    Coroutine StartRoutine(MonoBehaviour* owner, Routine routine);
+    void StopRoutine(Coroutine c);
+    void StopRoutinesOf(const MonoBehaviour* owner);
+    size_t routineCount() const { return routines_.size(); }
+
+    void BroadcastFocus(bool focused);
+    void BroadcastQuit();
+
+    // Called by components on state changes.
+    void ComponentAttached(Component* c);
+    void RefreshEnabled(Component* c);
+
+private:
+    friend class GameObject;
+    friend class Transform;
+    struct RoutineEntry {
+        uint64_t id;
+        MonoBehaviour* owner;
+        Routine::Handle handle;
+    };
+    struct PendingDestroy {
+        std::shared_ptr<ObjectHandle> target;
+        double when;  // scaled time
+    };
+
+    void AddModule(std::type_index type, std::unique_ptr<Module> m);
+    void SetEnabledEffective(Component* c, bool on);
+    void WakeTree(GameObject* go);
+    void RunStarts();
+    void RunFixedStep();
+    template <class Fn>
+    void ForEachLive(Fn&& fn);
+    void CompactLive();
+    void TickRoutines();
+    bool StepRoutine(Routine::Handle h, MonoBehaviour* owner);
+    void ProcessDestroys();
+    void DestroyNow(GameObject* go);
+    void DestroyComponentNow(Component* c);
+    void RemoveObject(GameObject* go);
+    void ProcessSceneLoad();
+    void ReportException(const char* phase, const Component* c);
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<MonoBehaviour*> live_;
+    bool liveDirty_ = false;
+    std::vector<Ref<MonoBehaviour>> pendingStart_;
+    std::vector<Ref<Component>> pendingWake_;
+    int buildDepth_ = 0;
+    std::vector<RoutineEntry> routines_;
+    uint64_t nextRoutineId_ = 0;
+    std::vector<PendingDestroy> pendingDestroy_;
+    std::unordered_map<std::type_index, std::unique_ptr<Module>> modules_;
+    std::vector<Module*> moduleOrder_;
+    std::vector<SceneEntry> scenes_;
+    Scene activeScene_;
+    int pendingSceneLoad_ = -1;
+    std::shared_ptr<AsyncOperation> pendingSceneOp_;
+    std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
+    int sceneCounter_ = 0;
+    bool inFrame_ = false;
+};
+
+// Free helpers acting on the current engine.
+inline void Destroy(Object* target, float delaySeconds = 0) {
+    if (target) Engine::current().Destroy(target, delaySeconds);
+}
+inline void DontDestroyOnLoad(GameObject* go) { Engine::current().DontDestroyOnLoad(go); }
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+    return Engine::current().FindObjectOfType<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    return Engine::current().FindObjectsOfType<T>(includeInactive);
+}
+
+}  // namespace engine
