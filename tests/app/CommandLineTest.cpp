@@ -81,3 +81,30 @@ TEST(CommandLine, GameStoresPrefsBeforeTheFirstSceneAndDumpsThem) {
     EXPECT_NE(out.find("--pref-string"), std::string::npos);
     std::filesystem::remove(file);
 }
+
+#include "app/Script.h"
+
+TEST(Script, ParsesEventsInTimeOrderAndRefusesBadLines) {
+    std::string err;
+    auto events = app::ParseScript("# warm up\n2.5 release Forward\n0 press Forward\n\n1 key Left Shift down\n"
+                                   "1.5 tap Trick 1\n3 key W up\r\n",
+                                   err);
+    ASSERT_TRUE(events) << err;
+    ASSERT_EQ(events->size(), 5u);
+    EXPECT_EQ((*events)[0].target, "Forward");
+    EXPECT_EQ((*events)[0].kind, app::ScriptEvent::Kind::Press);
+    EXPECT_EQ((*events)[1].target, "Left Shift");
+    EXPECT_EQ((*events)[1].kind, app::ScriptEvent::Kind::KeyDown);
+    EXPECT_EQ((*events)[2].target, "Trick 1");
+    EXPECT_EQ((*events)[4].kind, app::ScriptEvent::Kind::KeyUp);
+    app::ScriptPlayer player(*events);
+    EXPECT_EQ(player.Due(0.5).size(), 1u);
+    EXPECT_EQ(player.Due(1.5).size(), 2u);
+    EXPECT_EQ(player.Due(10).size(), 2u);
+    EXPECT_TRUE(player.finished());
+
+    for (const char* bad : {"x press Forward", "-1 press A", "1 jump A", "1 press", "1 key W sideways", "1 key down"}) {
+        EXPECT_FALSE(app::ParseScript(std::string("0 press A\n") + bad + "\n", err)) << bad;
+        EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+    }
+}
