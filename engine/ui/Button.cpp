@@ -26,8 +26,6 @@ void Button::OnPointerClick(const PointerEventData& e) {
     if (interactable) onClick.Invoke();
 }
 
-void Button::OnDisable() { pointers_.clear(); }
-
 void Button::Draw(DrawContext& dc) {
     Rect r = screenRect();
     bool down = isPressed();

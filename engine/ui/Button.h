@@ -1,6 +1,7 @@
 #pragma once
 // A push button. Each finger that presses it counts; it is pressed while any of them holds it.
 // A release over the button is a click. Not interactable: greyed and deaf to every pointer.
+// A button hidden while held stays pressed until its finger lifts (the release still reaches it).
 #include <vector>
 
 #include "engine/core/Event.h"
@@ -36,9 +37,6 @@ public:
     void OnPointerUp(const PointerEventData& e) override;
     void OnPointerClick(const PointerEventData& e) override;
     bool acceptsPointer() const override { return interactable; }
-
-protected:
-    void OnDisable() override;
 
 private:
     std::vector<int> pointers_;
