@@ -209,8 +209,9 @@ AudioClipPtr Synth::Click(bool press) {
         float t = static_cast<float>(i) / kRate;
         float env = std::exp(-t / 0.006f);
         float tick = std::exp(-t / 0.0008f) * noise.Next();
-        out[i] = amp * (env * std::sin(static_cast<float>(kTau) * hz * t) + 0.5f * tick);
+        out[i] = env * std::sin(static_cast<float>(kTau) * hz * t) + 0.5f * tick;
     }
+    Normalize(out, amp);
     return AudioClip::Create(press ? "click_press" : "click_release", std::move(out), 1, kRate);
 }
 
