@@ -21,7 +21,12 @@ void Image::Draw(DrawContext& dc) {
         shown.height *= f;
         v = f;
     }
-    if (sprite.empty() || !dc.Sprite(shown, sprite, color, u, v)) dc.FillRect(shown, color, cornerRadius);
+    if (!sprite.empty() && dc.Sprite(shown, sprite, color, u, v)) {
+    } else if (gradientBottom.a > 0) {
+        dc.GradientRect(shown, color, gradientBottom);
+    } else {
+        dc.FillRect(shown, color, cornerRadius);
+    }
     if (outline.a > 0 && outlineWidth > 0) dc.StrokeRect(r, outline, cornerRadius, outlineWidth);
 }
 

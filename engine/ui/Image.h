@@ -20,6 +20,7 @@ public:
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1;            // 0..1 of the picture shown when Filled
     float cornerRadius = 0;          // units
+    Color gradientBottom = Color::clear();  // when set, a plain image fades from `color` at the top to this
     Color outline = Color::clear();  // rim colour; clear draws none
     float outlineWidth = 0;          // units
     // Whether a touch on the image stops at it (panels block the controls beneath them).
