@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/input/InputModule.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/Window.h"
 #include "engine/ui/UiFactory.h"
