@@ -26,20 +26,29 @@ void ColorPicker::SetHSV(float h, float s, float v) {
 }
 
 void ColorPicker::Draw(DrawContext& dc) {
+    // The hue wheel fills the rectangle above two swatches: the starting colour on the left and
+    // the current one on the right.
     Rect r = screenRect();
-    dc.FillRect(r, theme::kPanel, theme::kCornerRadius);
-    float pad = dc.Px(14);
-    float side = Mathf::Min(r.width, r.height) - 2 * pad;
+    float pad = dc.Px(10);
+    float swatchH = dc.Px(40);
+    float side = Mathf::Min(r.width - 2 * pad, r.height - 3 * pad - swatchH);
     if (side <= 0) return;
+    float half = (r.width - 3 * pad) * 0.5f;
+    Rect before(r.x + pad, r.y + pad, half, swatchH);
+    Rect now(r.x + 2 * pad + half, r.y + pad, half, swatchH);
+    dc.FillRect(before, Color(startingColor.r, startingColor.g, startingColor.b, 1), 10);
+    dc.FillRect(now, Color(color_.r, color_.g, color_.b, 1), 10);
+    dc.StrokeRect(now, Color::white(), 10, 2.5f);
+
     float col[4] = {color_.r, color_.g, color_.b, color_.a};
-    float ref[4] = {startingColor.r, startingColor.g, startingColor.b, startingColor.a};
-    ImGui::SetCursorScreenPos(ImVec2(r.x + pad, dc.screenHeight - r.yMax() + pad));
+    ImGui::SetCursorScreenPos(ImVec2(r.x + (r.width - side) * 0.5f, dc.screenHeight - r.yMax() + pad));
     ImGui::PushID(this);
-    ImGui::PushItemWidth(Mathf::Min(r.width - 2 * pad, side * 1.45f));
+    ImGui::PushItemWidth(side);
     ImGuiColorEditFlags flags = ImGuiColorEditFlags_PickerHueWheel | ImGuiColorEditFlags_NoInputs |
-                                ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel;
+                                ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel |
+                                ImGuiColorEditFlags_NoSidePreview;
     if (!interactable) ImGui::BeginDisabled();
-    bool changed = ImGui::ColorPicker4("##picker", col, flags, ref);
+    bool changed = ImGui::ColorPicker4("##picker", col, flags);
     if (!interactable) ImGui::EndDisabled();
     ImGui::PopItemWidth();
     ImGui::PopID();
