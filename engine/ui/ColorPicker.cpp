@@ -43,7 +43,9 @@ void ColorPicker::Draw(DrawContext& dc) {
     float col[4] = {color_.r, color_.g, color_.b, color_.a};
     ImGui::SetCursorScreenPos(ImVec2(r.x + (r.width - side) * 0.5f, dc.screenHeight - r.yMax() + pad));
     ImGui::PushID(this);
-    ImGui::PushItemWidth(side);
+    // ImGui keeps room for a hue bar beside the picking area even with the wheel; add it back so
+    // the wheel itself is `side` across.
+    ImGui::PushItemWidth(side + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x);
     ImGuiColorEditFlags flags = ImGuiColorEditFlags_PickerHueWheel | ImGuiColorEditFlags_NoInputs |
                                 ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel |
                                 ImGuiColorEditFlags_NoSidePreview;

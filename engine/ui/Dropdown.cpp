@@ -91,17 +91,25 @@ void Dropdown::Draw(DrawContext& dc) {
 }
 
 void Dropdown::DrawOverlay(DrawContext& dc) {
-    if (!expanded_) return;
+    if (!expanded_ || options_.empty()) return;
     float fontUnits = captionText ? captionText->fontSize : theme::kFontSize;
+    Rect first = OptionRect(0), last = OptionRect(static_cast<int>(options_.size()) - 1);
+    float y0 = Mathf::Min(first.y, last.y), y1 = Mathf::Max(first.yMax(), last.yMax());
+    Rect list(first.x, y0, first.width, y1 - y0);
+    float o = dc.Px(6);
+    dc.FillRect(Rect(list.x + o, list.y - o, list.width, list.height), Color(0, 0, 0, 0.35f), 12);
+    Color bg = theme::kPanel;
+    bg.a = 1;
+    dc.FillRect(list, bg, 12);
     for (int i = 0; i < static_cast<int>(options_.size()); ++i) {
-        Rect o = OptionRect(i);
+        Rect r = OptionRect(i);
         bool selected = i == value_;
-        Color bg = selected ? theme::kAccent : theme::kPanel;
-        bg.a = 0.97f;
-        dc.FillRect(o, bg, 6);
-        dc.Text(Rect(o.x + dc.Px(18), o.y, o.width - dc.Px(36), o.height), options_[i], fontUnits, theme::kText,
+        if (selected) dc.FillRect(Rect(r.x + dc.Px(4), r.y + dc.Px(3), r.width - dc.Px(8), r.height - dc.Px(6)),
+                                  theme::kAccent, 10);
+        dc.Text(Rect(r.x + dc.Px(18), r.y, r.width - dc.Px(36), r.height), options_[i], fontUnits, theme::kText,
                 TextAlign::Left, selected);
     }
+    dc.StrokeRect(list, theme::kAccent, 12, 2.5f);
 }
 
 void Dropdown::Describe(WidgetInfo& info) const {
