@@ -69,7 +69,7 @@ Gallery BuildGallery(Transform* root) {
 
     // Options.
     Image* options = CreatePanel(root, "Opcoes");
-    options->rectTransform()->Place({0, 1}, {400, 440}, {40, -110});
+    options->rectTransform()->Place({0, 1}, {400, 420}, {40, -110});
     Transform* o = options->transform();
     Label(o, "OpcoesTitulo", "Opções", {0, 1}, {360, 50}, {20, -14}, 34, TextAlign::Left, true);
     Label(o, "VolumeTexto", "Volume", {0, 1}, {360, 32}, {20, -70}, 24)->color = theme::kTextDim;
@@ -79,12 +79,12 @@ Gallery BuildGallery(Transform* root) {
     g.quality = CreateDropdown(o, "Qualidade", {"Alta", "Média", "Baixa"});
     g.quality->rectTransform()->Place({0, 1}, {360, 64}, {20, -194});
     g.quality->setValue(1);
-    Label(o, "NomeTexto", "Nome do piloto", {0, 1}, {360, 32}, {20, -270}, 24)->color = theme::kTextDim;
-    InputField* name = CreateInputField(o, "Nome", "Seu nome");
-    name->rectTransform()->Place({0, 1}, {360, 72}, {20, -304});
+    InputField* name = CreateInputField(root, "Nome", "Nome do piloto");
+    name->rectTransform()->Place({0.5f, 1}, {380, 68}, {0, -22});
     name->setText("João Conceição");
-    Text* warning = Label(o, "Aviso", "Não foi possível conectar.", {0, 1}, {360, 36}, {20, -388}, 24);
-    warning->color = Color(1, 0.45f, 0.4f);
+    Text* warning = Label(root, "Aviso", "Não foi possível conectar.", {0.5f, 1}, {380, 32}, {0, -542}, 22,
+                          TextAlign::Center);
+    warning->color = Color(1, 0.5f, 0.45f);
 
     // Lobby list and actions.
     Image* lobby = CreatePanel(root, "Salas");
@@ -138,7 +138,8 @@ Gallery BuildGallery(Transform* root) {
     hub->cornerRadius = 52;
     hub->rectTransform()->Place({0.5f, 0.5f}, {104, 104});
     Label(hub->transform(), "Velocidade", "72", {0.5f, 0.5f}, {104, 50}, {0, 10}, 36, TextAlign::Center, true);
-    Label(hub->transform(), "Unidade", "km/h", {0.5f, 0.5f}, {104, 30}, {0, -24}, 18)->color = theme::kTextDim;
+    Label(hub->transform(), "Unidade", "km/h", {0.5f, 0.5f}, {104, 30}, {0, -24}, 18, TextAlign::Center)->color =
+        theme::kTextDim;
     Image* fuel = CreateImage(root, "Gasolina", theme::kTrack);
     fuel->cornerRadius = 8;
     fuel->rectTransform()->Place({0.5f, 0}, {220, 16}, {-250, 30});
