@@ -157,21 +157,90 @@ Gallery BuildGallery(Transform* root) {
     return g;
 }
 
-TEST(WidgetGallery, LooksAsStored) {
+struct WindowedUi : ::testing::Test {
     Engine engine;
-    Engine::Scope scope(engine);
+    Engine::Scope scope{engine};
     Window& window = engine.module<Window>();
-    WindowOptions wo;
-    wo.width = 1280;
-    wo.height = 720;
-    wo.title = "widget gallery";
-    wo.vsync = false;
-    wo.resizable = false;
-    ASSERT_TRUE(window.Open(wo)) << "no GL context: the gallery cannot be drawn on this machine";
-    window.sdlEvents().AddListener([&](const SDL_Event& e) { FeedSdlEvent(engine, e); });
-    auto& input = engine.module<InputModule>();
-    input.SetScreenSize(window.width(), window.height());
-    Canvas* canvas = CreateCanvas("Interface");
+    InputModule& input = engine.module<InputModule>();
+    Canvas* canvas = nullptr;
+    void SetUp() override {
+        WindowOptions wo;
+        wo.width = 1280;
+        wo.height = 720;
+        wo.title = "widget gallery";
+        wo.vsync = false;
+        wo.resizable = false;
+        ASSERT_TRUE(window.Open(wo)) << "no GL context: the interface cannot be drawn on this machine";
+        window.sdlEvents().AddListener([this](const SDL_Event& e) { FeedSdlEvent(engine, e); });
+        input.SetScreenSize(window.width(), window.height());
+        canvas = CreateCanvas("Interface");
+    }
+    void Frame() { engine.Frame(1.0f / 60); }
+    void Tap(Vector2 p) {
+        input.InjectTouchBegin(0, p);
+        Frame();
+        input.InjectTouchEnd(0);
+        Frame();
+    }
+    static void Push(SDL_Event e) { SDL_PushEvent(&e); }
+    static void Key(SDL_Scancode sc, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        Push(e);
+    }
+};
+
+// With a window, text entry and the colour wheel are ImGui's: the platform's text and key events
+// and the fingers reach them.
+TEST_F(WindowedUi, TypingIntoAFieldAndDraggingTheColourWheel) {
+    InputField* field = CreateInputField(canvas->transform(), "Nome");
+    field->rectTransform()->Place({0.5f, 1}, {400, 80}, {0, -40});
+    field->characterLimit = 6;
+    std::vector<std::string> ended;
+    field->onEndEdit.AddListener([&](const std::string& t) { ended.push_back(t); });
+    Frame();
+    Tap(field->screenRect().center());
+    EXPECT_TRUE(field->isFocused());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "Ação rápida");
+    Push(text);
+    Frame();
+    EXPECT_EQ(field->text(), "Ação r");  // cut at the limit, on a character boundary
+    Key(SDL_SCANCODE_BACKSPACE, true);
+    Frame();
+    Key(SDL_SCANCODE_BACKSPACE, false);
+    Key(SDL_SCANCODE_RETURN, true);
+    Frame();
+    Key(SDL_SCANCODE_RETURN, false);
+    Frame();
+    EXPECT_EQ(ended, (std::vector<std::string>{"Ação "}));
+    EXPECT_EQ(field->textComponent->text, "Ação \u200B");
+
+    ColorPicker* picker = CreateColorPicker(canvas->transform(), "Cor");
+    picker->rectTransform()->Place({0.5f, 0}, {360, 380}, {0, 40});
+    picker->SetColorWithoutNotify(Color(0.9f, 0.2f, 0.1f));
+    int changes = 0;
+    picker->onColorChanged.AddListener([&](Color) { ++changes; });
+    Frame();
+    // Drag along the hue ring: from its right edge up to its top.
+    Rect r = picker->screenRect();
+    float side = Mathf::Min(r.width - 20, r.height - 30 - 40);
+    Vector2 c(r.center().x, r.yMax() - 10 - side * 0.5f);
+    float ring = side * 0.5f * 0.92f;
+    input.InjectTouchBegin(0, c + Vector2(ring, 0));
+    Frame();
+    input.InjectTouchMove(0, c + Vector2(0, ring));
+    Frame();
+    input.InjectTouchEnd(0);
+    Frame();
+    EXPECT_GT(changes, 0);
+    EXPECT_NE(picker->color(), Color(0.9f, 0.2f, 0.1f));
+}
+
+TEST_F(WindowedUi, LooksAsStored) {
     Gallery g = BuildGallery(canvas->transform());
     // Two thumbs: one holds the stick pushed right and down, the other the throttle.
     input.InjectTouchBegin(0, {200, 84});
