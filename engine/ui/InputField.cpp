@@ -105,6 +105,18 @@ void InputField::Submit() {
 
 void InputField::OnPointerClick(const PointerEventData& e) { ActivateInputField(); }
 
+namespace {
+// Keeps ImGui's own copy of the text within the limit, whatever was typed or pasted.
+int LimitEdit(ImGuiInputTextCallbackData* data) {
+    int limit = *static_cast<int*>(data->UserData);
+    if (limit <= 0 || data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
+    std::string_view text(data->Buf, static_cast<size_t>(data->BufTextLen));
+    size_t keep = utf8::Prefix(text, static_cast<size_t>(limit)).size();
+    if (keep < text.size()) data->DeleteChars(static_cast<int>(keep), data->BufTextLen - static_cast<int>(keep));
+    return 0;
+}
+}  // namespace
+
 void InputField::Draw(DrawContext& dc) {
     Rect r = screenRect();
     dc.FillRect(r, interactable ? theme::kField : theme::kDisabled, theme::kCornerRadius * 0.6f);
@@ -135,7 +147,10 @@ void InputField::Draw(DrawContext& dc) {
     ImGui::PushItemWidth(r.width);
     ImGui::PushID(this);
     if (focused_ && !imguiActive_) ImGui::SetKeyboardFocusHere();
-    bool enter = ImGui::InputText("##field", buf.data(), buf.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+    int limit = characterLimit;
+    bool enter = ImGui::InputText("##field", buf.data(), buf.size(),
+                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackEdit, LimitEdit,
+                                  &limit);
     bool active = ImGui::IsItemActive();
     bool deactivated = ImGui::IsItemDeactivated();
     ImGui::PopID();
