@@ -291,6 +291,16 @@ void ImGuiLayer::BuildFrame(Engine& engine, int width, int height, float dt) {
         p = t.position;
         down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
     }
+    // A finger arrives and presses at once, but ImGui gives a click to the item that was under
+    // the pointer in the previous frame: show it the position one frame before the press.
+    bool began = !in.touches().empty() && in.touches().front().phase == TouchPhase::Began;
+    if (began) {
+        down = false;
+        pressNext_ = true;
+    } else if (pressNext_) {
+        down = true;  // even if the finger has lifted already: the release follows next frame
+        pressNext_ = false;
+    }
     io.MousePos = ImVec2(p.x, static_cast<float>(height) - p.y);
     io.MouseDown[0] = down;
     io.MouseWheel = in.mouseScrollDelta().y;

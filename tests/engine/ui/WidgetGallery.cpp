@@ -234,9 +234,9 @@ TEST_F(WindowedUi, TypingIntoAFieldAndDraggingTheColourWheel) {
     Frame();
     input.InjectTouchMove(0, c + Vector2(0, ring));
     Frame();
+    Frame();
     input.InjectTouchEnd(0);
     Frame();
-    if (getenv("DBG")) printf("picker %f %f %f\n", picker->color().r, picker->color().g, picker->color().b);
     EXPECT_GT(changes, 0);
     EXPECT_NE(picker->color(), Color(0.9f, 0.2f, 0.1f));
 }
