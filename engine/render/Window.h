@@ -65,6 +65,7 @@ public:
     void Render() override;
 
 private:
+    bool CreateWindowAndContext(const WindowOptions& options, std::string& error);
     void PollEvents();
     void TakeScreenshot();
 
