@@ -158,7 +158,7 @@ void main() {
     vec3 d = normalize(v_direction);
     vec3 c;
     if (d.y >= 0.0) c = mix(u_horizon, u_top, pow(d.y, 0.6));
-    else c = mix(u_horizon, u_ground, pow(min(-d.y * 4.0, 1.0), 0.5));
+    else c = mix(u_horizon, u_ground, smoothstep(0.0, 0.2, -d.y));
     if (u_sunDisc == 1) {
         float a = max(dot(d, u_sunDirection), 0.0);
         c += u_sunColor * (pow(a, 2000.0) * 4.0 + pow(a, 24.0) * 0.15);
