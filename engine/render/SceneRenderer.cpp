@@ -517,6 +517,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glCullFace(GL_BACK);
+    if (!shadows && !g.shadowTex) g.EnsureShadowMap(16);
     if (shadows) {
         g.EnsureShadowMap(quality.shadowResolution);
         glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
@@ -561,7 +562,6 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     int shadowMode = !shadows ? 0 : sunLight->shadows == LightShadows::Hard ? 1 : 2;
     SetUniformInt(g.lit, "u_shadowMode", shadowMode);
     // The shadow sampler always has a depth texture behind it, even with shadows off.
-    if (!g.shadowTex) g.EnsureShadowMap(16);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
     glActiveTexture(GL_TEXTURE0);

@@ -119,6 +119,7 @@ struct RenderTest : ::testing::Test {
         QualitySettings::SetQualityLevel(savedQuality);
         QualitySettings::setShadows(savedShadows);
     }
+    int captures_ = 0;
     SceneRenderer& renderer() { return engine.module<SceneRenderer>(); }
 
     // Renders one frame and returns it as the window's screenshot would save it.
@@ -133,6 +134,10 @@ struct RenderTest : ::testing::Test {
         window->RequestScreenshot(path);
         engine.Frame(1.0f / 60.0f);
         Image img = LoadPng(path);
+        if (std::getenv("MOTO_KEEP_CAPTURES")) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            SavePng(TempPath(std::string(info->name()) + "-" + std::to_string(captures_++) + ".png"), img);
+        }
         std::filesystem::remove(path);
         return img;
     }
