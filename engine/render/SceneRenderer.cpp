@@ -23,13 +23,14 @@ RenderSettings& RenderSettings::current() { return Engine::current().module<Scen
 
 namespace {
 
-// Per-instance data as the shaders read it (locations 4..9).
+// Per-instance data as the shaders read it (locations 4..10).
 struct Instance {
     float model[16];
     float color[4];
     float emission[4];  // rgb emission, a: 1 when shadows fall on it
+    float normalScale[4];  // 1 / scale² along each model axis
 };
-static_assert(sizeof(Instance) == 96);
+static_assert(sizeof(Instance) == 112);
 
 constexpr float kShadowBackReach = 200.0f;  // m, casters this far towards the sun still cast
 constexpr int kMaxQuadsPerDraw = 16384;
@@ -256,7 +257,7 @@ struct SceneRenderer::Gpu {
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         const GLsizei stride = sizeof(Instance);
         size_t base = static_cast<size_t>(first) * sizeof(Instance);
-        for (GLuint i = 0; i < 6; ++i) {
+        for (GLuint i = 0; i < 7; ++i) {
             glEnableVertexAttribArray(4 + i);
             glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + i * 16));
             glVertexAttribDivisor(4 + i, 1);
@@ -453,6 +454,11 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             inst.color[0] = c.r, inst.color[1] = c.g, inst.color[2] = c.b, inst.color[3] = c.a;
             inst.emission[0] = e.r, inst.emission[1] = e.g, inst.emission[2] = e.b;
             inst.emission[3] = r->receiveShadows ? 1.0f : 0.0f;
+            for (int axis = 0; axis < 3; ++axis) {
+                float sq = m(0, axis) * m(0, axis) + m(1, axis) * m(1, axis) + m(2, axis) * m(2, axis);
+                inst.normalScale[axis] = sq > 1e-12f ? 1.0f / sq : 1.0f;
+            }
+            inst.normalScale[3] = 0;
             f.scratch.push_back(inst);
             Texture* tex = mat->mainTexture() ? mat->mainTexture().get() : Texture::White().get();
             BatchKey key{mesh, s, tex, mat->glossiness(), mat->doubleSided, mirrored, mat->unlit};

@@ -3,7 +3,8 @@
 // (the #version line is added when compiling).
 //
 // Vertex inputs: 0 position, 1 normal, 2 uv, 3 colour; per instance 4..7 the model matrix
-// columns, 8 the base colour, 9 the emission (rgb) and whether shadows fall on it (a).
+// columns, 8 the base colour, 9 the emission (rgb) and whether shadows fall on it (a), 10 the
+// inverse squared scale along the model's axes (normals of scaled objects stay perpendicular).
 namespace engine::shaders {
 
 inline const char* kLitVertex = R"(
@@ -17,6 +18,7 @@ layout(location = 6) in vec4 i_model2;
 layout(location = 7) in vec4 i_model3;
 layout(location = 8) in vec4 i_color;
 layout(location = 9) in vec4 i_emission;
+layout(location = 10) in vec4 i_normalScale;
 uniform mat4 u_viewProjection;
 out vec3 v_world;
 out vec3 v_normal;
@@ -27,7 +29,8 @@ void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
-    v_normal = transpose(inverse(mat3(model))) * a_normal;
+    // For a rotation R and scale S the normal matrix (RS)^-T equals R S^-1 = (RS) S^-2.
+    v_normal = mat3(model) * (a_normal * i_normalScale.xyz);
     v_uv = a_uv;
     v_color = a_color * i_color;
     v_emission = i_emission;
@@ -67,12 +70,13 @@ float ShadowAt(vec3 world, vec3 n) {
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     s.z -= u_shadowDepthBias;
     if (u_shadowMode == 1) return texture(u_shadowMap, s);
-    // Soft: 3x3 filtered taps, each a bilinear 2x2 comparison.
-    float sum = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            sum += texture(u_shadowMap, vec3(s.xy + vec2(float(x), float(y)) * u_shadowTexel, s.z));
-    return sum / 9.0;
+    // Soft: four bilinear comparisons half a texel apart, a tent filter over 3x3 texels.
+    vec2 d = vec2(0.5 * u_shadowTexel);
+    float sum = texture(u_shadowMap, vec3(s.xy + vec2(-d.x, -d.y), s.z));
+    sum += texture(u_shadowMap, vec3(s.xy + vec2(d.x, -d.y), s.z));
+    sum += texture(u_shadowMap, vec3(s.xy + vec2(-d.x, d.y), s.z));
+    sum += texture(u_shadowMap, vec3(s.xy + vec2(d.x, d.y), s.z));
+    return sum * 0.25;
 }
 
 vec3 ApplyFog(vec3 c, float dist) {
