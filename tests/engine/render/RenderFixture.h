@@ -64,10 +64,8 @@ inline Color Sample(const Image& img, int x, int y, int radius = 1) {
 
 inline float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
-inline std::string SourceDir() {
-    const char* s = std::getenv("MOTO_SOURCE_DIR");
-    return s ? s : ".";
-}
+inline std::string SourceDir() { return MOTO_SOURCE_DIR; }
+inline std::string BinDir() { return MOTO_BIN_DIR; }
 
 inline std::string TempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / ("moto-render-" + std::to_string(::getpid()) + "-" + name)).string();

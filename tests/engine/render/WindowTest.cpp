@@ -86,7 +86,7 @@ TEST(WindowModule, AScreenshotWithNoWindowIsRefusedWithAnError) {
 
 TEST(GameExecutable, SavesTheScreenshotAtTheGivenTimeWithNoDisplay) {
     std::string shot = rendertest::TempPath("moto-shot.png");
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(std::getenv("MOTO_BIN_DIR")) +
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + rendertest::BinDir() +
                       "/moto --size 320x200 --screenshot " + shot + " --at 0.2 --seconds 0.5 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
