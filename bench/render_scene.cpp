@@ -50,8 +50,9 @@ void BM_RenderScene(benchmark::State& state) {
     sun->transform()->setEulerAngles({45, -30, 0});
     sun->AddComponent<Light>()->shadows = LightShadows::Soft;
 
-    std::vector<std::shared_ptr<Mesh>> meshes = {Primitives::Box({1.5f, 1.5f, 1.5f}), Primitives::Sphere(0.8f, 24),
-                                                 Primitives::Cylinder(0.4f, 3, 16), Primitives::RoundedBox({2, 1, 3}, 0.2f, 3)};
+    std::vector<std::shared_ptr<Mesh>> meshes = {
+        Primitives::Box({1.5f, 1.5f, 1.5f}), Primitives::Sphere(0.8f, 24), Primitives::Cylinder(0.4f, 3, 16),
+        Primitives::RoundedBox({2, 1, 3}, 0.2f, 3)};
     std::vector<std::shared_ptr<Material>> paints;
     for (int i = 0; i < 8; ++i) {
         auto m = std::make_shared<Material>("Paint");

@@ -8,7 +8,9 @@
 namespace engine {
 
 namespace {
-SceneRenderer* RendererOf(Engine* e) { return e ? e->findModule<SceneRenderer>() : nullptr; }
+SceneRenderer* RendererOf(Engine* e) {
+    return e ? e->findModule<SceneRenderer>() : nullptr;
+}
 }  // namespace
 
 void Camera::OnEnable() {
@@ -22,7 +24,9 @@ void Camera::OnDisable() {
     registered_ = false;
 }
 
-void Camera::OnDestroy() { OnDisable(); }
+void Camera::OnDestroy() {
+    OnDisable();
+}
 
 Camera* Camera::main() {
     SceneRenderer* r = RendererOf(Engine::currentOrNull());

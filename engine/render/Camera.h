@@ -18,10 +18,10 @@ enum class CameraClearFlags { Skybox, SolidColor };
 
 class Camera final : public Behaviour {
 public:
-    float fieldOfView = 60.0f;      // degrees, vertical
-    float nearClipPlane = 0.3f;     // m
-    float farClipPlane = 1000.0f;   // m; the render-distance setting moves it
-    float depth = 0.0f;             // the enabled camera with the highest depth draws to the screen
+    float fieldOfView = 60.0f;     // degrees, vertical
+    float nearClipPlane = 0.3f;    // m
+    float farClipPlane = 1000.0f;  // m; the render-distance setting moves it
+    float depth = 0.0f;            // the enabled camera with the highest depth draws to the screen
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1};  // with SolidColor
 

@@ -25,13 +25,18 @@ std::u32string DecodeUtf8(std::string_view s, bool* valid) {
         }
         int extra = 0;
         char32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
+        if ((c & 0xE0) == 0xC0)
+            extra = 1, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            extra = 2, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            extra = 3, cp = c & 0x07;
         bool good = extra > 0;  // the bounds of the continuation bytes are checked one by one
         for (int k = 1; good && k <= extra; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) good = false;
-            else cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                good = false;
+            else
+                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are malformed too.
         static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
@@ -91,7 +96,9 @@ std::shared_ptr<Font> Font::Default() {
     return font;
 }
 
-bool Font::HasCharacter(char32_t c) const { return FT_Get_Char_Index(impl_->face, c) != 0; }
+bool Font::HasCharacter(char32_t c) const {
+    return FT_Get_Char_Index(impl_->face, c) != 0;
+}
 
 float Font::Kerning(char32_t left, char32_t right) const {
     if (!FT_HAS_KERNING(impl_->face)) return 0;
@@ -125,8 +132,8 @@ const Font::Glyph& Font::GetGlyph(char32_t c) {
     }
     if (penY_ + g.height + 1 > kAtlasSize) {
         if (!atlasFullReported_)
-            Debug::LogError(Str("Font: the glyph atlas is full; character U+", std::hex, static_cast<uint32_t>(c),
-                                " and later new characters are not drawn"));
+            Debug::LogError(Str("Font: the glyph atlas is full; character U+", std::hex,
+                                static_cast<uint32_t>(c), " and later new characters are not drawn"));
         atlasFullReported_ = true;
         g.width = g.height = 0;
         return g;

@@ -12,7 +12,9 @@ uint32_t nextGeneration = 1;
 bool desktop = true;
 
 GLuint Compile(const char* name, GLenum kind, const std::string& body) {
-    std::string header = desktop ? "#version 330 core\n" : "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+    std::string header = desktop
+                             ? "#version 330 core\n"
+                             : "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
     std::string source = header + body;
     const char* text = source.c_str();
     GLuint shader = glCreateShader(kind);
@@ -34,14 +36,22 @@ GLuint Compile(const char* name, GLenum kind, const std::string& body) {
 }
 }  // namespace
 
-uint32_t ContextGeneration() { return generation; }
-bool ContextAlive() { return generation != 0; }
+uint32_t ContextGeneration() {
+    return generation;
+}
+bool ContextAlive() {
+    return generation != 0;
+}
 void ContextCreated() {
     generation = nextGeneration++;
     desktop = epoxy_is_desktop_gl();
 }
-void ContextDestroyed() { generation = 0; }
-bool IsDesktop() { return desktop; }
+void ContextDestroyed() {
+    generation = 0;
+}
+bool IsDesktop() {
+    return desktop;
+}
 
 GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment) {
     GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex);

@@ -16,7 +16,9 @@ void Light::OnDisable() {
     registered_ = false;
 }
 
-void Light::OnDestroy() { OnDisable(); }
+void Light::OnDestroy() {
+    OnDisable();
+}
 
 Light* Light::sun() {
     Engine* e = Engine::currentOrNull();

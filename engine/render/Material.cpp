@@ -11,9 +11,18 @@ Material::Material(std::string n) : name(std::move(n)) {
 }
 
 Material::Material(const Material& o)
-    : name(o.name), transparent(o.transparent), doubleSided(o.doubleSided), unlit(o.unlit), colors_(o.colors_),
-      floats_(o.floats_), textures_(o.textures_), keywords_(o.keywords_), color_(o.color_),
-      emissionColor_(o.emissionColor_), glossiness_(o.glossiness_), emission_(o.emission_),
+    : name(o.name),
+      transparent(o.transparent),
+      doubleSided(o.doubleSided),
+      unlit(o.unlit),
+      colors_(o.colors_),
+      floats_(o.floats_),
+      textures_(o.textures_),
+      keywords_(o.keywords_),
+      color_(o.color_),
+      emissionColor_(o.emissionColor_),
+      glossiness_(o.glossiness_),
+      emission_(o.emission_),
       mainTexture_(o.mainTexture_) {}
 
 void Material::SetColor(const std::string& property, Color c) {
@@ -59,7 +68,8 @@ std::shared_ptr<Texture> Material::GetTexture(const std::string& property) const
 }
 
 bool Material::HasProperty(const std::string& property) const {
-    return colors_.count(property) || floats_.count(property) || textures_.count(property) || property == "_MainTex";
+    return colors_.count(property) || floats_.count(property) || textures_.count(property) ||
+           property == "_MainTex";
 }
 
 void Material::EnableKeyword(const std::string& keyword) {

@@ -17,13 +17,20 @@ struct GpuVertex {
 };
 static_assert(sizeof(GpuVertex) == 36);
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f);
+}
 const std::vector<uint32_t> kNoTriangles;
 }  // namespace
 
 Mesh::Mesh(const Mesh& o)
-    : name(o.name), vertices_(o.vertices_), normals_(o.normals_), uv_(o.uv_), colors_(o.colors_),
-      subMeshes_(o.subMeshes_), bounds_(o.bounds_) {}
+    : name(o.name),
+      vertices_(o.vertices_),
+      normals_(o.normals_),
+      uv_(o.uv_),
+      colors_(o.colors_),
+      subMeshes_(o.subMeshes_),
+      bounds_(o.bounds_) {}
 
 Mesh::~Mesh() {
     if (vao_ && glGeneration_ == gl::ContextGeneration()) {
@@ -197,13 +204,17 @@ bool Mesh::BindForDraw() {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         const GLsizei stride = sizeof(GpuVertex);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, uv)));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, color)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(GpuVertex, color)));
     } else {
         glBindVertexArray(vao_);
     }
@@ -218,7 +229,8 @@ bool Mesh::BindForDraw() {
             g.position[0] = p.x, g.position[1] = p.y, g.position[2] = p.z;
             g.normal[0] = nn.x, g.normal[1] = nn.y, g.normal[2] = nn.z;
             g.uv[0] = t.x, g.uv[1] = t.y;
-            g.color[0] = ToByte(c.r), g.color[1] = ToByte(c.g), g.color[2] = ToByte(c.b), g.color[3] = ToByte(c.a);
+            g.color[0] = ToByte(c.r), g.color[1] = ToByte(c.g), g.color[2] = ToByte(c.b),
+            g.color[3] = ToByte(c.a);
         }
         std::vector<uint32_t> indices;
         ranges_.clear();
@@ -227,8 +239,10 @@ bool Mesh::BindForDraw() {
             indices.insert(indices.end(), s.begin(), s.end());
         }
         glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(GpuVertex)), data.data(), GL_STATIC_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(GpuVertex)), data.data(),
+                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
+                     GL_STATIC_DRAW);
         uploadedVersion_ = version_;
     }
     return true;

@@ -19,8 +19,8 @@ class Mesh;
 // One mesh placed by a matrix, for Mesh::Combine.
 struct CombineInstance {
     std::shared_ptr<const Mesh> mesh;
-    int subMeshIndex = 0;        // used when sub-meshes are merged
-    Matrix4x4 transform;         // mesh space to the combined mesh's space
+    int subMeshIndex = 0;  // used when sub-meshes are merged
+    Matrix4x4 transform;   // mesh space to the combined mesh's space
 };
 
 class Mesh {
@@ -60,7 +60,8 @@ public:
 
     // Bakes several meshes into one. With mergeSubMeshes every input becomes part of sub-mesh 0
     // (each input contributes its sub-mesh `subMeshIndex`); otherwise every input becomes a sub-mesh.
-    static std::shared_ptr<Mesh> Combine(const std::vector<CombineInstance>& parts, bool mergeSubMeshes = true);
+    static std::shared_ptr<Mesh> Combine(const std::vector<CombineInstance>& parts,
+                                         bool mergeSubMeshes = true);
 
     // Increases with every change; the renderer uploads again when it differs.
     uint32_t version() const { return version_; }

@@ -22,9 +22,13 @@ void ParticleSystem::OnDisable() {
     registered_ = false;
 }
 
-void ParticleSystem::OnDestroy() { OnDisable(); }
+void ParticleSystem::OnDestroy() {
+    OnDisable();
+}
 
-void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+void ParticleSystem::Update() {
+    Simulate(Time::deltaTime());
+}
 
 void ParticleSystem::Play() {
     if (!seeded_) {
@@ -44,7 +48,9 @@ void ParticleSystem::Stop(bool clear) {
     if (clear) Clear();
 }
 
-void ParticleSystem::Clear() { particles_.clear(); }
+void ParticleSystem::Clear() {
+    particles_.clear();
+}
 
 float ParticleSystem::NextRandom() {
     // xorshift32: cheap, and separate from the game's shared generator so effects never disturb it.

@@ -21,25 +21,25 @@ class ParticleSystem final : public MonoBehaviour, public QuadSource {
 public:
     bool playOnAwake = false;
     bool loop = true;
-    float duration = 1.0f;          // s, one emission cycle; without loop, emission ends after it
-    float emissionRate = 20.0f;     // particles per second
-    int burst = 0;                  // particles emitted at once at the start of each cycle
+    float duration = 1.0f;       // s, one emission cycle; without loop, emission ends after it
+    float emissionRate = 20.0f;  // particles per second
+    int burst = 0;               // particles emitted at once at the start of each cycle
     int maxParticles = 500;
-    float startLifetime = 1.0f;     // s
+    float startLifetime = 1.0f;       // s
     float lifetimeRandomness = 0.2f;  // 0..1, fraction by which a lifetime may be shorter
-    float startSpeed = 2.0f;        // m/s
-    float speedRandomness = 0.3f;   // 0..1, fraction by which a speed may vary either way
-    float coneAngle = 25.0f;        // degrees, half-angle of the emission cone around forward
-    float shapeRadius = 0.0f;       // m, particles start within this distance of the object
-    float startSize = 0.1f;         // m
-    float endSize = 0.1f;           // m
+    float startSpeed = 2.0f;          // m/s
+    float speedRandomness = 0.3f;     // 0..1, fraction by which a speed may vary either way
+    float coneAngle = 25.0f;          // degrees, half-angle of the emission cone around forward
+    float shapeRadius = 0.0f;         // m, particles start within this distance of the object
+    float startSize = 0.1f;           // m
+    float endSize = 0.1f;             // m
     Color startColor = Color::white();
     Color endColor{1, 1, 1, 0};
-    float gravityModifier = 0.0f;   // multiplies 9.81 m/s² downwards
-    float drag = 0.0f;              // 1/s, fraction of speed lost per second
+    float gravityModifier = 0.0f;  // multiplies 9.81 m/s² downwards
+    float drag = 0.0f;             // 1/s, fraction of speed lost per second
     QuadBlend blend = QuadBlend::Alpha;
     std::shared_ptr<Texture> texture;  // null: a soft round dot
-    uint32_t randomSeed = 1;        // particles repeat exactly for the same seed
+    uint32_t randomSeed = 1;           // particles repeat exactly for the same seed
 
     void Play();
     // Stops emitting; live particles go on. With clear, they are removed at once too.
@@ -83,8 +83,8 @@ private:
     std::vector<Particle> particles_;
     bool playing_ = false;
     bool emitting_ = false;
-    float cycleTime_ = 0;    // s into the current cycle
-    float emitCarry_ = 0;    // fraction of a particle owed by the emission rate
+    float cycleTime_ = 0;  // s into the current cycle
+    float emitCarry_ = 0;  // fraction of a particle owed by the emission rate
     uint32_t rng_ = 1;
     bool seeded_ = false;
     bool registered_ = false;

@@ -42,7 +42,8 @@ struct Builder {
         std::vector<uint32_t> kept;
         for (size_t i = 0; i + 2 < tri.size(); i += 3) {
             Vector3 a = v[tri[i]], b = v[tri[i + 1]], c = v[tri[i + 2]];
-            if (Vector3::Cross(b - a, c - a).sqrMagnitude() > 1e-14f) kept.insert(kept.end(), {tri[i], tri[i + 1], tri[i + 2]});
+            if (Vector3::Cross(b - a, c - a).sqrMagnitude() > 1e-14f)
+                kept.insert(kept.end(), {tri[i], tri[i + 1], tri[i + 2]});
         }
         tri = std::move(kept);
     }
@@ -117,7 +118,8 @@ std::shared_ptr<Mesh> Primitives::Sphere(float radius, int segments) {
     for (int r = 0; r <= rings; ++r) {
         float t = static_cast<float>(r) / rings;
         float phi = -Mathf::PI * 0.5f + t * Mathf::PI;  // from the south pole up
-        profile.push_back({radius * Mathf::Cos(phi), radius * Mathf::Sin(phi), Mathf::Cos(phi), Mathf::Sin(phi), t});
+        profile.push_back(
+            {radius * Mathf::Cos(phi), radius * Mathf::Sin(phi), Mathf::Cos(phi), Mathf::Sin(phi), t});
     }
     Builder b;
     Lathe(b, profile, segments);
@@ -142,7 +144,8 @@ std::shared_ptr<Mesh> Primitives::Capsule(float radius, float height, int segmen
     float total = height > 0 ? height : 1.0f;
     auto add = [&](float phi, float centreY) {
         float y = centreY + radius * Mathf::Sin(phi);
-        profile.push_back({radius * Mathf::Cos(phi), y, Mathf::Cos(phi), Mathf::Sin(phi), (y + total * 0.5f) / total});
+        profile.push_back(
+            {radius * Mathf::Cos(phi), y, Mathf::Cos(phi), Mathf::Sin(phi), (y + total * 0.5f) / total});
     };
     for (int i = 0; i <= quarter; ++i) add(-Mathf::PI * 0.5f + Mathf::PI * 0.5f * i / quarter, -half);
     for (int i = 0; i <= quarter; ++i) add(Mathf::PI * 0.5f * i / quarter, half);
@@ -231,8 +234,10 @@ std::shared_ptr<Mesh> Primitives::RoundedRect(float width, float height, float r
     radius = Mathf::Clamp(radius, 0.0f, Mathf::Min(hx, hy));
     Builder b;
     uint32_t centre = b.Add({0, 0, 0}, Vector3::back(), {0.5f, 0.5f});
-    const Vector2 corners[4] = {{hx - radius, hy - radius}, {-(hx - radius), hy - radius},
-                                {-(hx - radius), -(hy - radius)}, {hx - radius, -(hy - radius)}};
+    const Vector2 corners[4] = {{hx - radius, hy - radius},
+                                {-(hx - radius), hy - radius},
+                                {-(hx - radius), -(hy - radius)},
+                                {hx - radius, -(hy - radius)}};
     uint32_t first = static_cast<uint32_t>(b.v.size());
     for (int c = 0; c < 4; ++c)
         for (int s = 0; s <= segments; ++s) {

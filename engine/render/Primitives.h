@@ -22,7 +22,8 @@ struct Primitives {
     static std::shared_ptr<Mesh> Quad(float width = 1.0f, float height = 1.0f);
     // A box whose edges and corners are rounded with `radius` (at most half the smallest side),
     // each rounding made of `segments` steps.
-    static std::shared_ptr<Mesh> RoundedBox(Vector3 size = Vector3::one(), float radius = 0.1f, int segments = 4);
+    static std::shared_ptr<Mesh> RoundedBox(Vector3 size = Vector3::one(), float radius = 0.1f,
+                                            int segments = 4);
     // A flat rectangle with rounded corners in the xy plane, facing a viewer looking along +z
     // (signs, plates behind text).
     static std::shared_ptr<Mesh> RoundedRect(float width, float height, float radius, int segments = 6);

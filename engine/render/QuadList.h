@@ -16,11 +16,11 @@ class Texture;
 struct CameraView {
     Vector3 position;
     Quaternion rotation;
-    Matrix4x4 view;            // world to view space (left-handed, looking down +z)
-    Matrix4x4 projection;      // view to GL clip space
+    Matrix4x4 view;        // world to view space (left-handed, looking down +z)
+    Matrix4x4 projection;  // view to GL clip space
     Matrix4x4 viewProjection;
     int pixelWidth = 0, pixelHeight = 0;
-    float fieldOfView = 60;    // degrees, vertical
+    float fieldOfView = 60;  // degrees, vertical
     Vector3 forward() const { return rotation * Vector3::forward(); }
     Vector3 up() const { return rotation * Vector3::up(); }
     Vector3 right() const { return rotation * Vector3::right(); }

@@ -15,7 +15,9 @@ int level = 1;
 bool shadowsOn = true;
 }  // namespace
 
-const std::vector<QualityLevel>& QualitySettings::levels() { return kLevels; }
+const std::vector<QualityLevel>& QualitySettings::levels() {
+    return kLevels;
+}
 
 std::vector<std::string> QualitySettings::names() {
     std::vector<std::string> out;
@@ -23,7 +25,9 @@ std::vector<std::string> QualitySettings::names() {
     return out;
 }
 
-int QualitySettings::GetQualityLevel() { return level; }
+int QualitySettings::GetQualityLevel() {
+    return level;
+}
 
 bool QualitySettings::SetQualityLevel(int index) {
     if (index < 0 || index >= static_cast<int>(kLevels.size())) {
@@ -35,9 +39,15 @@ bool QualitySettings::SetQualityLevel(int index) {
     return true;
 }
 
-const QualityLevel& QualitySettings::current() { return kLevels[static_cast<size_t>(level)]; }
+const QualityLevel& QualitySettings::current() {
+    return kLevels[static_cast<size_t>(level)];
+}
 
-bool QualitySettings::shadows() { return shadowsOn; }
-void QualitySettings::setShadows(bool on) { shadowsOn = on; }
+bool QualitySettings::shadows() {
+    return shadowsOn;
+}
+void QualitySettings::setShadows(bool on) {
+    shadowsOn = on;
+}
 
 }  // namespace engine

@@ -8,10 +8,10 @@ namespace engine {
 
 struct QualityLevel {
     std::string name;
-    int shadowResolution;   // px, side of the sun's square shadow map
-    float shadowDistance;   // m, how far from the camera shadows are drawn
-    int antiAliasing;       // MSAA samples per pixel: 0 (off), 2, 4
-    float detailCullPixels; // px, objects whose projected size is below this are not drawn
+    int shadowResolution;    // px, side of the sun's square shadow map
+    float shadowDistance;    // m, how far from the camera shadows are drawn
+    int antiAliasing;        // MSAA samples per pixel: 0 (off), 2, 4
+    float detailCullPixels;  // px, objects whose projected size is below this are not drawn
 };
 
 class QualitySettings {

@@ -27,9 +27,9 @@ struct RenderSettings {
     bool fog = false;
     FogMode fogMode = FogMode::Linear;
     Color fogColor{0.72f, 0.82f, 0.92f, 1};
-    float fogStartDistance = 60.0f;   // m, linear fog starts
-    float fogEndDistance = 400.0f;    // m, linear fog is full
-    float fogDensity = 0.01f;         // 1/m, exponential fogs
+    float fogStartDistance = 60.0f;  // m, linear fog starts
+    float fogEndDistance = 400.0f;   // m, linear fog is full
+    float fogDensity = 0.01f;        // 1/m, exponential fogs
 
     Ref<Light> sun;  // the light used as the sun; unset: the brightest directional light
 

@@ -17,6 +17,8 @@ void Renderer::OnDisable() {
     visible_ = false;
 }
 
-void Renderer::OnDestroy() { OnDisable(); }
+void Renderer::OnDestroy() {
+    OnDisable();
+}
 
 }  // namespace engine

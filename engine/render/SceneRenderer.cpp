@@ -11,15 +11,17 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/QualitySettings.h"
 #include "engine/render/QuadList.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/Shaders.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Window.h"
 
 namespace engine {
 
-RenderSettings& RenderSettings::current() { return Engine::current().module<SceneRenderer>().settings; }
+RenderSettings& RenderSettings::current() {
+    return Engine::current().module<SceneRenderer>().settings;
+}
 
 namespace {
 
@@ -27,7 +29,7 @@ namespace {
 struct Instance {
     float model[16];
     float color[4];
-    float emission[4];  // rgb emission, a: 1 when shadows fall on it
+    float emission[4];     // rgb emission, a: 1 when shadows fall on it
     float normalScale[4];  // 1 / scale² along each model axis
 };
 static_assert(sizeof(Instance) == 112);
@@ -45,9 +47,12 @@ void FrustumPlanes(const Matrix4x4& m, Plane (&out)[6]) {
     auto row = [&](int r) { return Vector4(m(r, 0), m(r, 1), m(r, 2), m(r, 3)); };
     Vector4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
     const Vector4 p[6] = {
-        {r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w}, {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
-        {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w}, {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
-        {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w}, {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w},
+        {r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w},
+        {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
+        {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w},
+        {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
+        {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w},
+        {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w},
     };
     for (int i = 0; i < 6; ++i) {
         Vector3 n(p[i].x, p[i].y, p[i].z);
@@ -58,7 +63,8 @@ void FrustumPlanes(const Matrix4x4& m, Plane (&out)[6]) {
 
 bool InFrustum(const Plane (&planes)[6], const Bounds& b) {
     for (auto& p : planes) {
-        float reach = Mathf::Abs(p.n.x) * b.extents.x + Mathf::Abs(p.n.y) * b.extents.y + Mathf::Abs(p.n.z) * b.extents.z;
+        float reach = Mathf::Abs(p.n.x) * b.extents.x + Mathf::Abs(p.n.y) * b.extents.y +
+                      Mathf::Abs(p.n.z) * b.extents.z;
         if (Vector3::Dot(p.n, b.center) + p.d + reach < 0) return false;
     }
     return true;
@@ -78,8 +84,12 @@ void SetUniform(GLuint program, const char* name, Vector3 v) {
 void SetUniform(GLuint program, const char* name, Color c) {
     glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b);
 }
-void SetUniform(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
-void SetUniformInt(GLuint program, const char* name, int v) { glUniform1i(glGetUniformLocation(program, name), v); }
+void SetUniform(GLuint program, const char* name, float v) {
+    glUniform1f(glGetUniformLocation(program, name), v);
+}
+void SetUniformInt(GLuint program, const char* name, int v) {
+    glUniform1i(glGetUniformLocation(program, name), v);
+}
 void SetUniform4(GLuint program, const char* name, float a, float b, float c, float d) {
     glUniform4f(glGetUniformLocation(program, name), a, b, c, d);
 }
@@ -118,7 +128,7 @@ struct SceneRenderer::Gpu {
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;  // bytes
     GLuint quadVao = 0, quadVbo = 0, quadIbo = 0;
-    size_t quadCapacity = 0;      // bytes
+    size_t quadCapacity = 0;  // bytes
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
@@ -167,18 +177,22 @@ struct SceneRenderer::Gpu {
         glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
         const GLsizei stride = sizeof(QuadVertex);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, position)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
         glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<void*>(offsetof(QuadVertex, color)));
         // Two triangles per quad, corners 0-1-2 and 0-2-3, shared by every quad draw.
         std::vector<uint32_t> indices;
         indices.reserve(kMaxQuadsPerDraw * 6);
         for (uint32_t q = 0; q < kMaxQuadsPerDraw; ++q)
             for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 4), indices.data(),
+                     GL_STATIC_DRAW);
         glBindVertexArray(0);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         return true;
@@ -189,7 +203,8 @@ struct SceneRenderer::Gpu {
         if (!shadowTex) glGenTextures(1, &shadowTex);
         if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -200,7 +215,8 @@ struct SceneRenderer::Gpu {
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            Debug::LogError(Str("Renderer: the ", size, " px shadow map cannot be created; shadows stay off"));
+            Debug::LogError(
+                Str("Renderer: the ", size, " px shadow map cannot be created; shadows stay off"));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         shadowSize = size;
     }
@@ -229,7 +245,8 @@ struct SceneRenderer::Gpu {
         bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (!ok) {
-            Debug::LogError(Str("Renderer: ", samples, "x anti-aliasing is not available; drawing without it"));
+            Debug::LogError(
+                Str("Renderer: ", samples, "x anti-aliasing is not available; drawing without it"));
             ReleaseMsaa();
             maxSamples = 0;
             return 0;
@@ -259,16 +276,17 @@ struct SceneRenderer::Gpu {
         size_t base = static_cast<size_t>(first) * sizeof(Instance);
         for (GLuint i = 0; i < 7; ++i) {
             glEnableVertexAttribArray(4 + i);
-            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + i * 16));
+            glVertexAttribPointer(4 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + i * 16));
             glVertexAttribDivisor(4 + i, 1);
         }
     }
 };
 
 struct SceneRenderer::Frame {
-    std::vector<Instance> scratch;    // instance data in the order renderers were visited
+    std::vector<Instance> scratch;  // instance data in the order renderers were visited
     std::vector<DrawItem> opaque, transparent, casters;
-    std::vector<Instance> upload;     // instance data in draw order
+    std::vector<Instance> upload;  // instance data in draw order
     std::vector<Batch> opaqueBatches, casterBatches;
     std::vector<Batch> transparentDraws;
     QuadList quads;
@@ -298,11 +316,15 @@ Light* SceneRenderer::sun() const {
 void SceneRenderer::Register(Camera* c) {
     if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
 }
-void SceneRenderer::Unregister(Camera* c) { std::erase(cameras_, c); }
+void SceneRenderer::Unregister(Camera* c) {
+    std::erase(cameras_, c);
+}
 void SceneRenderer::Register(Light* l) {
     if (std::find(lights_.begin(), lights_.end(), l) == lights_.end()) lights_.push_back(l);
 }
-void SceneRenderer::Unregister(Light* l) { std::erase(lights_, l); }
+void SceneRenderer::Unregister(Light* l) {
+    std::erase(lights_, l);
+}
 
 void SceneRenderer::Register(Renderer* r) {
     if (MeshRenderer* m = r->asMeshRenderer()) {
@@ -327,9 +349,12 @@ void SceneRenderer::Unregister(Renderer* r) {
 }
 
 void SceneRenderer::Register(QuadSource* q) {
-    if (std::find(quadSources_.begin(), quadSources_.end(), q) == quadSources_.end()) quadSources_.push_back(q);
+    if (std::find(quadSources_.begin(), quadSources_.end(), q) == quadSources_.end())
+        quadSources_.push_back(q);
 }
-void SceneRenderer::Unregister(QuadSource* q) { std::erase(quadSources_, q); }
+void SceneRenderer::Unregister(QuadSource* q) {
+    std::erase(quadSources_, q);
+}
 
 void SceneRenderer::Render() {
     auto started = std::chrono::steady_clock::now();
@@ -398,7 +423,9 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         lightView = Matrix4x4::Rotate(Quaternion::Inverse(lr));
         float tanX = tanHalfFov * aspect, k2 = tanX * tanX + tanHalfFov * tanHalfFov;
         float z = Mathf::Min(shadowDistance, 0.5f * (n + shadowDistance) * (1 + k2));
-        auto cornerDistance = [&](float d) { return Vector2(Vector2(d * tanX, d * tanHalfFov).magnitude(), d - z).magnitude(); };
+        auto cornerDistance = [&](float d) {
+            return Vector2(Vector2(d * tanX, d * tanHalfFov).magnitude(), d - z).magnitude();
+        };
         shadowRadius = Mathf::Max(cornerDistance(n), cornerDistance(shadowDistance));
         shadowTexelWorld = 2 * shadowRadius / quality.shadowResolution;
         Vector3 c = lightView.MultiplyPoint3x4(view.position + camForward * z);
@@ -406,10 +433,11 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         c.x = Mathf::Floor(c.x / shadowTexelWorld) * shadowTexelWorld;
         c.y = Mathf::Floor(c.y / shadowTexelWorld) * shadowTexelWorld;
         float zNear = c.z - shadowRadius - kShadowBackReach, zFar = c.z + shadowRadius;
-        lightBox.SetMinMax({c.x - shadowRadius, c.y - shadowRadius, zNear}, {c.x + shadowRadius, c.y + shadowRadius, zFar});
-        lightViewProjection =
-            Matrix4x4::Ortho(c.x - shadowRadius, c.x + shadowRadius, c.y - shadowRadius, c.y + shadowRadius, zNear, zFar) *
-            lightView;
+        lightBox.SetMinMax({c.x - shadowRadius, c.y - shadowRadius, zNear},
+                           {c.x + shadowRadius, c.y + shadowRadius, zFar});
+        lightViewProjection = Matrix4x4::Ortho(c.x - shadowRadius, c.x + shadowRadius, c.y - shadowRadius,
+                                               c.y + shadowRadius, zNear, zFar) *
+                              lightView;
     }
 
     // Visit the mesh renderers: cull, and note one draw item per sub-mesh.
@@ -445,7 +473,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         bool mirrored = Mirrored(m);
         const auto& materials = r->sharedMaterials();
         for (int s = 0; s < mesh->subMeshCount(); ++s) {
-            Material* mat = s < static_cast<int>(materials.size()) && materials[s] ? materials[s].get() : fallback.get();
+            Material* mat =
+                s < static_cast<int>(materials.size()) && materials[s] ? materials[s].get() : fallback.get();
             uint32_t index = static_cast<uint32_t>(f.scratch.size());
             Instance inst;
             std::memcpy(inst.model, m.m, sizeof inst.model);
@@ -481,7 +510,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         for (size_t i = 0; i < items.size();) {
             size_t j = i;
             Batch b{items[i].key, static_cast<uint32_t>(f.upload.size()), 0, items[i].distance};
-            while (j < items.size() && items[j].key == items[i].key) f.upload.push_back(f.scratch[items[j++].instance]);
+            while (j < items.size() && items[j].key == items[i].key)
+                f.upload.push_back(f.scratch[items[j++].instance]);
             b.count = static_cast<uint32_t>(j - i);
             out.push_back(b);
             i = j;
@@ -489,10 +519,12 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     };
     makeBatches(f.opaque, f.opaqueBatches);
     // Nearest batches first, so that the depth test rejects hidden pixels early.
-    std::sort(f.opaqueBatches.begin(), f.opaqueBatches.end(), [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+    std::sort(f.opaqueBatches.begin(), f.opaqueBatches.end(),
+              [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
     makeBatches(f.casters, f.casterBatches);
     f.transparentDraws.clear();
-    std::sort(f.transparent.begin(), f.transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+    std::sort(f.transparent.begin(), f.transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
     for (auto& item : f.transparent) {
         f.transparentDraws.push_back({item.key, static_cast<uint32_t>(f.upload.size()), 1, item.distance});
         f.upload.push_back(f.scratch[item.instance]);
@@ -511,8 +543,10 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         stats_.triangles += static_cast<int>(range.indexCount / 3 * b.count);
     };
     auto setFaces = [](bool doubleSided, bool mirrored) {
-        if (doubleSided) glDisable(GL_CULL_FACE);
-        else glEnable(GL_CULL_FACE);
+        if (doubleSided)
+            glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_CULL_FACE);
         // Triangles are clockwise from the front; a mirroring transform turns them around.
         glFrontFace(mirrored ? GL_CCW : GL_CW);
     };
@@ -548,13 +582,18 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     glViewport(0, 0, width, height);
     const RenderSettings& rs = settings;
     bool skyDome = camera.clearFlags == CameraClearFlags::Skybox && rs.skyMode == SkyMode::Gradient;
-    Color clear = camera.clearFlags == CameraClearFlags::SolidColor ? camera.backgroundColor : rs.skyHorizonColor;
+    Color clear =
+        camera.clearFlags == CameraClearFlags::SolidColor ? camera.backgroundColor : rs.skyHorizonColor;
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    Vector3 sunDirection = sunLight ? -(sunLight->transform()->rotation() * Vector3::forward()) : Vector3::up();
+    Vector3 sunDirection =
+        sunLight ? -(sunLight->transform()->rotation() * Vector3::forward()) : Vector3::up();
     Color sunColor = sunLight ? sunLight->color * sunLight->intensity : Color::black();
-    float fogMode = !rs.fog ? 0.0f : rs.fogMode == FogMode::Linear ? 1.0f : rs.fogMode == FogMode::Exponential ? 2.0f : 3.0f;
+    float fogMode = !rs.fog                              ? 0.0f
+                    : rs.fogMode == FogMode::Linear      ? 1.0f
+                    : rs.fogMode == FogMode::Exponential ? 2.0f
+                                                         : 3.0f;
 
     glUseProgram(g.lit);
     SetUniform(g.lit, "u_viewProjection", view.viewProjection);
@@ -668,7 +707,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
                 draws.push_back({tex, grp.blend, first, grp.vertexCount});
         }
         stats_.quads = static_cast<int>(f.quadVertices.size() / 4);
-        g.Upload(g.quadVbo, g.quadCapacity, f.quadVertices.data(), f.quadVertices.size() * sizeof(QuadVertex));
+        g.Upload(g.quadVbo, g.quadCapacity, f.quadVertices.data(),
+                 f.quadVertices.size() * sizeof(QuadVertex));
         glUseProgram(g.quad);
         SetUniform(g.quad, "u_viewProjection", view.viewProjection);
         SetUniform(g.quad, "u_cameraPosition", view.position);
@@ -679,16 +719,22 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         glActiveTexture(GL_TEXTURE0);
         for (auto& d : draws) {
             d.texture->glTexture();
-            if (d.blend == QuadBlend::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-            else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            if (d.blend == QuadBlend::Additive)
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            else
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             // The shared index list addresses vertices from 0: start each draw at its own vertices.
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                                  reinterpret_cast<void*>(d.firstVertex * sizeof(QuadVertex) + offsetof(QuadVertex, position)));
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
-                                  reinterpret_cast<void*>(d.firstVertex * sizeof(QuadVertex) + offsetof(QuadVertex, uv)));
-            glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
-                                  reinterpret_cast<void*>(d.firstVertex * sizeof(QuadVertex) + offsetof(QuadVertex, color)));
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.vertexCount / 4 * 6), GL_UNSIGNED_INT, nullptr);
+            glVertexAttribPointer(
+                0, 3, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                reinterpret_cast<void*>(d.firstVertex * sizeof(QuadVertex) + offsetof(QuadVertex, position)));
+            glVertexAttribPointer(
+                2, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                reinterpret_cast<void*>(d.firstVertex * sizeof(QuadVertex) + offsetof(QuadVertex, uv)));
+            glVertexAttribPointer(
+                3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QuadVertex),
+                reinterpret_cast<void*>(d.firstVertex * sizeof(QuadVertex) + offsetof(QuadVertex, color)));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.vertexCount / 4 * 6), GL_UNSIGNED_INT,
+                           nullptr);
             ++stats_.drawCalls;
             stats_.triangles += static_cast<int>(d.vertexCount / 2);
         }

@@ -23,14 +23,14 @@ class MeshRenderer;
 class QuadSource;
 
 struct RenderStats {
-    int drawCalls = 0;          // every draw call of the frame, shadow map and sky included
-    int shadowDrawCalls = 0;    // of which for the shadow map
+    int drawCalls = 0;        // every draw call of the frame, shadow map and sky included
+    int shadowDrawCalls = 0;  // of which for the shadow map
     int triangles = 0;
-    int visibleRenderers = 0;   // mesh renderers that passed culling
-    int culledRenderers = 0;    // mesh renderers left out by the view or by detail
-    int shadowCasters = 0;      // mesh renderers drawn into the shadow map
-    int quads = 0;              // text, sprite and particle quads
-    double cpuMilliseconds = 0; // time spent in the Render hook, on this thread
+    int visibleRenderers = 0;    // mesh renderers that passed culling
+    int culledRenderers = 0;     // mesh renderers left out by the view or by detail
+    int shadowCasters = 0;       // mesh renderers drawn into the shadow map
+    int quads = 0;               // text, sprite and particle quads
+    double cpuMilliseconds = 0;  // time spent in the Render hook, on this thread
 };
 
 class SceneRenderer : public Module {

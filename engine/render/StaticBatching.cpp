@@ -46,7 +46,8 @@ int StaticBatching::Combine(GameObject* root, float cellSize) {
         for (int s = 0; s < mesh->subMeshCount(); ++s) {
             auto& list = groups[{materials[s].get(), r->castShadows, r->receiveShadows, cx, cz}];
             // 32-bit indices allow far more, but smaller meshes cull better and upload faster.
-            if (list.empty() || list.back().vertices + mesh->vertexCount() > 1'000'000) list.push_back({materials[s], {}, 0});
+            if (list.empty() || list.back().vertices + mesh->vertexCount() > 1'000'000)
+                list.push_back({materials[s], {}, 0});
             list.back().parts.push_back({mesh, s, m});
             list.back().vertices += mesh->vertexCount();
         }

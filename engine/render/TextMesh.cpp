@@ -57,8 +57,10 @@ void TextMesh::Layout() {
     // Split into lines and measure each in pixels.
     std::vector<std::u32string> lines(1);
     for (char32_t c : chars) {
-        if (c == U'\n') lines.emplace_back();
-        else if (c != U'\r') lines.back().push_back(c);
+        if (c == U'\n')
+            lines.emplace_back();
+        else if (c != U'\r')
+            lines.back().push_back(c);
     }
     std::vector<float> widths;
     float widest = 0;
@@ -78,11 +80,14 @@ void TextMesh::Layout() {
     int column = static_cast<int>(anchor_) % 3, row = static_cast<int>(anchor_) / 3;
     float left = column == 0 ? 0 : column == 1 ? -widest * 0.5f : -widest;
     float top = row == 0 ? 0 : row == 1 ? blockHeight * 0.5f : blockHeight;
-    const float atlasW = static_cast<float>(f->atlas()->width()), atlasH = static_cast<float>(f->atlas()->height());
+    const float atlasW = static_cast<float>(f->atlas()->width()),
+                atlasH = static_cast<float>(f->atlas()->height());
     for (size_t li = 0; li < lines.size(); ++li) {
         auto& line = lines[li];
         float slack = widest - widths[li];
-        float x = left + (alignment_ == TextAlignment::Left ? 0 : alignment_ == TextAlignment::Center ? slack * 0.5f : slack);
+        float x = left + (alignment_ == TextAlignment::Left     ? 0
+                          : alignment_ == TextAlignment::Center ? slack * 0.5f
+                                                                : slack);
         float baseline = top - f->ascender() - lineStep * static_cast<float>(li);
         for (size_t i = 0; i < line.size(); ++i) {
             char32_t c = line[i];
@@ -136,8 +141,10 @@ void TextMesh::SubmitQuads(QuadList& list, const CameraView& camera) {
     QuadList::Pack(color, rgba);
     for (auto& q : quads_) {
         QuadVertex v[4];
-        const Vector2 corners[4] = {{q.min.x, q.min.y}, {q.min.x, q.max.y}, {q.max.x, q.max.y}, {q.max.x, q.min.y}};
-        const Vector2 uvs[4] = {{q.uvMin.x, q.uvMin.y}, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}};
+        const Vector2 corners[4] = {
+            {q.min.x, q.min.y}, {q.min.x, q.max.y}, {q.max.x, q.max.y}, {q.max.x, q.min.y}};
+        const Vector2 uvs[4] = {
+            {q.uvMin.x, q.uvMin.y}, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}};
         for (int k = 0; k < 4; ++k) {
             v[k].position = m.MultiplyPoint3x4(Vector3(corners[k].x, corners[k].y, 0));
             v[k].uv = uvs[k];

@@ -16,7 +16,17 @@ namespace engine {
 
 class Font;
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 enum class TextAlignment { Left, Center, Right };
 
 class TextMesh final : public Renderer, public QuadSource {
@@ -33,7 +43,7 @@ public:
     void setAnchor(TextAnchor a);
     TextAlignment alignment() const { return alignment_; }
     void setAlignment(TextAlignment a);
-    bool billboard = false;       // face the drawing camera
+    bool billboard = false;  // face the drawing camera
     // The font; null uses the default font.
     std::shared_ptr<Font> font() const { return font_; }
     void setFont(std::shared_ptr<Font> f);
@@ -54,7 +64,7 @@ protected:
 
 private:
     struct LocalQuad {
-        Vector2 min, max;      // m, in the text plane
+        Vector2 min, max;  // m, in the text plane
         Vector2 uvMin, uvMax;
     };
     void Layout();

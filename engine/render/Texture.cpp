@@ -11,7 +11,8 @@
 namespace engine {
 
 Texture::Texture(int width, int height)
-    : width_(std::max(1, width)), height_(std::max(1, height)),
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
       pixels_(static_cast<size_t>(width_) * height_ * 4, 255) {}
 
 Texture::~Texture() {
@@ -86,8 +87,10 @@ uint32_t Texture::glTexture() {
         std::vector<uint8_t> flipped(pixels_.size());
         size_t row = static_cast<size_t>(width_) * 4;
         for (int y = 0; y < height_; ++y)
-            std::memcpy(&flipped[static_cast<size_t>(height_ - 1 - y) * row], &pixels_[static_cast<size_t>(y) * row], row);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+            std::memcpy(&flipped[static_cast<size_t>(height_ - 1 - y) * row],
+                        &pixels_[static_cast<size_t>(y) * row], row);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     flipped.data());
         glGenerateMipmap(GL_TEXTURE_2D);
         uploadedVersion_ = version_;
     }

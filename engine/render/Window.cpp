@@ -18,12 +18,16 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
-void UseOffscreenDriver() { SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE); }
+void UseOffscreenDriver() {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+}
 }  // namespace
 
 Window::Window(Engine& e) : Module(e) {}
 
-Window::~Window() { Close(); }
+Window::~Window() {
+    Close();
+}
 
 bool Window::Open(const WindowOptions& options) {
     if (window_) return true;
@@ -138,12 +142,21 @@ void Window::PollEvents() {
         if (e.type == SDL_QUIT) Application::Quit();
         if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(window_)) {
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_GAINED: Application::SetFocus(true); break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: Application::SetFocus(false); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    Application::SetFocus(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    Application::SetFocus(false);
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED: SDL_GL_GetDrawableSize(window_, &width_, &height_); break;
-                case SDL_WINDOWEVENT_CLOSE: Application::Quit(); break;
-                default: break;
+                case SDL_WINDOWEVENT_RESIZED:
+                    SDL_GL_GetDrawableSize(window_, &width_, &height_);
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    Application::Quit();
+                    break;
+                default:
+                    break;
             }
         }
         sdlEvents_.Invoke(e);

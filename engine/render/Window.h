@@ -25,12 +25,12 @@
 namespace engine {
 
 struct WindowOptions {
-    int width = 1280;         // px, requested size of the drawable area
-    int height = 720;         // px
+    int width = 1280;  // px, requested size of the drawable area
+    int height = 720;  // px
     std::string title = "moto";
     bool resizable = true;
-    bool vsync = true;        // wait for the display's refresh when swapping (ignored offscreen)
-    bool hidden = false;      // create the window without showing it (tests that need a real X window)
+    bool vsync = true;    // wait for the display's refresh when swapping (ignored offscreen)
+    bool hidden = false;  // create the window without showing it (tests that need a real X window)
 };
 
 class Window : public Module {

@@ -96,7 +96,8 @@ TEST(Mesh, CombinePlacesPartsAndKeepsMirroredPartsFacingOut) {
     EXPECT_NEAR(merged->bounds().max().y, 1.0f, 1e-4f);
     const auto& t = merged->GetTriangles();
     for (size_t i = 0; i < t.size(); i += 3) {
-        Vector3 a = merged->vertices()[t[i]], b = merged->vertices()[t[i + 1]], c = merged->vertices()[t[i + 2]];
+        Vector3 a = merged->vertices()[t[i]], b = merged->vertices()[t[i + 1]],
+                c = merged->vertices()[t[i + 2]];
         Vector3 centre = t[i] < 24 ? Vector3(-2, 0, 0) : Vector3(2, 0, 0);
         EXPECT_GT(Vector3::Dot(Vector3::Cross(b - a, c - a), a - centre), 0) << "triangle " << i / 3;
         EXPECT_GT(Vector3::Dot(merged->normals()[t[i]], a - centre), 0);

@@ -62,13 +62,21 @@ inline Color Sample(const Image& img, int x, int y, int radius = 1) {
     return Color(r / n / 255.0f, g / n / 255.0f, b / n / 255.0f, 1);
 }
 
-inline float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+inline float Luminance(Color c) {
+    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+}
 
-inline std::string SourceDir() { return MOTO_SOURCE_DIR; }
-inline std::string BinDir() { return MOTO_BIN_DIR; }
+inline std::string SourceDir() {
+    return MOTO_SOURCE_DIR;
+}
+inline std::string BinDir() {
+    return MOTO_BIN_DIR;
+}
 
 inline std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("moto-render-" + std::to_string(::getpid()) + "-" + name)).string();
+    return (std::filesystem::temp_directory_path() /
+            ("moto-render-" + std::to_string(::getpid()) + "-" + name))
+        .string();
 }
 
 // Mean absolute difference per channel (0..255), and the share of pixels off by more than 48.
@@ -190,16 +198,19 @@ struct RenderTest : ::testing::Test {
         Shape("Ground", Primitives::Plane(400, 400), Paint("Ground", {0.55f, 0.62f, 0.45f}), {0, 0, 0});
         Shape("Box", Primitives::Box(), Paint("Red", {0.85f, 0.2f, 0.15f}), {-2.6f, 0.5f, 0.5f}, {0, 25, 0});
         Shape("Ball", Primitives::Sphere(0.6f, 32), Paint("Blue", {0.2f, 0.4f, 0.9f}), {-1.0f, 0.6f, -1.2f});
-        Shape("Post", Primitives::Cylinder(0.35f, 1.6f, 24), Paint("Yellow", {0.95f, 0.8f, 0.2f}), {0.6f, 0.8f, 1.2f});
-        Shape("Pill", Primitives::Capsule(0.3f, 1.4f, 24), Paint("White", {0.9f, 0.9f, 0.9f}), {2.6f, 0.7f, 0.4f}, {0, 0, 20});
-        Shape("Crate", Primitives::RoundedBox({1.2f, 0.6f, 0.8f}, 0.15f, 4), Paint("Teal", {0.2f, 0.7f, 0.65f}),
-              {1.4f, 0.3f, -1.4f}, {0, -15, 0});
-        Shape("Tyre", Primitives::Torus(0.45f, 0.15f, 32, 12), Paint("Dark", {0.15f, 0.15f, 0.17f}), {-0.4f, 0.6f, 2.4f},
-              {0, 50, 90});
+        Shape("Post", Primitives::Cylinder(0.35f, 1.6f, 24), Paint("Yellow", {0.95f, 0.8f, 0.2f}),
+              {0.6f, 0.8f, 1.2f});
+        Shape("Pill", Primitives::Capsule(0.3f, 1.4f, 24), Paint("White", {0.9f, 0.9f, 0.9f}),
+              {2.6f, 0.7f, 0.4f}, {0, 0, 20});
+        Shape("Crate", Primitives::RoundedBox({1.2f, 0.6f, 0.8f}, 0.15f, 4),
+              Paint("Teal", {0.2f, 0.7f, 0.65f}), {1.4f, 0.3f, -1.4f}, {0, -15, 0});
+        Shape("Tyre", Primitives::Torus(0.45f, 0.15f, 32, 12), Paint("Dark", {0.15f, 0.15f, 0.17f}),
+              {-0.4f, 0.6f, 2.4f}, {0, 50, 90});
         auto lampMaterial = Paint("Lamp", {0.3f, 0.1f, 0.0f});
         lampMaterial->SetColor("_EmissionColor", {255, 150, 0, 1});
         lampMaterial->EnableKeyword("_EMISSION");
-        s.lamp = Shape("Lamp", Primitives::Sphere(0.3f, 24), lampMaterial, {0.6f, 1.9f, 1.2f})->GetComponent<MeshRenderer>();
+        s.lamp = Shape("Lamp", Primitives::Sphere(0.3f, 24), lampMaterial, {0.6f, 1.9f, 1.2f})
+                     ->GetComponent<MeshRenderer>();
         GameObject* label = GameObject::Create("Label");
         label->transform()->setPosition({0, 2.7f, 0.6f});
         s.label = label->AddComponent<TextMesh>();

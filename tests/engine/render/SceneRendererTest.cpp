@@ -167,8 +167,9 @@ TEST_F(RenderTest, ATownOfThousandsOfObjectsTakesFewDrawCalls) {
     OpenWindow(320, 180);
     MakeCamera({0, 30, -60}, {0, 0, 40});
     MakeSun({50, 30, 0});
-    std::vector<std::shared_ptr<Mesh>> meshes = {Primitives::Box(), Primitives::Sphere(0.5f, 12), Primitives::Cylinder(0.4f, 3, 12),
-                                                 Primitives::RoundedBox({2, 1, 4}, 0.2f, 2), Primitives::Capsule(0.3f, 1.8f, 12)};
+    std::vector<std::shared_ptr<Mesh>> meshes = {
+        Primitives::Box(), Primitives::Sphere(0.5f, 12), Primitives::Cylinder(0.4f, 3, 12),
+        Primitives::RoundedBox({2, 1, 4}, 0.2f, 2), Primitives::Capsule(0.3f, 1.8f, 12)};
     std::vector<std::shared_ptr<Material>> paints;
     for (int i = 0; i < 12; ++i) paints.push_back(Paint("Paint", Color::HSVToRGB(i / 12.0f, 0.6f, 0.9f)));
     int count = 0;

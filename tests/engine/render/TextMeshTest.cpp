@@ -19,9 +19,9 @@ TEST(Utf8, DecodesPortugueseAndReplacesMalformedBytes) {
         {"Não foi possível", U"Não foi possível", true},
         {"a\u200Bb", U"a\u200Bb", true},
         {"\xF0\x9F\x8F\x8D", U"\U0001F3CD", true},
-        {"a\xC3", U"a\uFFFD", false},              // cut short at the end
-        {"\xC3(", U"\uFFFD(", false},              // continuation byte missing
-        {"\xC0\xAF", U"\uFFFD\uFFFD", false},      // overlong
+        {"a\xC3", U"a\uFFFD", false},                    // cut short at the end
+        {"\xC3(", U"\uFFFD(", false},                    // continuation byte missing
+        {"\xC0\xAF", U"\uFFFD\uFFFD", false},            // overlong
         {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD", false},  // surrogate
         {"\xFF", U"\uFFFD", false},
     };
@@ -35,7 +35,8 @@ TEST(Utf8, DecodesPortugueseAndReplacesMalformedBytes) {
 TEST(Font, TheDefaultFontHasEveryPortugueseLetter) {
     auto font = Font::Default();
     ASSERT_NE(font, nullptr) << "fonts-dejavu-core is needed: " << Font::kDefaultPath;
-    for (char32_t c : std::u32string(U"ãáâàçéêíóôõúüÃÁÂÀÇÉÊÍÓÔÕÚ$€ºª")) EXPECT_TRUE(font->HasCharacter(c)) << uint32_t(c);
+    for (char32_t c : std::u32string(U"ãáâàçéêíóôõúüÃÁÂÀÇÉÊÍÓÔÕÚ$€ºª"))
+        EXPECT_TRUE(font->HasCharacter(c)) << uint32_t(c);
     LogCapture log;
     EXPECT_EQ(Font::Load("/nonexistent/font.ttf"), nullptr);
     EXPECT_TRUE(log.HasError("/nonexistent/font.ttf"));

@@ -1,7 +1,8 @@
 // The window module: opening with no display, events, and screenshots (also through the game's
 // --screenshot flag).
-#include <cstdio>
 #include <sys/wait.h>
+
+#include <cstdio>
 
 #include "RenderFixture.h"
 
@@ -15,12 +16,16 @@ struct ScopedEnv {
     std::optional<std::string> old;
     ScopedEnv(const char* n, const char* value) : name(n) {
         if (const char* v = std::getenv(n)) old = v;
-        if (value) setenv(n, value, 1);
-        else unsetenv(n);
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
     }
     ~ScopedEnv() {
-        if (old) setenv(name.c_str(), old->c_str(), 1);
-        else unsetenv(name.c_str());
+        if (old)
+            setenv(name.c_str(), old->c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
 };
 
