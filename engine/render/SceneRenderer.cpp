@@ -221,6 +221,20 @@ struct SceneRenderer::Gpu {
         shadowSize = size;
     }
 
+    // The window's colour format: resolving a multisampled target into it needs the same one
+    // (GLES insists; phones often have 565 or alpha-less windows).
+    static GLenum WindowColorFormat() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLenum attachment = gl::IsDesktop() ? GL_BACK_LEFT : GL_BACK;
+        GLint r = 0, g = 0, b = 0, a = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &r);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, &g);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, &b);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &a);
+        if (r == 5 && g == 6 && b == 5) return GL_RGB565;
+        return a > 0 ? GL_RGBA8 : GL_RGB8;
+    }
+
     // The multisampled target for the given quality, or 0 to draw straight into the window.
     GLuint EnsureMsaa(int width, int height, int samples) {
         samples = std::min(samples, maxSamples);
@@ -236,7 +250,7 @@ struct SceneRenderer::Gpu {
         msaaColor = rbs[0];
         msaaDepth = rbs[1];
         glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, WindowColorFormat(), width, height);
         glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);

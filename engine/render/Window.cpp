@@ -18,6 +18,20 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
+// With MOTO_GL_DEBUG=1 the driver's own messages about wrong calls reach the log.
+void EnableGlDebugOutput() {
+    if (!(epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug"))) return;
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(
+        [](GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*) {
+            if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
+            if (type == GL_DEBUG_TYPE_ERROR) Debug::LogError(Str("GL: ", message));
+            else Debug::Log(Str("GL: ", message));
+        },
+        nullptr);
+}
+
 void UseOffscreenDriver() {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
 }
@@ -76,7 +90,10 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, std::string& e
         int mask, major, minor;
     };
     const Profile profiles[2] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0}};
-    for (const Profile& p : profiles) {
+    const char* gles = std::getenv("MOTO_GLES");
+    bool esFirst = options.preferGles || (gles && std::strcmp(gles, "1") == 0);
+    for (int i = 0; i < 2; ++i) {
+        const Profile& p = profiles[esFirst ? 1 - i : i];
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, p.mask);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, p.major);
@@ -100,6 +117,7 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, std::string& e
     }
     if (!context_) return false;
     SDL_GL_MakeCurrent(window_, context_);
+    if (const char* debug = std::getenv("MOTO_GL_DEBUG"); debug && std::strcmp(debug, "1") == 0) EnableGlDebugOutput();
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
     gl::ContextCreated();

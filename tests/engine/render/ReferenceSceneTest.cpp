@@ -32,12 +32,27 @@ void CheckAgainstReference(const Image& actual, const std::string& file) {
 TEST_F(RenderTest, ReferenceSceneMatchesStoredPicture) {
     QualitySettings::SetQualityLevel(0);
     OpenWindow(480, 320);
+    LogCapture log(true);
     auto scene = BuildReferenceScene();
     engine.Frame(1.0f / 60.0f);
     Image img = Capture();
     CheckAgainstReference(img, "reference_scene.png");
     EXPECT_GT(renderer().stats().shadowDrawCalls, 0);
     EXPECT_EQ(scene.label->missingGlyphCount(), 0);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// A phone has OpenGL ES 3.0: the renderer keeps to it, and draws the same picture there.
+TEST_F(RenderTest, ReferenceSceneLooksTheSameOnOpenGlEs) {
+    QualitySettings::SetQualityLevel(0);
+    OpenWindow(480, 320, true);
+    LogCapture log(true);
+    BuildReferenceScene();
+    engine.Frame(1.0f / 60.0f);
+    Image img = Capture();
+    if (std::getenv("MOTO_UPDATE_REFERENCE")) GTEST_SKIP();
+    CheckAgainstReference(img, "reference_scene.png");
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
 TEST_F(RenderTest, FullSizeScreenshotOfTheSceneMatchesStoredPicture) {

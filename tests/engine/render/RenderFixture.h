@@ -109,9 +109,10 @@ struct RenderTest : ::testing::Test {
     int savedQuality = QualitySettings::GetQualityLevel();
     bool savedShadows = QualitySettings::shadows();
 
-    void OpenWindow(int width, int height) {
+    void OpenWindow(int width, int height, bool gles = false) {
         window = &engine.module<Window>();
         WindowOptions o;
+        o.preferGles = gles;
         o.width = width;
         o.height = height;
         o.title = "render test";
