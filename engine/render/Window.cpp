@@ -26,8 +26,10 @@ void EnableGlDebugOutput() {
     glDebugMessageCallback(
         [](GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*) {
             if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
-            if (type == GL_DEBUG_TYPE_ERROR) Debug::LogError(Str("GL: ", message));
-            else Debug::Log(Str("GL: ", message));
+            if (type == GL_DEBUG_TYPE_ERROR)
+                Debug::LogError(Str("GL: ", message));
+            else
+                Debug::Log(Str("GL: ", message));
         },
         nullptr);
 }
@@ -117,7 +119,8 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, std::string& e
     }
     if (!context_) return false;
     SDL_GL_MakeCurrent(window_, context_);
-    if (const char* debug = std::getenv("MOTO_GL_DEBUG"); debug && std::strcmp(debug, "1") == 0) EnableGlDebugOutput();
+    if (const char* debug = std::getenv("MOTO_GL_DEBUG"); debug && std::strcmp(debug, "1") == 0)
+        EnableGlDebugOutput();
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
     gl::ContextCreated();

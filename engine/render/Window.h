@@ -29,8 +29,8 @@ struct WindowOptions {
     int height = 720;  // px
     std::string title = "moto";
     bool resizable = true;
-    bool vsync = true;    // wait for the display's refresh when swapping (ignored offscreen)
-    bool hidden = false;  // create the window without showing it (tests that need a real X window)
+    bool vsync = true;        // wait for the display's refresh when swapping (ignored offscreen)
+    bool hidden = false;      // create the window without showing it (tests that need a real X window)
     bool preferGles = false;  // ask for OpenGL ES 3.0 first, as a phone does (also MOTO_GLES=1)
 };
 

@@ -74,3 +74,15 @@ TEST(MeshFilter, OwnMeshIsACopyOfTheSharedOne) {
     EXPECT_EQ(shared->vertexCount(), 24);
     EXPECT_EQ(f->sharedMesh()->vertexCount(), 1);
 }
+
+TEST(Texture, UnreadableFilesAndWrongSizesAreRefusedWithAnError) {
+    LogCapture log;
+    EXPECT_EQ(Texture::Load("/nonexistent/picture.png"), nullptr);
+    EXPECT_TRUE(log.HasError("/nonexistent/picture.png"));
+    EXPECT_EQ(Texture::FromPixels(2, 2, std::vector<uint8_t>(15)), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    auto t = Texture::FromPixels(1, 2, {255, 0, 0, 255, 0, 0, 255, 255});
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetPixel(0, 0), Color::red());
+    EXPECT_EQ(t->GetPixel(0, 1), Color::blue());
+}

@@ -1,6 +1,7 @@
 // What the scene renderer draws, checked on pixels of rendered frames and on its frame counters.
 #include "RenderFixture.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/StaticBatching.h"
 
 using namespace rendertest;
@@ -235,4 +236,29 @@ TEST_F(RenderTest, WorldTextAndParticlesAreDrawn) {
     Image withSparks = Capture();
     EXPECT_EQ(renderer().stats().quads, 50);
     EXPECT_GT(Compare(blank, withSparks).badShare, 0.001);
+}
+
+TEST_F(RenderTest, PicturesInTheWorldShowTheirTextureAndCanFaceTheCamera) {
+    OpenWindow(120, 60);
+    Camera* cam = MakeCamera({0, 0, -5}, {0, 0, 0});
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::black();
+    // Left half red, right half green; the right half transparent in its lower row.
+    auto picture = Texture::FromPixels(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 255, 0, 0, 255, 0, 255, 0, 0});
+    picture->filterMode = FilterMode::Point;
+    GameObject* go = GameObject::Create("Sign");
+    go->transform()->setEulerAngles({0, 180, 0});  // turned away: seen mirrored unless it faces the camera
+    auto* sprite = go->AddComponent<SpriteRenderer>();
+    sprite->texture = picture;
+    sprite->size = {2, 2};
+    sprite->billboard = true;
+    Image img = Capture();
+    Color left = SampleWorld(img, cam, {-0.5f, 0.5f, 0}), right = SampleWorld(img, cam, {0.5f, 0.5f, 0});
+    Color clearCorner = SampleWorld(img, cam, {0.5f, -0.5f, 0});
+    EXPECT_GT(left.r, 0.9f);
+    EXPECT_GT(right.g, 0.9f);
+    EXPECT_LT(Luminance(clearCorner), 0.05f) << "transparent texels let the background through";
+    sprite->billboard = false;
+    img = Capture();
+    EXPECT_GT(SampleWorld(img, cam, {-0.5f, 0.5f, 0}).g, 0.9f) << "seen from behind, the picture is mirrored";
 }
