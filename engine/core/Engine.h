@@ -65,7 +65,7 @@ public:
 
     TimeState time;
 
-    // Modules are created on first use and destroyed with the engine (before its objects).
+    // Modules are created on first use and destroyed with the engine, after its objects.
     template <class M>
     M& module() {
         auto it = modules_.find(std::type_index(typeid(M)));
@@ -162,7 +162,8 @@ private:
     void ForEachLive(Fn&& fn);
     void CompactLive();
     void TickRoutines();
-    bool StepRoutine(Routine::Handle h, MonoBehaviour* owner);
+    bool AdvanceRoutine(Routine::Handle h, MonoBehaviour* owner);
+    void ArmRoutine(Routine::Handle h, MonoBehaviour* owner);
     void ProcessDestroys();
     void DestroyNow(GameObject* go);
     void DestroyComponentNow(Component* c);

@@ -48,7 +48,7 @@ struct Quaternion {
         return v + t * w + Vector3::Cross(q, t);
     }
     // Same rotation (q and -q are equal).
-    bool operator==(Quaternion o) const { return Dot(*this, o) > 1.0f - 1e-6f; }
+    bool operator==(Quaternion o) const { return Mathf::Abs(Dot(*this, o)) > 1.0f - 1e-6f; }
     bool operator!=(Quaternion o) const { return !(*this == o); }
 };
 

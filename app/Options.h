@@ -1,0 +1,36 @@
+#pragma once
+// Command line of the game executable.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct PrefAssignment {
+    enum class Kind { Int, Float, String } kind;
+    std::string key;
+    std::string value;
+};
+
+struct Options {
+    bool headless = false;
+    float frameDt = 1.0f / 60.0f;     // s, fixed frame time of headless runs
+    std::optional<float> seconds;     // s, stop after this much game time
+    std::optional<unsigned> seed;     // fixes the shared random generator
+    std::string scene;                // build index or name of the first scene; empty: index 0
+    std::string prefsPath;            // empty: the user's data directory
+    bool dumpPrefs = false;
+    bool help = false;
+    std::vector<PrefAssignment> prefs;
+    std::string screenshotPath;       // with screenshotAt: save the frame at that time
+    std::optional<float> screenshotAt;
+    std::string dumpUiPath;
+    std::optional<float> dumpUiAt;
+    int width = 1280, height = 720;   // px, window size
+};
+
+// Parses argv. On a bad flag or value returns nothing and sets `error` to a message for the user.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+std::string HelpText();
+
+}  // namespace app

@@ -1,0 +1,60 @@
+#include "app/Run.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "engine/core/Engine.h"
+
+using namespace engine;
+
+namespace app {
+namespace {
+
+// Resolves --scene to a registered build index; -1 with a message when there is no such scene.
+int FirstScene(Engine& e, const std::string& wanted) {
+    if (e.scenes().empty()) {
+        if (!wanted.empty()) std::fprintf(stderr, "moto: no scene '%s': this build has no scenes\n", wanted.c_str());
+        return wanted.empty() ? -2 : -1;
+    }
+    if (wanted.empty()) return 0;
+    int index = -1;
+    auto r = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
+    if (r.ec == std::errc() && r.ptr == wanted.data() + wanted.size()) {
+        for (auto& s : e.scenes())
+            if (s.buildIndex == index) return index;
+    } else {
+        for (auto& s : e.scenes())
+            if (s.name == wanted) return s.buildIndex;
+    }
+    std::string known;
+    for (auto& s : e.scenes()) known += " " + std::to_string(s.buildIndex) + " (" + s.name + ")";
+    std::fprintf(stderr, "moto: no scene '%s'; scenes are:%s\n", wanted.c_str(), known.c_str());
+    return -1;
+}
+
+}  // namespace
+
+int Run(const Options& o) {
+    Engine engine;
+    Engine::Scope scope(engine);
+    RegisterScenes(engine);
+    int first = FirstScene(engine, o.scene);
+    if (first == -1) return 2;
+    if (first >= 0) engine.LoadSceneNow(first);
+
+    Platform platform;
+    if (!platform.Start(engine, o)) return 1;
+    double elapsed = 0;
+    while (!Application::quitRequested()) {
+        float dt = platform.NextFrameTime(engine, o);
+        engine.Frame(dt);
+        elapsed += dt;
+        platform.AfterFrame(engine, o, elapsed);
+        if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
+    }
+    engine.BroadcastQuit();
+    platform.Stop(engine);
+    return 0;
+}
+
+}  // namespace app

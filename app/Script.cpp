@@ -1,0 +1,70 @@
+#include "app/Script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace app {
+
+std::optional<std::vector<ScriptEvent>> ParseScript(const std::string& text, std::string& error) {
+    std::vector<ScriptEvent> events;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(lineNo) + ": " + why + " (\"" + raw + "\")";
+        return std::nullopt;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string line = raw;
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream words(line);
+        std::string timeText, verb;
+        words >> timeText >> verb;
+        char* end = nullptr;
+        double t = std::strtod(timeText.c_str(), &end);
+        if (timeText.empty() || *end != '\0' || !std::isfinite(t) || t < 0)
+            return fail("the first word must be a time in seconds of at least 0");
+        ScriptEvent e;
+        e.time = t;
+        e.line = lineNo;
+        std::string rest;
+        std::getline(words, rest);
+        size_t s = rest.find_first_not_of(" \t");
+        rest = s == std::string::npos ? "" : rest.substr(s);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+        if (verb == "press" || verb == "release" || verb == "tap") {
+            if (rest.empty()) return fail("a control name must follow '" + verb + "'");
+            e.kind = verb == "press" ? ScriptEvent::Kind::Press
+                                     : (verb == "release" ? ScriptEvent::Kind::Release : ScriptEvent::Kind::Tap);
+            e.target = rest;
+        } else if (verb == "key") {
+            auto sp = rest.find_last_of(" \t");
+            if (sp == std::string::npos) return fail("'key' needs a key name and down or up");
+            std::string state = rest.substr(sp + 1);
+            std::string key = rest.substr(0, rest.find_last_not_of(" \t", sp) + 1);
+            if (state != "down" && state != "up") return fail("a key event ends with down or up");
+            e.kind = state == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
+            e.target = key;
+        } else {
+            return fail("the second word must be press, release, tap or key");
+        }
+        events.push_back(std::move(e));
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+    return events;
+}
+
+ScriptPlayer::ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
+
+std::vector<ScriptEvent> ScriptPlayer::Due(double now) {
+    std::vector<ScriptEvent> out;
+    while (next_ < events_.size() && events_[next_].time <= now + 1e-9) out.push_back(events_[next_++]);
+    return out;
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+// Timed input scripts for headless runs and bots. One event a line:
+//   <seconds> press|release|tap <control name>
+//   <seconds> key <key name> down|up
+// Blank lines and lines starting with '#' are ignored.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct ScriptEvent {
+    enum class Kind { Press, Release, Tap, KeyDown, KeyUp };
+    double time = 0;     // s of game time from the start of the run
+    Kind kind = Kind::Press;
+    std::string target;  // control name or key name
+    int line = 0;
+};
+
+// Parses a whole script; on a bad line returns nothing and sets `error` ("line N: ...").
+std::optional<std::vector<ScriptEvent>> ParseScript(const std::string& text, std::string& error);
+
+// Hands out the events that are due, in time order (stable for equal times).
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(std::vector<ScriptEvent> events);
+    // Events with time <= now that have not been handed out yet.
+    std::vector<ScriptEvent> Due(double now);
+    bool finished() const { return next_ >= events_.size(); }
+
+private:
+    std::vector<ScriptEvent> events_;
+    size_t next_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,46 @@
+// The game executable: parses the command line, opens the stored preferences, registers the
+// scenes and runs the frame loop, in a window or headless.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "app/Run.h"
+#include "engine/core/Engine.h"
+#include "engine/prefs/PlayerPrefs.h"
+
+using namespace engine;
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto parsed = app::ParseOptions(args, error);
+    if (!parsed) {
+        std::fprintf(stderr, "moto: %s\n", error.c_str());
+        return 2;
+    }
+    const app::Options& o = *parsed;
+    if (o.help) {
+        std::fputs(app::HelpText().c_str(), stdout);
+        return 0;
+    }
+    Application::setHeadless(o.headless);
+
+    PlayerPrefs::Open(o.prefsPath.empty() ? PlayerPrefs::DefaultPath() : o.prefsPath);
+    for (const auto& p : o.prefs) {
+        switch (p.kind) {
+            case app::PrefAssignment::Kind::Int: PlayerPrefs::SetInt(p.key, std::stoi(p.value)); break;
+            case app::PrefAssignment::Kind::Float: PlayerPrefs::SetFloat(p.key, std::stof(p.value)); break;
+            case app::PrefAssignment::Kind::String: PlayerPrefs::SetString(p.key, p.value); break;
+        }
+    }
+    if (o.dumpPrefs) {
+        std::printf("%s\n", PlayerPrefs::DumpJson().c_str());
+        return 0;
+    }
+
+    Random::InitState(o.seed ? *o.seed
+                             : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    return app::Run(o);
+}

@@ -1,0 +1,44 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+namespace {
+std::mutex g_logMutex;
+LogCapture* g_capture = nullptr;
+}  // namespace
+
+void Debug::Log(std::string_view m) { Write(LogLevel::Info, m); }
+void Debug::LogWarning(std::string_view m) { Write(LogLevel::Warning, m); }
+void Debug::LogError(std::string_view m) { Write(LogLevel::Error, m); }
+
+void Debug::Write(LogLevel level, std::string_view message) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    bool echo = true;
+    if (g_capture) {
+        g_capture->lines_.push_back({level, std::string(message)});
+        echo = g_capture->echo_;
+    }
+    if (!echo) return;
+    const char* prefix = level == LogLevel::Error ? "[error] " : (level == LogLevel::Warning ? "[warning] " : "");
+    std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(message.size()), message.data());
+}
+
+LogCapture::LogCapture(bool echo) : echo_(echo) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    previous_ = g_capture;
+    g_capture = this;
+}
+LogCapture::~LogCapture() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_capture = previous_;
+}
+int LogCapture::Count(LogLevel level, std::string_view fragment) const {
+    int n = 0;
+    for (auto& l : lines_)
+        if (l.level == level && l.text.find(fragment) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace engine

@@ -1,0 +1,306 @@
+#include "engine/prefs/PlayerPrefs.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+enum Kind { kInt = 0, kFloat = 1, kString = 2 };
+
+struct Store {
+    sqlite3* db = nullptr;
+    std::string path;
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* put = nullptr;
+
+    ~Store() { Close(); }
+    void Close() {
+        if (get) sqlite3_finalize(get);
+        if (put) sqlite3_finalize(put);
+        if (db) sqlite3_close(db);
+        get = put = nullptr;
+        db = nullptr;
+    }
+};
+
+Store g_store;
+
+bool Exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        Debug::LogError(Str("Preferences: ", err ? err : "unknown error", " (", sql, ")"));
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+// Checks that an opened database is healthy and is (or can become) a preference store.
+bool LooksValid(sqlite3* db, std::string& why) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
+        why = sqlite3_errmsg(db);
+        return false;
+    }
+    int rc = sqlite3_step(st);
+    std::string result = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
+                             ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                             : sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    if (result != "ok") {
+        why = result;
+        return false;
+    }
+    // Any tables other than ours mean this is some other program's database.
+    if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='table'", -1, &st, nullptr) !=
+        SQLITE_OK) {
+        why = sqlite3_errmsg(db);
+        return false;
+    }
+    bool ok = true;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::string sql = sqlite3_column_text(st, 1) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) : "";
+        if (name != "prefs" || sql.find("kind") == std::string::npos || sql.find("value") == std::string::npos) {
+            why = "table '" + name + "' is not part of a preference store";
+            ok = false;
+        }
+    }
+    if (rc != SQLITE_DONE && ok) {
+        why = sqlite3_errmsg(db);
+        ok = false;
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
+
+std::string AsidePath(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
+    std::string base = path + ".corrupt-" + stamp;
+    std::string candidate = base;
+    for (int i = 1; std::filesystem::exists(candidate); ++i) candidate = base + "-" + std::to_string(i);
+    return candidate;
+}
+
+void MoveAside(const std::string& path) {
+    std::string aside = AsidePath(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        Debug::LogError(Str("Preferences: could not move ", path, " aside: ", ec.message()));
+        return;
+    }
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, aside + suffix, ec);
+    }
+    Debug::LogError(Str("Preferences: the store was unreadable and has been moved to ", aside,
+                        "; starting with a fresh store"));
+}
+
+bool OpenDb(const std::string& path, sqlite3** out, std::string& why) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        why = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    if (!LooksValid(db, why)) {
+        sqlite3_close(db);
+        return false;
+    }
+    *out = db;
+    return true;
+}
+
+bool Prepare(Store& s) {
+    if (!Exec(s.db, "PRAGMA journal_mode=WAL") || !Exec(s.db, "PRAGMA synchronous=FULL") ||
+        !Exec(s.db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"))
+        return false;
+    if (sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &s.get, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1, &s.put,
+                           nullptr) != SQLITE_OK) {
+        Debug::LogError(Str("Preferences: ", sqlite3_errmsg(s.db)));
+        return false;
+    }
+    return true;
+}
+
+Store& S() {
+    if (!g_store.db) {
+        // Nothing opened yet: keep values in memory so a test or tool never touches a user's file.
+        PlayerPrefs::Open(":memory:");
+    }
+    return g_store;
+}
+
+// Reads a row of the wanted kind; false when the key is missing or holds another kind.
+bool Read(const std::string& key, Kind want, sqlite3_stmt** row) {
+    Store& s = S();
+    if (!s.get) return false;
+    sqlite3_reset(s.get);
+    sqlite3_bind_text(s.get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s.get) != SQLITE_ROW) return false;
+    if (sqlite3_column_int(s.get, 0) != want) return false;
+    *row = s.get;
+    return true;
+}
+
+void Write(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*)>& bindValue) {
+    Store& s = S();
+    if (!s.put) return;
+    sqlite3_reset(s.put);
+    sqlite3_bind_text(s.put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(s.put, 2, kind);
+    bindValue(s.put);
+    if (sqlite3_step(s.put) != SQLITE_DONE)
+        Debug::LogError(Str("Preferences: could not store '", key, "': ", sqlite3_errmsg(s.db)));
+    sqlite3_reset(s.put);
+}
+
+double FloatForJson(float f) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+}
+
+}  // namespace
+
+bool PlayerPrefs::Open(const std::string& path) {
+    g_store.Close();
+    bool memory = path == ":memory:";
+    if (!memory) {
+        std::error_code ec;
+        auto dir = std::filesystem::path(path).parent_path();
+        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+    }
+    std::string why;
+    sqlite3* db = nullptr;
+    if (!OpenDb(path, &db, why)) {
+        Debug::LogError(Str("Preferences: ", path, " is corrupt or not a preference store (", why, ")"));
+        if (!memory && std::filesystem::exists(path)) {
+            MoveAside(path);
+            if (!OpenDb(path, &db, why)) db = nullptr;
+        }
+    }
+    if (!db) {
+        Debug::LogError(Str("Preferences: could not open ", path, " (", why, "); keeping preferences in memory"));
+        sqlite3_open(":memory:", &db);
+        g_store.path = ":memory:";
+    } else {
+        g_store.path = path;
+    }
+    g_store.db = db;
+    if (!Prepare(g_store)) {
+        g_store.Close();
+        return false;
+    }
+    return g_store.path == path;
+}
+
+void PlayerPrefs::Close() { g_store.Close(); }
+bool PlayerPrefs::isOpen() { return g_store.db != nullptr; }
+const std::string& PlayerPrefs::path() { return g_store.path; }
+
+std::string PlayerPrefs::DefaultPath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && *xdg == '/') base = xdg;
+    else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    return base + "/moto/prefs.sqlite";
+}
+
+int PlayerPrefs::GetInt(const std::string& key, int def) {
+    sqlite3_stmt* row = nullptr;
+    return Read(key, kInt, &row) ? sqlite3_column_int(row, 1) : def;
+}
+float PlayerPrefs::GetFloat(const std::string& key, float def) {
+    sqlite3_stmt* row = nullptr;
+    return Read(key, kFloat, &row) ? static_cast<float>(sqlite3_column_double(row, 1)) : def;
+}
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& def) {
+    sqlite3_stmt* row = nullptr;
+    if (!Read(key, kString, &row)) return def;
+    const unsigned char* t = sqlite3_column_text(row, 1);
+    int n = sqlite3_column_bytes(row, 1);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string();
+}
+void PlayerPrefs::SetInt(const std::string& key, int v) {
+    Write(key, kInt, [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, v); });
+}
+void PlayerPrefs::SetFloat(const std::string& key, float v) {
+    Write(key, kFloat, [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(v)); });
+}
+void PlayerPrefs::SetString(const std::string& key, const std::string& v) {
+    Write(key, kString,
+          [&](sqlite3_stmt* st) { sqlite3_bind_text(st, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); });
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+    Store& s = S();
+    if (!s.get) return false;
+    sqlite3_reset(s.get);
+    sqlite3_bind_text(s.get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    bool found = sqlite3_step(s.get) == SQLITE_ROW;
+    sqlite3_reset(s.get);
+    return found;
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+    Store& s = S();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(s.db, "DELETE FROM prefs WHERE key = ?1", -1, &st, nullptr) != SQLITE_OK) return;
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+}
+
+void PlayerPrefs::DeleteAll() { Exec(S().db, "DELETE FROM prefs"); }
+void PlayerPrefs::Save() {}
+
+std::string PlayerPrefs::DumpJson() {
+    Store& s = S();
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(s.db, "SELECT key, kind, value FROM prefs ORDER BY key", -1, &st, nullptr) != SQLITE_OK)
+        return out.dump(2);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                        static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        int kind = sqlite3_column_int(st, 1);
+        nlohmann::ordered_json entry;
+        if (kind == kInt) {
+            entry["kind"] = "int";
+            entry["value"] = sqlite3_column_int(st, 2);
+        } else if (kind == kFloat) {
+            entry["kind"] = "float";
+            entry["value"] = FloatForJson(static_cast<float>(sqlite3_column_double(st, 2)));
+        } else {
+            entry["kind"] = "string";
+            const unsigned char* t = sqlite3_column_text(st, 2);
+            entry["value"] = t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        }
+        out[key] = entry;
+    }
+    sqlite3_finalize(st);
+    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace engine

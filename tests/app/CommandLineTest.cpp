@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/Options.h"
+
+namespace {
+
+std::optional<app::Options> Parse(std::vector<std::string> args, std::string* err = nullptr) {
+    std::string e;
+    auto o = app::ParseOptions(args, e);
+    if (err) *err = e;
+    return o;
+}
+
+// Runs the built game with arguments; returns exit code and standard output.
+int RunMoto(const std::string& args, std::string* out = nullptr) {
+    std::string cmd = std::string(MOTO_BIN_DIR) + "/moto " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::array<char, 4096> buf;
+    std::string text;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) text.append(buf.data(), n);
+    int status = pclose(p);
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(CommandLine, AcceptsTheDocumentedFlags) {
+    auto o = Parse({"--headless", "--frame-dt", "0.02", "--seconds", "3", "--seed", "7", "--scene", "CenaPlay",
+                    "--pref-int", "IdBike=2", "--pref-float", "Money=1.5", "--pref-string", "playername=Zé=1",
+                    "--screenshot", "a.png", "--at", "2"});
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->headless);
+    EXPECT_FLOAT_EQ(o->frameDt, 0.02f);
+    EXPECT_FLOAT_EQ(*o->seconds, 3);
+    EXPECT_EQ(*o->seed, 7u);
+    EXPECT_EQ(o->scene, "CenaPlay");
+    ASSERT_EQ(o->prefs.size(), 3u);
+    EXPECT_EQ(o->prefs[2].key, "playername");
+    EXPECT_EQ(o->prefs[2].value, "Zé=1");
+    EXPECT_FLOAT_EQ(*o->screenshotAt, 2);
+}
+
+TEST(CommandLine, RefusesBadFlagsAndValuesWithAMessage) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},           {"--seconds"},           {"--seconds", "-1"},       {"--seconds", "abc"},
+        {"--frame-dt", "0"},   {"--frame-dt", "nan"},   {"--seed", "-3"},          {"--seed", "1x"},
+        {"--pref-int", "A=x"}, {"--pref-int", "=3"},    {"--pref-float", "B=1e99"}, {"--pref-string", "novalue"},
+        {"--screenshot", "a.png"}, {"--at", "1"},       {"--size", "10x10"},
+    };
+    for (auto& args : bad) {
+        std::string err;
+        EXPECT_FALSE(Parse(args, &err)) << args[0];
+        EXPECT_FALSE(err.empty()) << args[0];
+    }
+}
+
+TEST(CommandLine, GameStoresPrefsBeforeTheFirstSceneAndDumpsThem) {
+    std::string file = testing::TempDir() + "cli-prefs-" + std::to_string(getpid()) + ".sqlite";
+    std::filesystem::remove(file);
+    std::string out;
+    ASSERT_EQ(RunMoto("--prefs " + file + " --pref-int IdBike=3 --pref-string playername=Ana --headless --seconds 0.1"), 0);
+    ASSERT_EQ(RunMoto("--prefs " + file + " --pref-float Money=12.35 --dump-prefs", &out), 0);
+    EXPECT_NE(out.find("\"IdBike\""), std::string::npos) << out;
+    EXPECT_NE(out.find("\"kind\": \"int\""), std::string::npos);
+    EXPECT_NE(out.find("12.35"), std::string::npos);
+    EXPECT_NE(out.find("\"Ana\""), std::string::npos);
+    EXPECT_EQ(RunMoto("--prefs " + file + " --what"), 2);
+    EXPECT_EQ(RunMoto("--prefs " + file + " --headless --scene Nowhere --seconds 0.1"), 2);
+    EXPECT_EQ(RunMoto("--help", &out), 0);
+    EXPECT_NE(out.find("--pref-string"), std::string::npos);
+    std::filesystem::remove(file);
+}
+
+#include "app/Script.h"
+
+TEST(Script, ParsesEventsInTimeOrderAndRefusesBadLines) {
+    std::string err;
+    auto events = app::ParseScript("# warm up\n2.5 release Forward\n0 press Forward\n\n1 key Left Shift down\n"
+                                   "1.5 tap Trick 1\n3 key W up\r\n",
+                                   err);
+    ASSERT_TRUE(events) << err;
+    ASSERT_EQ(events->size(), 5u);
+    EXPECT_EQ((*events)[0].target, "Forward");
+    EXPECT_EQ((*events)[0].kind, app::ScriptEvent::Kind::Press);
+    EXPECT_EQ((*events)[1].target, "Left Shift");
+    EXPECT_EQ((*events)[1].kind, app::ScriptEvent::Kind::KeyDown);
+    EXPECT_EQ((*events)[2].target, "Trick 1");
+    EXPECT_EQ((*events)[4].kind, app::ScriptEvent::Kind::KeyUp);
+    app::ScriptPlayer player(*events);
+    EXPECT_EQ(player.Due(0.5).size(), 1u);
+    EXPECT_EQ(player.Due(1.5).size(), 2u);
+    EXPECT_EQ(player.Due(10).size(), 2u);
+    EXPECT_TRUE(player.finished());
+
+    for (const char* bad : {"x press Forward", "-1 press A", "1 jump A", "1 press", "1 key W sideways", "1 key down"}) {
+        EXPECT_FALSE(app::ParseScript(std::string("0 press A\n") + bad + "\n", err)) << bad;
+        EXPECT_NE(err.find("line 2"), std::string::npos) << err;
+    }
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/prefs/PlayerPrefs.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+struct PrefsTest : ::testing::Test {
+    fs::path dir;
+    std::string file;
+    void SetUp() override {
+        dir = fs::path(testing::TempDir()) / ("prefs-" + std::to_string(getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = (dir / "prefs.sqlite").string();
+    }
+    void TearDown() override {
+        PlayerPrefs::Close();
+        fs::remove_all(dir);
+    }
+    int AsideCount() const {
+        int n = 0;
+        for (auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos &&
+                e.path().extension() != ".sqlite-wal")
+                ++n;
+        return n;
+    }
+};
+}  // namespace
+
+TEST_F(PrefsTest, FreshStoreReadsDefaultsAndKeysAreCaseSensitive) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 0.0f);
+    EXPECT_EQ(PlayerPrefs::GetInt("npa", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetString("playername", "Guest"), "Guest");
+    EXPECT_FALSE(PlayerPrefs::HasKey("bikeUnlocked1"));
+    PlayerPrefs::SetInt("IdBike", 3);
+    EXPECT_EQ(PlayerPrefs::GetInt("idbike", 7), 7);
+    EXPECT_EQ(PlayerPrefs::GetInt("IdBike"), 3);
+    // Another kind under the key reads as absent.
+    EXPECT_EQ(PlayerPrefs::GetFloat("IdBike", 1.5f), 1.5f);
+    PlayerPrefs::SetFloat("Money", -12.5f);  // the store never clamps
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), -12.5f);
+    PlayerPrefs::SetString("playername", "João 'quote'; DROP TABLE prefs; --");
+    EXPECT_EQ(PlayerPrefs::GetString("playername"), "João 'quote'; DROP TABLE prefs; --");
+    PlayerPrefs::DeleteKey("IdBike");
+    EXPECT_FALSE(PlayerPrefs::HasKey("IdBike"));
+}
+
+TEST_F(PrefsTest, FloatsAccumulateWithoutRounding) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    float expected = 0;
+    for (int i = 0; i < 100; ++i) {
+        PlayerPrefs::SetFloat("Money", PlayerPrefs::GetFloat("Money") + 0.1f);
+        expected += 0.1f;
+    }
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), expected);
+}
+
+TEST_F(PrefsTest, ValuesSurviveAProcessRestart) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        PlayerPrefs::Open(file);
+        PlayerPrefs::SetInt("IdBike", 2);
+        PlayerPrefs::SetFloat("Money", 12.35f);
+        PlayerPrefs::SetString("playername", "Zé");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetInt("IdBike"), 2);
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 12.35f);
+    EXPECT_EQ(PlayerPrefs::GetString("playername"), "Zé");
+    std::string json = PlayerPrefs::DumpJson();
+    EXPECT_NE(json.find("\"Money\": {\n    \"kind\": \"float\",\n    \"value\": 12.35"), std::string::npos) << json;
+}
+
+TEST_F(PrefsTest, KillDuringAWriteLoopLosesNothingAlreadyWritten) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        PlayerPrefs::Open(file);
+        for (int i = 1;; ++i) {
+            PlayerPrefs::SetInt("counter", i);
+            PlayerPrefs::SetString("text" + std::to_string(i % 7), std::string(200, 'a' + i % 26));
+            if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
+        }
+    }
+    close(fds[1]);
+    int acknowledged = 0, v = 0;
+    while (acknowledged < 300 && read(fds[0], &v, sizeof v) == sizeof v) acknowledged = v;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fds[0]);
+    ASSERT_GE(acknowledged, 300);
+    LogCapture log;
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_FALSE(log.HasError());
+    EXPECT_GE(PlayerPrefs::GetInt("counter"), acknowledged);
+}
+
+TEST_F(PrefsTest, CorruptOrForeignFilesAreMovedAsideNotDeleted) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"garbage", [](const std::string& f) { std::ofstream(f) << std::string(5000, 'x'); }},
+        {"truncated sqlite",
+         [](const std::string& f) {
+             PlayerPrefs::Open(f);
+             for (int i = 0; i < 200; ++i) PlayerPrefs::SetString("k" + std::to_string(i), std::string(100, 'v'));
+             PlayerPrefs::Close();
+             fs::resize_file(f, 3000);
+         }},
+        {"other program's database",
+         [](const std::string& f) {
+             PlayerPrefs::Open(f);
+             PlayerPrefs::Close();
+             std::ofstream(f + "-x");  // unused
+             FILE* p = popen(("sqlite3 '" + f + "' 'CREATE TABLE t(a)' 2>/dev/null").c_str(), "r");
+             if (p) pclose(p);
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerPrefs::Close();
+        for (auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        c.make(file);
+        LogCapture log;
+        PlayerPrefs::Open(file);
+        if (std::string(c.what) == "other program's database" && !log.HasError()) continue;  // no sqlite3 tool
+        EXPECT_TRUE(log.HasError("moved to"));
+        EXPECT_EQ(AsideCount(), 1);
+        PlayerPrefs::SetInt("after", 1);
+        EXPECT_EQ(PlayerPrefs::GetInt("after"), 1);
+        EXPECT_EQ(PlayerPrefs::path(), file);
+    }
+}

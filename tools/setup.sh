@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs (only what is missing), configures and builds.
+#   tools/setup.sh            install and build
+#   tools/setup.sh test       install, build and run every test
+#   tools/setup.sh run [ARGS] install, build and start the game
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build pkg-config
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev sqlite3
+  # engine
+  libsqlite3-dev nlohmann-json3-dev libbullet-dev
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl1
+  libimgui-dev libfreetype-dev fonts-dejavu-core libstb-dev
+  libopenal-dev libopenal1
+  # networking and services
+  libenet-dev libsodium-dev libcpp-httplib-dev libhiredis-dev redis-server
+  # desktop integration and headless display for screenshots
+  xdg-utils xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  echo "setup: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+
+mode=${1:-build}
+[ $# -gt 0 ] && shift
+case "$mode" in
+  build) ;;
+  test)
+    # No display and no sound card needed: audio goes to OpenAL's null backend.
+    ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+    ;;
+  run)
+    exec build/bin/moto "$@"
+    ;;
+  *)
+    echo "setup: unknown mode '$mode' (build, test or run)" >&2
+    exit 2
+    ;;
+esac
