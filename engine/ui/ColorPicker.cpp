@@ -10,15 +10,20 @@
 namespace engine::ui {
 
 void ColorPicker::Set(Color c, bool notify) {
-    if (!Mathf::IsFinite(c.r) || !Mathf::IsFinite(c.g) || !Mathf::IsFinite(c.b) || !Mathf::IsFinite(c.a)) return;
+    if (!Mathf::IsFinite(c.r) || !Mathf::IsFinite(c.g) || !Mathf::IsFinite(c.b) || !Mathf::IsFinite(c.a))
+        return;
     c = Color(Mathf::Clamp01(c.r), Mathf::Clamp01(c.g), Mathf::Clamp01(c.b), Mathf::Clamp01(c.a));
     if (c == color_) return;
     color_ = c;
     if (notify) onColorChanged.Invoke(color_);
 }
 
-void ColorPicker::setColor(Color c) { Set(c, true); }
-void ColorPicker::SetColorWithoutNotify(Color c) { Set(c, false); }
+void ColorPicker::setColor(Color c) {
+    Set(c, true);
+}
+void ColorPicker::SetColorWithoutNotify(Color c) {
+    Set(c, false);
+}
 void ColorPicker::SetHSV(float h, float s, float v) {
     Color c = Color::HSVToRGB(Mathf::Repeat(h, 1.0f), Mathf::Clamp01(s), Mathf::Clamp01(v));
     c.a = color_.a;

@@ -11,7 +11,9 @@ void Dropdown::AddOptions(const std::vector<std::string>& texts) {
     RefreshShownValue();
 }
 
-void Dropdown::AddOption(const std::string& text) { AddOptions({text}); }
+void Dropdown::AddOption(const std::string& text) {
+    AddOptions({text});
+}
 
 void Dropdown::ClearOptions() {
     options_.clear();
@@ -29,8 +31,12 @@ void Dropdown::Set(int v, bool notify) {
     if (notify) onValueChanged.Invoke(value_);
 }
 
-void Dropdown::setValue(int v) { Set(v, true); }
-void Dropdown::SetValueWithoutNotify(int v) { Set(v, false); }
+void Dropdown::setValue(int v) {
+    Set(v, true);
+}
+void Dropdown::SetValueWithoutNotify(int v) {
+    Set(v, false);
+}
 
 std::string Dropdown::selectedText() const {
     if (value_ < 0 || value_ >= static_cast<int>(options_.size())) return {};
@@ -44,7 +50,9 @@ void Dropdown::RefreshShownValue() {
 void Dropdown::Show() {
     if (interactable && !options_.empty()) expanded_ = true;
 }
-void Dropdown::Hide() { expanded_ = false; }
+void Dropdown::Hide() {
+    expanded_ = false;
+}
 
 void Dropdown::OnPointerClick(const PointerEventData& e) {
     if (!interactable) return;
@@ -81,9 +89,11 @@ void Dropdown::Draw(DrawContext& dc) {
     float s = Mathf::Min(r.height * 0.18f, dc.Px(12));
     Vector2 c(r.xMax() - r.height * 0.5f, r.center().y);
     if (expanded_)
-        dc.Triangle(c + Vector2(-s, -s * 0.5f), c + Vector2(s, -s * 0.5f), c + Vector2(0, s * 0.6f), theme::kAccent);
+        dc.Triangle(c + Vector2(-s, -s * 0.5f), c + Vector2(s, -s * 0.5f), c + Vector2(0, s * 0.6f),
+                    theme::kAccent);
     else
-        dc.Triangle(c + Vector2(-s, s * 0.5f), c + Vector2(0, -s * 0.6f), c + Vector2(s, s * 0.5f), theme::kAccent);
+        dc.Triangle(c + Vector2(-s, s * 0.5f), c + Vector2(0, -s * 0.6f), c + Vector2(s, s * 0.5f),
+                    theme::kAccent);
     if (!captionText) {
         dc.Text(Rect(r.x + dc.Px(18), r.y, r.width - r.height - dc.Px(18), r.height), selectedText(),
                 theme::kFontSize, theme::kText, TextAlign::Left, false);
@@ -104,10 +114,11 @@ void Dropdown::DrawOverlay(DrawContext& dc) {
     for (int i = 0; i < static_cast<int>(options_.size()); ++i) {
         Rect r = OptionRect(i);
         bool selected = i == value_;
-        if (selected) dc.FillRect(Rect(r.x + dc.Px(4), r.y + dc.Px(3), r.width - dc.Px(8), r.height - dc.Px(6)),
-                                  theme::kAccent, 10);
-        dc.Text(Rect(r.x + dc.Px(18), r.y, r.width - dc.Px(36), r.height), options_[i], fontUnits, theme::kText,
-                TextAlign::Left, selected);
+        if (selected)
+            dc.FillRect(Rect(r.x + dc.Px(4), r.y + dc.Px(3), r.width - dc.Px(8), r.height - dc.Px(6)),
+                        theme::kAccent, 10);
+        dc.Text(Rect(r.x + dc.Px(18), r.y, r.width - dc.Px(36), r.height), options_[i], fontUnits,
+                theme::kText, TextAlign::Left, selected);
     }
     dc.StrokeRect(list, theme::kAccent, 12, 2.5f);
 }

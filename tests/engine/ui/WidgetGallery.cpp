@@ -64,7 +64,8 @@ Gallery BuildGallery(Transform* root) {
     Image* moneyPill = CreatePanel(root, "Saldo");
     moneyPill->rectTransform()->Place({1, 1}, {230, 64}, {-40, -24});
     moneyPill->cornerRadius = 32;
-    Label(moneyPill->transform(), "SaldoTexto", "R$ 12,35", {0.5f, 0.5f}, {210, 60}, {}, 32, TextAlign::Center, true)
+    Label(moneyPill->transform(), "SaldoTexto", "R$ 12,35", {0.5f, 0.5f}, {210, 60}, {}, 32,
+          TextAlign::Center, true)
         ->color = theme::kAccentLight;
 
     // Options.
@@ -89,15 +90,18 @@ Gallery BuildGallery(Transform* root) {
     // Lobby list and actions.
     Image* lobby = CreatePanel(root, "Salas");
     lobby->rectTransform()->Place({0.5f, 1}, {380, 310}, {0, -110});
-    Label(lobby->transform(), "SalasTitulo", "Salas abertas", {0, 1}, {340, 50}, {20, -12}, 30, TextAlign::Left,
-          true);
+    Label(lobby->transform(), "SalasTitulo", "Salas abertas", {0, 1}, {340, 50}, {20, -12}, 30,
+          TextAlign::Left, true);
     ScrollRect* list = CreateScrollList(lobby->transform(), "Lista");
     list->rectTransform()->Stretch(8, 10, 8, 66);
-    const char* rooms[][2] = {{"Sala do Zé", "3/10"}, {"Ação_Total", "10/10"}, {"Estrada", "1/4"},
-                              {"Corrida", "2/8"},     {"Noite", "5/6"}};
+    const char* rooms[][2] = {{"Sala do Zé", "3/10"},
+                              {"Ação_Total", "10/10"},
+                              {"Estrada", "1/4"},
+                              {"Corrida", "2/8"},
+                              {"Noite", "5/6"}};
     for (auto& r : rooms) {
-        Button* row =
-            CreateButton(list->content->transform(), std::string("Sala ") + r[0], "", Button::Style::Secondary);
+        Button* row = CreateButton(list->content->transform(), std::string("Sala ") + r[0], "",
+                                   Button::Style::Secondary);
         row->rectTransform()->sizeDelta.y = 58;
         row->cornerRadius = 12;
         Label(row->transform(), std::string(r[0]) + "Nome", r[0], {0, 0.5f}, {220, 50}, {18, 2}, 25);
@@ -112,7 +116,8 @@ Gallery BuildGallery(Transform* root) {
     // Paint: slot and colour.
     Image* paint = CreatePanel(root, "Pintura");
     paint->rectTransform()->Place({1, 1}, {380, 356}, {-40, -110});
-    Label(paint->transform(), "PinturaTitulo", "Pintura", {0, 1}, {200, 50}, {20, -14}, 34, TextAlign::Left, true);
+    Label(paint->transform(), "PinturaTitulo", "Pintura", {0, 1}, {200, 50}, {20, -14}, 34, TextAlign::Left,
+          true);
     Dropdown* slot = CreateDropdown(paint->transform(), "Parte", {"Primary", "Secondary"});
     slot->rectTransform()->Place({1, 1}, {180, 56}, {-20, -16});
     slot->captionText->fontSize = 24;
@@ -137,9 +142,10 @@ Gallery BuildGallery(Transform* root) {
     Image* hub = CreateImage(gauge->transform(), "Centro", Color(0.06f, 0.08f, 0.13f));
     hub->cornerRadius = 52;
     hub->rectTransform()->Place({0.5f, 0.5f}, {104, 104});
-    Label(hub->transform(), "Velocidade", "72", {0.5f, 0.5f}, {104, 50}, {0, 10}, 36, TextAlign::Center, true);
-    Label(hub->transform(), "Unidade", "km/h", {0.5f, 0.5f}, {104, 30}, {0, -24}, 18, TextAlign::Center)->color =
-        theme::kTextDim;
+    Label(hub->transform(), "Velocidade", "72", {0.5f, 0.5f}, {104, 50}, {0, 10}, 36, TextAlign::Center,
+          true);
+    Label(hub->transform(), "Unidade", "km/h", {0.5f, 0.5f}, {104, 30}, {0, -24}, 18, TextAlign::Center)
+        ->color = theme::kTextDim;
     Image* fuel = CreateImage(root, "Gasolina", theme::kTrack);
     fuel->cornerRadius = 8;
     fuel->rectTransform()->Place({0.5f, 0}, {220, 16}, {-250, 30});
