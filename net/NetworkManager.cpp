@@ -59,11 +59,11 @@ void NetworkManager::OnDestroy() {
 
 NetworkTransport* NetworkManager::transport() const { return GetComponent<NetworkTransport>(); }
 
-bool NetworkManager::StartHost() { return Start(Mode::Host); }
-bool NetworkManager::StartServer() { return Start(Mode::Server); }
-bool NetworkManager::StartClient() { return Start(Mode::Client); }
+bool NetworkManager::StartHost() { return StartSession(Mode::Host); }
+bool NetworkManager::StartServer() { return StartSession(Mode::Server); }
+bool NetworkManager::StartClient() { return StartSession(Mode::Client); }
 
-bool NetworkManager::Start(Mode mode) {
+bool NetworkManager::StartSession(Mode mode) {
     engine::Engine::Scope scope(engine());
     if (!registered_) {
         Debug::LogError("This NetworkManager is not the game's manager (another one was created first)");

@@ -110,7 +110,7 @@ protected:
 private:
     friend class Session;
     enum class Mode { Host, Server, Client };
-    bool Start(Mode mode);
+    bool StartSession(Mode mode);
     // Ends the session. `remote` is set when the other side ended it (client only).
     void Stop(bool remote);
 

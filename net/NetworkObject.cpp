@@ -70,12 +70,15 @@ void NetworkObject::Despawn(bool destroy) {
 
 void NetworkObject::CollectBehaviours() {
     behaviours_.clear();
+    layout_.clear();
     transform_ = nullptr;
     uint32_t index = 0;
     for (NetworkBehaviour* b : gameObject()->GetComponentsInChildren<NetworkBehaviour>(true)) {
         b->networkObject_ = this;
         b->behaviourIndex_ = index++;
         behaviours_.emplace_back(b);
+        auto& skips = layout_.emplace_back();
+        for (NetworkVariableBase* v : b->variables()) skips.push_back(v->deltaSkipper());
         if (auto* nt = dynamic_cast<NetworkTransform*>(b)) {
             if (transform_)
                 Debug::LogError(Str("'", gameObject()->name,

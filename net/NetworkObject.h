@@ -11,6 +11,7 @@
 
 namespace net {
 
+class ByteReader;
 class NetworkBehaviour;
 class NetworkManager;
 class NetworkTransform;
@@ -60,6 +61,8 @@ private:
     bool playerObject_ = false;
     bool destroyWithScene_ = false;
     std::vector<engine::Ref<NetworkBehaviour>> behaviours_;
+    // Per component, how to step over each variable's delta; kept when a component is removed.
+    std::vector<std::vector<bool (*)(ByteReader&)>> layout_;
     engine::Ref<NetworkTransform> transform_;
     // Server: remote clients that have received the spawn.
     std::vector<ClientId> observers_;

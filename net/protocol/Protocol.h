@@ -26,7 +26,7 @@ enum class MessageKind : uint8_t {
     Welcome = 1,        // server -> client: the client's id and the tick rate
     Spawn = 2,          // server -> client: build an object from a template, with its state
     Despawn = 3,        // server -> client: remove an object
-    VariableDelta = 4,  // owner -> server -> others: changed replicated variables of one component
+    VariableDelta = 4,  // owner -> server -> others: changed replicated variables of one object
     ServerCall = 5,     // owner -> server: a server-bound call
 };
 const char* MessageKindName(uint8_t kind);

@@ -303,7 +303,7 @@ Session::Outcome Session::OnSpawn(Peer& from, ByteReader& r, std::string& why) {
         if (len == 0) continue;
         ByteReader pr(part);
         for (NetworkVariableBase* v : o->behaviours_[i]->variables())
-            if (!v->CheckFull(pr)) {
+            if (!v->CheckSpawn(pr)) {
                 why = Str("variable '", v->name(), "': ", pr.error());
                 ok = false;
                 break;
@@ -317,7 +317,7 @@ Session::Outcome Session::OnSpawn(Peer& from, ByteReader& r, std::string& why) {
         if (parts[i].empty()) continue;
         ByteReader pr(parts[i]);
         NetworkBehaviour* b = o->behaviours_[i].get();
-        for (NetworkVariableBase* v : b->variables()) v->ReadFull(pr);
+        for (NetworkVariableBase* v : b->variables()) v->ReadSpawn(pr);
         ByteReader extra(pr.Rest());
         if (!b->ReadSpawnExtra(extra)) {
             why = Str("the spawn state of component ", i, ": ", extra.ok() ? "unexpected bytes" : extra.error());
@@ -375,34 +375,55 @@ Session::Outcome Session::OnVariableDelta(Peer& from, ByteReader& r, std::string
         why = Str("the server wrote variables of '", ObjectName(*o), "', which this client owns");
         return Outcome::Malformed;
     }
-    if (m.behaviourIndex >= o->behaviours_.size()) {
-        why = Str("'", ObjectName(*o), "' has no networked component ", m.behaviourIndex);
-        return Outcome::Malformed;
-    }
-    NetworkBehaviour* b = o->behaviours_[m.behaviourIndex].get();
-    if (!b) return Outcome::Skipped;  // the component was removed on this peer
-    const auto& vars = b->variables();
-    if (vars.size() < 64 && (m.changedMask >> vars.size()) != 0) {
-        why = Str("the change names variables that component ", m.behaviourIndex, " of '", ObjectName(*o),
-                  "' does not have");
-        return Outcome::Malformed;
-    }
-    ByteReader check(m.values);
-    for (size_t i = 0; i < vars.size() && i < 64; ++i)
-        if ((m.changedMask >> i & 1) && !vars[i]->CheckDelta(check)) {
-            why = Str("variable '", vars[i]->name(), "' of '", ObjectName(*o), "': ", check.error());
+    // Check every group against the object before any value is applied.
+    ByteReader check(m.groups);
+    int64_t previous = -1;
+    while (!check.atEnd()) {
+        uint32_t index;
+        uint64_t mask;
+        if (!VariableDeltaMessage::ReadGroupHeader(check, index, mask)) {
+            why = check.error();
             return Outcome::Malformed;
         }
-    if (!check.atEnd()) {
-        why = "unexpected bytes after the changed values";
-        return Outcome::Malformed;
+        if (static_cast<int64_t>(index) <= previous) {
+            why = "variable groups are out of order";
+            return Outcome::Malformed;
+        }
+        previous = index;
+        if (index >= o->behaviours_.size()) {
+            why = Str("'", ObjectName(*o), "' has no networked component ", index);
+            return Outcome::Malformed;
+        }
+        const auto& layout = o->layout_[index];
+        if (layout.size() < 64 && (mask >> layout.size()) != 0) {
+            why = Str("the change names variables that component ", index, " of '", ObjectName(*o), "' does not have");
+            return Outcome::Malformed;
+        }
+        NetworkBehaviour* b = o->behaviours_[index].get();
+        for (size_t i = 0; i < layout.size() && i < 64; ++i) {
+            if (!(mask >> i & 1)) continue;
+            bool ok = b ? b->variables()[i]->CheckDelta(check) : layout[i](check);
+            if (!ok) {
+                why = Str("variable ", b ? "'" + b->variables()[i]->name() + "'" : Str(i), " of '", ObjectName(*o),
+                          "': ", check.error());
+                return Outcome::Malformed;
+            }
+        }
     }
-    ByteReader apply(m.values);
-    engine::Ref<NetworkBehaviour> keep(b);
-    for (size_t i = 0; i < vars.size() && i < 64; ++i) {
-        if (!(m.changedMask >> i & 1)) continue;
-        if (!keep) break;
-        Guard("a replicated variable's change notification", [&] { vars[i]->ApplyDelta(apply); });
+    // Apply, raising the change notifications in registration order.
+    ByteReader apply(m.groups);
+    engine::Ref<NetworkObject> keep(o);
+    while (!apply.atEnd()) {
+        uint32_t index;
+        uint64_t mask;
+        VariableDeltaMessage::ReadGroupHeader(apply, index, mask);
+        const auto& layout = keep ? keep->layout_[index] : o->layout_[index];
+        engine::Ref<NetworkBehaviour> b = keep ? keep->behaviours_[index] : nullptr;
+        for (size_t i = 0; i < layout.size() && i < 64; ++i) {
+            if (!(mask >> i & 1)) continue;
+            if (b) Guard("a replicated variable's change notification", [&] { b->variables()[i]->ApplyDelta(apply); });
+            else layout[i](apply);
+        }
     }
     return Outcome::Ok;
 }
@@ -483,7 +504,7 @@ bool Session::Spawn(NetworkObject& o, ClientId owner, bool player, bool destroyW
     o.observers_.clear();
     o.CollectBehaviours();
     for (auto& b : o.behaviours_)
-        for (NetworkVariableBase* v : b->variables()) v->MarkSent();
+        for (NetworkVariableBase* v : b->variables()) v->ResetHistory();
     o.spawned_ = true;
     objects_[o.networkId_] = &o;
     if (player) {
@@ -620,6 +641,10 @@ std::vector<Session::Peer*> Session::Recipients(const NetworkObject& o) {
 }
 
 void Session::WriteDeltas(NetworkObject& o, const std::vector<Peer*>& to) {
+    scratch_.clear();
+    ByteWriter w(scratch_);
+    VariableDeltaMessage{o.networkId_, {}}.WriteHeader(w);
+    size_t header = scratch_.size();
     for (auto& ref : o.behaviours_) {
         NetworkBehaviour* b = ref.get();
         if (!b) continue;
@@ -628,17 +653,15 @@ void Session::WriteDeltas(NetworkObject& o, const std::vector<Peer*>& to) {
         for (size_t i = 0; i < vars.size() && i < 64; ++i)
             if (vars[i]->changedSinceSent()) mask |= uint64_t{1} << i;
         if (!mask) continue;
-        if (!to.empty()) {
-            scratch_.clear();
-            ByteWriter w(scratch_);
-            VariableDeltaMessage{o.networkId_, b->behaviourIndex(), mask, {}}.WriteHeader(w);
-            for (size_t i = 0; i < vars.size() && i < 64; ++i)
-                if (mask >> i & 1) vars[i]->WriteDelta(w);
-            for (Peer* p : to) AppendFramed(p->control, MessageKind::VariableDelta, scratch_);
-        }
+        VariableDeltaMessage::WriteGroupHeader(w, b->behaviourIndex(), mask);
         for (size_t i = 0; i < vars.size() && i < 64; ++i)
-            if (mask >> i & 1) vars[i]->MarkSent();
+            if (mask >> i & 1) {
+                vars[i]->WriteDelta(w);
+                vars[i]->MarkSent();
+            }
     }
+    if (scratch_.size() == header) return;
+    for (Peer* p : to) AppendFramed(p->control, MessageKind::VariableDelta, scratch_);
 }
 
 void Session::WriteSpawn(NetworkObject& o, std::vector<uint8_t>& out) const {
@@ -650,7 +673,7 @@ void Session::WriteSpawn(NetworkObject& o, std::vector<uint8_t>& out) const {
         part.clear();
         if (NetworkBehaviour* b = ref.get()) {
             ByteWriter pw(part);
-            for (NetworkVariableBase* v : b->variables()) v->WriteFull(pw);
+            for (NetworkVariableBase* v : b->variables()) v->WriteSpawn(pw);
             b->WriteSpawnExtra(pw);
         }
         sw.VarU32(static_cast<uint32_t>(part.size()));

@@ -122,13 +122,13 @@ void EnetTransport::Connect() {
         to = binding_->connectAddress();
     } else if (!ResolveAddress(settings_.address, settings_.port, to) || to.host == ENET_HOST_ANY) {
         Debug::LogError(Str("ENet transport: cannot resolve the server address '", settings_.address, "'"));
-        events_.push_back({TransportEvent::Kind::Failed});
+        events_.push_back(TransportEvent::Of(TransportEvent::Kind::Failed));
         return;
     }
     ENetPeer* peer = enet_host_connect(host_, &to, kChannelCount, kProtocolVersion);
     if (!peer) {
         Debug::LogError("ENet transport: cannot start connecting");
-        events_.push_back({TransportEvent::Kind::Failed});
+        events_.push_back(TransportEvent::Of(TransportEvent::Kind::Failed));
         return;
     }
     ConnectionId id = nextConnection_++;
@@ -213,7 +213,7 @@ void EnetTransport::Pump() {
             case RelayBinding::State::Failed:
                 binding_pending_ = false;
                 Debug::LogError(Str("ENet transport: ", binding_->failure()));
-                events_.push_back({TransportEvent::Kind::Failed});
+                events_.push_back(TransportEvent::Of(TransportEvent::Kind::Failed));
                 return;
             case RelayBinding::State::Ready:
                 binding_pending_ = false;
@@ -239,20 +239,21 @@ void EnetTransport::Pump() {
                     peers_[id] = ev.peer;
                     stats_[id] = {};
                     if (codec_) codec_->ConnectionOpened(id);
-                    events_.push_back({TransportEvent::Kind::Connected, id});
+                    events_.push_back(TransportEvent::Of(TransportEvent::Kind::Connected, id));
                 } else {
                     ConnectionId id = IdOf(ev.peer);
                     if (!id) break;
                     ConfigurePeer(ev.peer, false);
                     if (codec_) codec_->ConnectionOpened(id);
-                    events_.push_back({TransportEvent::Kind::Connected, id});
+                    events_.push_back(TransportEvent::Of(TransportEvent::Kind::Connected, id));
                 }
                 break;
             }
             case ENET_EVENT_TYPE_RECEIVE: {
                 ConnectionId id = IdOf(ev.peer);
                 if (id && peers_.count(id)) {
-                    TransportEvent out{TransportEvent::Kind::Data, id, ev.channelID};
+                    TransportEvent out = TransportEvent::Of(TransportEvent::Kind::Data, id);
+    out.channel = ev.channelID;
                     out.delivery = (ev.packet->flags & ENET_PACKET_FLAG_RELIABLE) ? Delivery::Reliable : Delivery::Unreliable;
                     std::span<const uint8_t> data(ev.packet->data, ev.packet->dataLength);
                     bool ok = true;
@@ -271,8 +272,7 @@ void EnetTransport::Pump() {
                         enet_peer_disconnect(ev.peer, static_cast<uint32_t>(DisconnectReason::Malformed));
                         ev.peer->data = nullptr;
                         Closed(id);
-                        events_.push_back({TransportEvent::Kind::Disconnected, id, 0, Delivery::Reliable,
-                                           static_cast<uint32_t>(DisconnectReason::Malformed)});
+                        events_.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, id, static_cast<uint32_t>(DisconnectReason::Malformed)));
                     } else {
                         Debug::LogError("ENet transport: dropped an unreliable packet that failed its check");
                     }
@@ -284,7 +284,7 @@ void EnetTransport::Pump() {
                 ConnectionId id = IdOf(ev.peer);
                 if (id && peers_.count(id)) {
                     Closed(id);
-                    events_.push_back({TransportEvent::Kind::Disconnected, id, 0, Delivery::Reliable, ev.data});
+                    events_.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, id, ev.data));
                 }
                 ev.peer->data = nullptr;
                 break;

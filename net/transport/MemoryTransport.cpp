@@ -27,15 +27,15 @@ bool MemoryTransport::StartClient() {
     self_ = std::make_shared<MemoryNetwork::Endpoint>();
     auto server = network_->server;
     if (!server || !server->open) {
-        self_->inbox.push_back({TransportEvent::Kind::Disconnected, 1});
+        self_->inbox.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, 1));
         self_->connection = 1;
         return true;
     }
     ConnectionId id = network_->nextConnection++;
     self_->connection = id;
     network_->clients[id] = self_;
-    server->inbox.push_back({TransportEvent::Kind::Connected, id});
-    self_->inbox.push_back({TransportEvent::Kind::Connected, id});
+    server->inbox.push_back(TransportEvent::Of(TransportEvent::Kind::Connected, id));
+    self_->inbox.push_back(TransportEvent::Of(TransportEvent::Kind::Connected, id));
     return true;
 }
 
@@ -45,11 +45,11 @@ void MemoryTransport::Shutdown(uint32_t reason) {
     if (self_->server) {
         for (auto& [id, weak] : network_->clients)
             if (auto c = weak.lock(); c && c->open)
-                c->inbox.push_back({TransportEvent::Kind::Disconnected, id, 0, Delivery::Reliable, reason});
+                c->inbox.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, id, reason));
         network_->clients.clear();
         network_->server.reset();
     } else if (auto s = network_->server; s && network_->clients.erase(self_->connection)) {
-        s->inbox.push_back({TransportEvent::Kind::Disconnected, self_->connection, 0, Delivery::Reliable, reason});
+        s->inbox.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, self_->connection, reason));
     }
     self_.reset();
 }
@@ -67,7 +67,9 @@ bool MemoryTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery, 
         target = network_->server;
     }
     if (!target || !target->open) return false;
-    TransportEvent ev{TransportEvent::Kind::Data, from, channel, delivery};
+    TransportEvent ev = TransportEvent::Of(TransportEvent::Kind::Data, from);
+    ev.channel = channel;
+    ev.delivery = delivery;
     ev.payload.assign(payload.begin(), payload.end());
     target->inbox.push_back(std::move(ev));
     auto& s = self_->stats[to];
@@ -81,7 +83,7 @@ void MemoryTransport::Disconnect(ConnectionId who, uint32_t reason) {
     if (self_->server) {
         auto it = network_->clients.find(who);
         if (it == network_->clients.end()) return;
-        if (auto c = it->second.lock()) c->inbox.push_back({TransportEvent::Kind::Disconnected, who, 0, Delivery::Reliable, reason});
+        if (auto c = it->second.lock()) c->inbox.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, who, reason));
         network_->clients.erase(it);
     } else {
         Shutdown(reason);
@@ -102,7 +104,9 @@ bool MemoryTransport::Poll(TransportEvent& out) {
 
 void MemoryTransport::Inject(ConnectionId from, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) {
     if (!self_) return;
-    TransportEvent ev{TransportEvent::Kind::Data, from, channel, delivery};
+    TransportEvent ev = TransportEvent::Of(TransportEvent::Kind::Data, from);
+    ev.channel = channel;
+    ev.delivery = delivery;
     ev.payload.assign(payload.begin(), payload.end());
     self_->inbox.push_back(std::move(ev));
 }

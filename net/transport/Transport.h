@@ -27,6 +27,14 @@ struct TransportEvent {
     Delivery delivery = Delivery::Reliable;
     uint32_t reason = 0;  // DisconnectReason, when the other side gave one
     std::vector<uint8_t> payload;
+
+    static TransportEvent Of(Kind kind, ConnectionId connection = kNoConnection, uint32_t reason = 0) {
+        TransportEvent e;
+        e.kind = kind;
+        e.connection = connection;
+        e.reason = reason;
+        return e;
+    }
 };
 
 // Bytes and packets of one connection, counting packet payloads as the session hands them over

@@ -5,10 +5,11 @@
 // colours as their raw components), integers as variable-length integers (zigzag for signed),
 // bools as one byte, strings as a length and their bytes.
 //
-// Delta form (a changed replicated variable): the receiver already holds the previous value the
-// sender sent, because deltas travel on a reliable ordered channel; floats are sent as the XOR of
-// their bits with that value, as a variable-length integer, so small changes take fewer bytes.
-// Every other type uses its full form.
+// Delta form (a changed replicated variable): the receiver already holds the values the sender
+// sent before, because deltas travel on a reliable ordered channel; each float is sent as its
+// distance from the prediction made from the last two of them (see WriteF32Delta), as a
+// variable-length integer, so smoothly changing values take fewer bytes. Every other type uses
+// its full form.
 //
 // Decoding rejects what a well-behaved peer never sends: non-finite floats, bools other than 0
 // and 1, strings longer than their capacity or not valid UTF-8.
@@ -36,11 +37,32 @@ inline bool ReadFiniteF32(ByteReader& r, float& v) {
     if (!std::isfinite(v)) return r.Fail("a float value is not finite");
     return true;
 }
-inline void WriteF32Delta(ByteWriter& w, float base, float v) { w.VarU32(Bits(base) ^ Bits(v)); }
-inline bool ReadF32Delta(ByteReader& r, float base, float& v) {
-    uint32_t x;
-    if (!r.VarU32(x)) return false;
-    v = std::bit_cast<float>(Bits(base) ^ x);
+
+// Floats mapped onto integers in value order (-0 just below +0), one to one.
+inline int64_t Ordered(float f) {
+    uint32_t b = Bits(f);
+    return (b >> 31) ? -static_cast<int64_t>(b & 0x7FFFFFFFu) - 1 : static_cast<int64_t>(b);
+}
+inline float FromOrdered(int64_t o) {
+    uint32_t b = o >= 0 ? static_cast<uint32_t>(o) : (0x80000000u | static_cast<uint32_t>(-(o + 1)));
+    return std::bit_cast<float>(b);
+}
+// A changed float is sent as its distance, in value order, from the straight-line prediction of
+// the two values sent before it; smoothly changing values then need few bytes. The arithmetic is
+// on integers, so both ends predict exactly the same thing.
+inline void WriteF32Delta(ByteWriter& w, float prev, float base, float v) {
+    int64_t predicted = 2 * Ordered(base) - Ordered(prev);
+    w.VarI64(Ordered(v) - predicted);
+}
+inline bool ReadF32Delta(ByteReader& r, float prev, float base, float& v) {
+    int64_t d;
+    if (!r.VarI64(d)) return false;
+    int64_t predicted = 2 * Ordered(base) - Ordered(prev);
+    constexpr int64_t kLimit = int64_t{1} << 34;  // far beyond any honest distance
+    if (d > kLimit || d < -kLimit) return r.Fail("a float change is out of range");
+    int64_t o = predicted + d;
+    if (o < -(int64_t{1} << 31) || o > 0x7FFFFFFF) return r.Fail("a float change is out of range");
+    v = FromOrdered(o);
     if (!std::isfinite(v)) return r.Fail("a float value is not finite");
     return true;
 }
@@ -63,12 +85,20 @@ struct FloatsCodec {
             if (!ReadFiniteF32(r, f(v)[i])) return false;
         return true;
     }
-    static void WriteDelta(ByteWriter& w, const T& base, const T& v) {
-        for (int i = 0; i < N; ++i) WriteF32Delta(w, f(base)[i], f(v)[i]);
+    static constexpr bool kPredicted = true;
+    static void WriteDelta(ByteWriter& w, const T& prev, const T& base, const T& v) {
+        for (int i = 0; i < N; ++i) WriteF32Delta(w, f(prev)[i], f(base)[i], f(v)[i]);
     }
-    static bool ReadDelta(ByteReader& r, const T& base, T& v) {
+    static bool ReadDelta(ByteReader& r, const T& prev, const T& base, T& v) {
         for (int i = 0; i < N; ++i)
-            if (!ReadF32Delta(r, f(base)[i], f(v)[i])) return false;
+            if (!ReadF32Delta(r, f(prev)[i], f(base)[i], f(v)[i])) return false;
+        return true;
+    }
+    // Steps over a delta without knowing the values it applies to.
+    static bool SkipDelta(ByteReader& r) {
+        int64_t d;
+        for (int i = 0; i < N; ++i)
+            if (!r.VarI64(d)) return false;
         return true;
     }
 };
@@ -76,8 +106,13 @@ struct FloatsCodec {
 // Types whose delta form is their full form.
 template <class T, class Codec>
 struct PlainDelta {
-    static void WriteDelta(ByteWriter& w, const T&, const T& v) { Codec::Write(w, v); }
-    static bool ReadDelta(ByteReader& r, const T&, T& v) { return Codec::Read(r, v); }
+    static constexpr bool kPredicted = false;
+    static void WriteDelta(ByteWriter& w, const T&, const T&, const T& v) { Codec::Write(w, v); }
+    static bool ReadDelta(ByteReader& r, const T&, const T&, T& v) { return Codec::Read(r, v); }
+    static bool SkipDelta(ByteReader& r) {
+        T v{};
+        return Codec::Read(r, v);
+    }
 };
 }  // namespace detail
 

@@ -75,7 +75,10 @@ TEST_F(VariableTest, LateJoinerGetsCurrentValues) {
         a.PlayerOf(1)->gear = 3;
     });
     host.In([&] { host.PlayerOf(0)->paint = Color::red(); });
-    Settle();
+    for (float v : {1.0f, 2.0f, 3.0f}) {  // a history of float changes the late joiner never saw
+        a.In([&] { a.PlayerOf(1)->speed = v; });
+        Settle();
+    }
     a.In([&] { a.PlayerOf(1)->gear = 4; });  // still on its way when the next client joins
     Step();
     Game& b = JoinClient();
@@ -85,9 +88,17 @@ TEST_F(VariableTest, LateJoinerGetsCurrentValues) {
     EXPECT_EQ(ana->playerName.value(), FixedString32("Ana"));
     EXPECT_EQ(ana->gear.value(), 4);
     EXPECT_EQ(b.PlayerOf(0)->paint.value(), Color::red());
+    EXPECT_EQ(ana->speed.value(), 3.0f);
     // Values that came with the spawn raise nothing; a change that followed it does.
     for (const std::string& c : ana->changes) EXPECT_EQ(c, "gear 3->4");
     EXPECT_TRUE(b.PlayerOf(0)->changes.empty());
+    // Later changes read correctly against the history that came with the spawn.
+    ana->changes.clear();
+    for (float v : {3.5f, 4.25f, -1.0f}) {
+        a.In([&] { a.PlayerOf(1)->speed = v; });
+        Settle();
+    }
+    EXPECT_EQ(ana->changes, (std::vector<std::string>{"speed 3->3.5", "speed 3.5->4.25", "speed 4.25->-1"}));
 }
 
 TEST_F(VariableTest, WriteByNonOwnerIsRefused) {

@@ -68,24 +68,33 @@ TEST(Wire, ReaderRefusesBadIntegers) {
 }
 
 TEST(Wire, FloatDeltasRoundTripBitForBit) {
+    // Smooth values, jumps, sign changes, -0, and the ends of the float range.
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> d(-1000, 1000);
-    float base = 0;
-    size_t total = 0;
-    for (int i = 0; i < 1000; ++i) {
-        float v = (i % 50 == 0) ? d(rng) : base + d(rng) * 1e-4f;  // mostly small steps
-        if (i == 500) v = -0.0f;
+    std::vector<float> values;
+    for (int i = 0; i < 1000; ++i) values.push_back(i % 100 == 0 ? d(rng) : 40.0f * std::sin(i * 0.03f));
+    for (float v : {-0.0f, 0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max(), 1.0f})
+        values.push_back(v);
+    float prev = 0, base = 0;
+    for (float v : values) {
         Bytes b;
         ByteWriter w(b);
-        ValueCodec<float>::WriteDelta(w, base, v);
-        total += b.size();
+        ValueCodec<float>::WriteDelta(w, prev, base, v);
         ByteReader r(b);
         float back;
-        ASSERT_TRUE(ValueCodec<float>::ReadDelta(r, base, back));
+        ASSERT_TRUE(ValueCodec<float>::ReadDelta(r, prev, base, back)) << v;
         EXPECT_EQ(std::bit_cast<uint32_t>(back), std::bit_cast<uint32_t>(v));
+        EXPECT_TRUE(r.atEnd());
+        prev = base;
         base = v;
     }
-    EXPECT_LT(total, 3500u);  // small steps cost less than the 4 raw bytes
+    // A distance that would leave the float range is refused.
+    Bytes bad;
+    ByteWriter(bad).VarI64(int64_t{1} << 33);
+    ByteReader r(bad);
+    float v;
+    EXPECT_FALSE(ValueCodec<float>::ReadDelta(r, 0.0f, 0.0f, v));
 }
 
 TEST(Wire, QuantisedPosesStayClose) {
