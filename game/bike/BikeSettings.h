@@ -40,10 +40,16 @@ public:
     float NoseWheelieDrag() const { return noseWheelieDrag; }
     float NoseWheelieAngularMultiplier() const { return noseWheelieAngularMultiplier; }
     float MinSpeedToNoseWheelie() const { return minSpeedToNoseWheelie; }
+    // Scene data may override the private defaults.
+    void SetSceneValues(float brakeForce, float multiplier, float drag, float minSpeed) {
+        noseWheelieBrakeForce = brakeForce;
+        noseWheelieMultiplier = multiplier;
+        noseWheelieDrag = drag;
+        minSpeedToNoseWheelie = minSpeed;
+    }
 
 private:
     friend class MotoController;
-    friend struct BikeData;
     float noseWheelieBrakeForce = 50;        // N·m scale of the restoring torque after a nose wheelie
     float noseWheelieMultiplier = 5;         // nose-wheelie power
     float noseWheelieDrag = 15;              // angular drag while the nose-wheelie torque acts
