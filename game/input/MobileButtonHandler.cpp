@@ -16,7 +16,8 @@ void MobileButtonHandler::OnPointerUp(const engine::ui::PointerEventData&) {
 
 void MobileButtonHandler::Update() {
     if (stop) return;
-    buttonPressed = buttonPress != engine::KeyCode::None && engine::Input::GetKey(buttonPress) ? direction : 0;
+    auto held = [](engine::KeyCode k) { return k != engine::KeyCode::None && engine::Input::GetKey(k); };
+    buttonPressed = held(buttonPress) || held(alternateButtonPress) ? direction : 0;
 }
 
 }  // namespace game

@@ -12,6 +12,7 @@ public:
     int buttonPressed = 0;    // current report: `direction` while held, else 0
     int direction = 0;        // value reported while held (scene data: -1 left/brake, +1 right/throttle)
     engine::KeyCode buttonPress = engine::KeyCode::None;  // key that also holds the button
+    engine::KeyCode alternateButtonPress = engine::KeyCode::None;  // a second key (arrows beside WASD)
     bool stop = false;        // a finger holds the button: the key mirror is suspended
 
     int ButtonPressed() const { return buttonPressed; }
