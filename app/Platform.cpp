@@ -3,6 +3,7 @@
 
 #include "app/Run.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Window.h"
 
 using namespace engine;
 
@@ -12,13 +13,35 @@ bool Platform::Start(Engine& e, const Options& o) {
     windowed_ = !o.headless;
     last_ = std::chrono::steady_clock::now();
     if (windowed_) {
-        std::fprintf(stderr, "moto: this build has no window yet; run it with --headless\n");
-        return false;
+        // With no display the window opens on SDL's offscreen driver and still draws and saves
+        // screenshots.
+        engine::WindowOptions w;
+        w.width = o.width;
+        w.height = o.height;
+        w.title = "moto";
+        if (!e.module<Window>().Open(w)) {
+            std::fprintf(stderr, "moto: no window can be opened (see the log above); --headless runs without one\n");
+            return false;
+        }
+    } else if (o.screenshotAt) {
+        std::fprintf(stderr, "moto: --screenshot needs the window, which --headless leaves out; no screenshot is taken\n");
+        screenshotDone_ = true;
     }
     return true;
 }
 
 float Platform::NextFrameTime(Engine& e, const Options& o) {
+    float dt = WaitForFrame(e, o);
+    // The frame that reaches --at is the one saved: ask before it is drawn.
+    if (!screenshotDone_ && o.screenshotAt && elapsed_ + dt + 1e-9 >= *o.screenshotAt) {
+        if (Window* w = e.findModule<Window>()) w->RequestScreenshot(o.screenshotPath);
+        screenshotDone_ = true;
+    }
+    elapsed_ += dt;
+    return dt;
+}
+
+float Platform::WaitForFrame(Engine& e, const Options& o) {
     if (!windowed_) return o.frameDt;
     auto now = std::chrono::steady_clock::now();
     int fps = e.time.targetFrameRate;
@@ -36,6 +59,8 @@ float Platform::NextFrameTime(Engine& e, const Options& o) {
 
 void Platform::AfterFrame(Engine& e, const Options& o, double elapsed) {}
 
-void Platform::Stop(Engine& e) {}
+void Platform::Stop(Engine& e) {
+    if (Window* w = e.findModule<Window>()) w->Close();
+}
 
 }  // namespace app

@@ -9,6 +9,7 @@
 
 #include "app/Harness.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/UiDump.h"
 
 using namespace engine;
 
@@ -78,11 +79,17 @@ int Run(const Options& o) {
     Platform platform;
     if (!platform.Start(engine, o)) return 1;
     double elapsed = 0;
+    bool uiDumped = false;
     while (!Application::quitRequested()) {
         float dt = platform.NextFrameTime(engine, o);
         engine.Frame(dt);
         elapsed += dt;
         platform.AfterFrame(engine, o, elapsed);
+        // --dump-ui: the widgets shown after the frame that reaches --at.
+        if (o.dumpUiAt && !uiDumped && elapsed + 1e-9 >= *o.dumpUiAt) {
+            uiDumped = true;
+            ui::DumpUi(o.dumpUiPath);
+        }
         if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
     }
     engine.BroadcastQuit();

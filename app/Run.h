@@ -25,7 +25,9 @@ public:
     void Stop(engine::Engine& e);
 
 private:
+    float WaitForFrame(engine::Engine& e, const Options& o);
     bool windowed_ = false;
+    double elapsed_ = 0;  // s of frame time handed out
     bool screenshotDone_ = false;
     bool dumpUiDone_ = false;
     std::chrono::steady_clock::time_point last_;

@@ -1,0 +1,35 @@
+#pragma once
+// The base of components that draw: an enabled flag, shadow flags and world bounds. While enabled
+// (and its object active) a renderer is registered with the engine's scene renderer.
+#include "engine/core/Bounds.h"
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class MeshRenderer;
+class QuadSource;
+
+class Renderer : public Behaviour {
+public:
+    bool castShadows = true;     // draws into the sun's shadow map
+    bool receiveShadows = true;  // is darkened by shadows
+    // Box around what is drawn, in world space.
+    virtual Bounds bounds() const = 0;
+    // Whether the last rendered frame drew it (it passed culling for the camera on screen).
+    bool isVisible() const { return visible_; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    virtual MeshRenderer* asMeshRenderer() { return nullptr; }
+    virtual QuadSource* asQuadSource() { return nullptr; }
+
+private:
+    friend class SceneRenderer;
+    bool registered_ = false;
+    bool visible_ = false;
+    size_t slot_ = 0;  // index in the scene renderer's list
+};
+
+}  // namespace engine

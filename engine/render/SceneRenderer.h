@@ -1,0 +1,81 @@
+#pragma once
+// Draws the scene of its engine into the window, in the Render hook at order 0 (before the
+// interface at 100 and the window's swap at 1000).
+//
+// Each frame: the enabled camera with the highest depth is chosen; mesh renderers are culled
+// against its view (and tiny ones by the quality level's detail), grouped by mesh, sub-mesh and
+// material look, and drawn with instancing, nearest batches first; the sun's shadow map is drawn
+// the same way from the casters near the camera; then the sky, then blended quads (text, sprites,
+// particles) far to near. Nothing is drawn while the engine has no open Window.
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/render/RenderSettings.h"
+
+namespace engine {
+
+class Camera;
+class Light;
+class Renderer;
+class MeshRenderer;
+class QuadSource;
+
+struct RenderStats {
+    int drawCalls = 0;        // every draw call of the frame, shadow map and sky included
+    int shadowDrawCalls = 0;  // of which for the shadow map
+    int triangles = 0;
+    int visibleRenderers = 0;    // mesh renderers that passed culling
+    int culledRenderers = 0;     // mesh renderers left out by the view or by detail
+    int shadowCasters = 0;       // mesh renderers drawn into the shadow map
+    int quads = 0;               // text, sprite and particle quads
+    double cpuMilliseconds = 0;  // time spent in the Render hook, on this thread
+};
+
+class SceneRenderer : public Module {
+public:
+    explicit SceneRenderer(Engine& e);
+    ~SceneRenderer() override;
+
+    int order() const override { return 0; }
+    void Render() override;
+
+    RenderSettings settings;
+    const RenderStats& stats() const { return stats_; }
+
+    // The camera that draws to the screen: the enabled one with the highest depth (the first
+    // enabled of equal depths); null with none.
+    Camera* activeCamera() const;
+    // The sun: settings.sun when set and enabled, otherwise the brightest enabled light.
+    Light* sun() const;
+
+    // Registration, done by the components while they are enabled.
+    void Register(Camera* c);
+    void Unregister(Camera* c);
+    void Register(Light* l);
+    void Unregister(Light* l);
+    void Register(Renderer* r);
+    void Unregister(Renderer* r);
+    void Register(QuadSource* q);
+    void Unregister(QuadSource* q);
+    const std::vector<Camera*>& cameras() const { return cameras_; }
+    const std::vector<Light*>& lights() const { return lights_; }
+    size_t meshRendererCount() const { return meshRenderers_.size(); }
+
+private:
+    struct Gpu;
+    struct Frame;
+    void DrawFrame(Camera& camera, int width, int height);
+
+    std::vector<Camera*> cameras_;
+    std::vector<Light*> lights_;
+    std::vector<MeshRenderer*> meshRenderers_;
+    std::vector<QuadSource*> quadSources_;
+    std::unique_ptr<Gpu> gpu_;
+    std::unique_ptr<Frame> frame_;  // scratch buffers kept between frames
+    RenderStats stats_;
+    int glErrorsReported_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,216 @@
+#pragma once
+// Internal to the renderer: GLSL sources, in the common subset of GLSL 3.30 and GLSL ES 3.00
+// (the #version line is added when compiling).
+//
+// Vertex inputs: 0 position, 1 normal, 2 uv, 3 colour; per instance 4..7 the model matrix
+// columns, 8 the base colour, 9 the emission (rgb) and whether shadows fall on it (a), 10 the
+// inverse squared scale along the model's axes (normals of scaled objects stay perpendicular).
+namespace engine::shaders {
+
+inline const char* kLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec4 i_model0;
+layout(location = 5) in vec4 i_model1;
+layout(location = 6) in vec4 i_model2;
+layout(location = 7) in vec4 i_model3;
+layout(location = 8) in vec4 i_color;
+layout(location = 9) in vec4 i_emission;
+layout(location = 10) in vec4 i_normalScale;
+uniform mat4 u_viewProjection;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_emission;
+void main() {
+    mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+    vec4 world = model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    // For a rotation R and scale S the normal matrix (RS)^-T equals R S^-1 = (RS) S^-2.
+    v_normal = mat3(model) * (a_normal * i_normalScale.xyz);
+    v_uv = a_uv;
+    v_color = a_color * i_color;
+    v_emission = i_emission;
+    gl_Position = u_viewProjection * world;
+}
+)";
+
+inline const char* kLitFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_emission;
+uniform sampler2D u_mainTex;
+uniform sampler2DShadow u_shadowMap;
+uniform mat4 u_lightViewProjection;  // world to shadow-map texture space (0..1)
+uniform int u_shadowMode;            // 0 none, 1 hard, 2 soft
+uniform float u_shadowStrength;
+uniform float u_shadowTexel;         // size of one texel, in texture units
+uniform float u_shadowNormalOffset;  // m, lookup pushed out along the normal
+uniform float u_shadowDepthBias;     // in shadow-map depth units
+uniform float u_shadowDistance;      // m
+uniform vec3 u_cameraPosition;
+uniform vec3 u_sunDirection;         // towards the sun
+uniform vec3 u_sunColor;
+uniform vec3 u_ambientSky;
+uniform vec3 u_ambientGround;
+uniform float u_glossiness;
+uniform int u_unlit;
+uniform vec4 u_fogColor;
+uniform vec4 u_fog;                  // mode (0 off, 1 linear, 2 exp, 3 exp2), start, end, density
+out vec4 o_color;
+
+float ShadowAt(vec3 world, vec3 n) {
+    vec4 p = u_lightViewProjection * vec4(world + n * u_shadowNormalOffset, 1.0);
+    vec3 s = p.xyz / p.w;
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    s.z -= u_shadowDepthBias;
+    if (u_shadowMode == 1) return texture(u_shadowMap, s);
+    // Soft: four bilinear comparisons half a texel apart, a tent filter over 3x3 texels.
+    vec2 d = vec2(0.5 * u_shadowTexel);
+    float sum = texture(u_shadowMap, vec3(s.xy + vec2(-d.x, -d.y), s.z));
+    sum += texture(u_shadowMap, vec3(s.xy + vec2(d.x, -d.y), s.z));
+    sum += texture(u_shadowMap, vec3(s.xy + vec2(-d.x, d.y), s.z));
+    sum += texture(u_shadowMap, vec3(s.xy + vec2(d.x, d.y), s.z));
+    return sum * 0.25;
+}
+
+vec3 ApplyFog(vec3 c, float dist) {
+    if (u_fog.x < 0.5) return c;
+    float f;
+    if (u_fog.x < 1.5) f = clamp((u_fog.z - dist) / max(u_fog.z - u_fog.y, 1e-4), 0.0, 1.0);
+    else if (u_fog.x < 2.5) f = exp(-u_fog.w * dist);
+    else f = exp(-(u_fog.w * dist) * (u_fog.w * dist));
+    return mix(u_fogColor.rgb, c, f);
+}
+
+void main() {
+    vec4 base = texture(u_mainTex, v_uv) * v_color;
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 c;
+    if (u_unlit == 1) {
+        c = base.rgb;
+    } else {
+        float ndl = max(dot(n, u_sunDirection), 0.0);
+        float shadow = 1.0;
+        float dist = length(u_cameraPosition - v_world);
+        if (u_shadowMode > 0 && v_emission.a > 0.5 && ndl > 0.0 && dist < u_shadowDistance) {
+            float fade = clamp((u_shadowDistance - dist) / (0.1 * u_shadowDistance), 0.0, 1.0);
+            shadow = mix(1.0, ShadowAt(v_world, n), u_shadowStrength * fade);
+        }
+        vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
+        vec3 v = normalize(u_cameraPosition - v_world);
+        vec3 h = normalize(u_sunDirection + v);
+        float power = mix(8.0, 96.0, u_glossiness);
+        float spec = pow(max(dot(n, h), 0.0), power) * u_glossiness * step(0.0001, ndl);
+        c = base.rgb * (ambient + u_sunColor * ndl * shadow) + u_sunColor * spec * shadow * 0.5;
+    }
+    c += v_emission.rgb;
+    // Colours past 1 keep their hue: a lamp of (255, 150, 0) shows orange at full brightness.
+    c /= max(1.0, max(c.r, max(c.g, c.b)));
+    c = ApplyFog(c, length(u_cameraPosition - v_world));
+    o_color = vec4(c, base.a);
+}
+)";
+
+inline const char* kDepthVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 4) in vec4 i_model0;
+layout(location = 5) in vec4 i_model1;
+layout(location = 6) in vec4 i_model2;
+layout(location = 7) in vec4 i_model3;
+uniform mat4 u_viewProjection;
+void main() {
+    mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+    gl_Position = u_viewProjection * (model * vec4(a_position, 1.0));
+}
+)";
+
+inline const char* kDepthFragment = R"(
+void main() {}
+)";
+
+// A triangle covering the screen at the far plane; the colour comes from the view direction.
+inline const char* kSkyVertex = R"(
+uniform mat4 u_inverseViewProjection;  // of the camera's rotation only
+out vec3 v_direction;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 far = u_inverseViewProjection * vec4(p, 1.0, 1.0);
+    v_direction = far.xyz / far.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline const char* kSkyFragment = R"(
+in vec3 v_direction;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_ground;
+uniform vec3 u_sunDirection;
+uniform vec3 u_sunColor;
+uniform int u_sunDisc;
+uniform vec4 u_fogColor;
+uniform float u_fogOnSky;
+out vec4 o_color;
+void main() {
+    vec3 d = normalize(v_direction);
+    vec3 c;
+    if (d.y >= 0.0) c = mix(u_horizon, u_top, pow(d.y, 0.6));
+    else c = mix(u_horizon, u_ground, smoothstep(0.0, 0.2, -d.y));
+    if (u_sunDisc == 1) {
+        float a = max(dot(d, u_sunDirection), 0.0);
+        c += u_sunColor * (pow(a, 2000.0) * 4.0 + pow(a, 24.0) * 0.15);
+    }
+    c = mix(c, u_fogColor.rgb, u_fogOnSky * (1.0 - smoothstep(0.0, 0.25, abs(d.y))));
+    c /= max(1.0, max(c.r, max(c.g, c.b)));
+    o_color = vec4(c, 1.0);
+}
+)";
+
+inline const char* kQuadVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+uniform mat4 u_viewProjection;
+out vec3 v_world;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_world = a_position;
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_viewProjection * vec4(a_position, 1.0);
+}
+)";
+
+inline const char* kQuadFragment = R"(
+in vec3 v_world;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform vec3 u_cameraPosition;
+uniform vec4 u_fogColor;
+uniform vec4 u_fog;
+out vec4 o_color;
+void main() {
+    vec4 c = texture(u_texture, v_uv) * v_color;
+    if (c.a < 0.004) discard;
+    if (u_fog.x > 0.5) {
+        float dist = length(u_cameraPosition - v_world);
+        float f;
+        if (u_fog.x < 1.5) f = clamp((u_fog.z - dist) / max(u_fog.z - u_fog.y, 1e-4), 0.0, 1.0);
+        else if (u_fog.x < 2.5) f = exp(-u_fog.w * dist);
+        else f = exp(-(u_fog.w * dist) * (u_fog.w * dist));
+        c.rgb = mix(u_fogColor.rgb, c.rgb, f);
+    }
+    o_color = c;
+}
+)";
+
+}  // namespace engine::shaders

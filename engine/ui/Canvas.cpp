@@ -1,0 +1,33 @@
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiSystem.h"
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/input/InputModule.h"
+
+namespace engine::ui {
+
+void Canvas::Awake() { engine().module<UiSystem>(); }
+
+Vector2 Canvas::screenSize() const {
+    auto& in = engine().module<InputModule>();
+    return {static_cast<float>(in.screenWidth()), static_cast<float>(in.screenHeight())};
+}
+
+float Canvas::scaleFactor() const {
+    Vector2 s = screenSize();
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float logW = std::log2(s.x / referenceResolution.x);
+    float logH = std::log2(s.y / referenceResolution.y);
+    float m = Mathf::Clamp01(matchWidthOrHeight);
+    return std::exp2(logW + (logH - logW) * m);
+}
+
+Rect Canvas::rect() const {
+    Vector2 s = screenSize();
+    float k = scaleFactor();
+    return {0, 0, s.x / k, s.y / k};
+}
+
+}  // namespace engine::ui

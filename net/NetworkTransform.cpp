@@ -1,0 +1,164 @@
+#include "net/NetworkTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "net/wire/ValueCodec.h"
+
+namespace net {
+
+using engine::Debug;
+using engine::Quaternion;
+using engine::Str;
+using engine::Vector3;
+
+void NetworkTransform::Teleport(Vector3 position, Quaternion rotation) {
+    if (IsSpawned() && !IsOwner()) {
+        Debug::LogError(Str("Refused to teleport ", Describe(), ": client ", LocalClientId(),
+                            " does not own it (owner: client ", OwnerClientId(), ")"));
+        return;
+    }
+    transform()->SetPositionAndRotation(position, rotation);
+    if (IsSpawned()) teleportPending_ = true;
+}
+
+void NetworkTransform::ResetOwnerState() {
+    sentPosition_ = transform()->position();
+    sentRotation_ = transform()->rotation();
+    resting_ = true;
+    stillTicks_ = 0;
+    teleportPending_ = false;
+}
+
+void NetworkTransform::OnNetworkSpawn() {
+    ResetOwnerState();
+    buffer_.clear();
+    latestPosition_ = transform()->position();
+    latestRotation_ = transform()->rotation();
+    haveLatest_ = true;
+    latestWasRest_ = true;
+    haveTimeline_ = false;
+    pendingForward.clear();
+}
+
+bool NetworkTransform::ProduceSample(uint64_t tick, TransformSample& out) {
+    Vector3 p = transform()->position();
+    Quaternion q = transform()->rotation();
+    out.tick = static_cast<uint8_t>(tick & 31);
+    auto fill = [&](TransformSample::Kind k) {
+        out.kind = k;
+        out.position = QuantizePosition(p);
+        out.rotation = QuantizeRotation(q);
+    };
+    if (teleportPending_) {
+        fill(TransformSample::Kind::Teleport);
+        ResetOwnerState();
+        return true;
+    }
+    bool moved = (p - sentPosition_).sqrMagnitude() > positionThreshold * positionThreshold;
+    bool turned = Quaternion::Angle(q, sentRotation_) > rotationThreshold;
+    if (moved || turned) {
+        fill(moved && turned ? TransformSample::Kind::Pose
+                             : (moved ? TransformSample::Kind::Position : TransformSample::Kind::Rotation));
+        if (moved) sentPosition_ = p;
+        if (turned) sentRotation_ = q;
+        resting_ = false;
+        stillTicks_ = 0;
+        return true;
+    }
+    if (!resting_ && ++stillTicks_ >= restTicks) {
+        fill(TransformSample::Kind::Rest);
+        ResetOwnerState();
+        return true;
+    }
+    return false;
+}
+
+void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint32_t tickRate) {
+    if (!haveLatest_) {
+        latestPosition_ = transform()->position();
+        latestRotation_ = transform()->rotation();
+        haveLatest_ = true;
+    }
+    Vector3 p = s.hasPosition() ? DequantizePosition(s.position) : latestPosition_;
+    Quaternion q = s.hasRotation() ? DequantizeRotation(s.rotation) : latestRotation_;
+    double rate = tickRate > 0 ? tickRate : 30;
+
+    if (s.kind == TransformSample::Kind::Teleport) {
+        buffer_.clear();
+        haveTimeline_ = false;
+        Show(p, q);
+    }
+    // The sample carries its tick modulo 32; the time since the previous arrival says how many
+    // whole rounds of 32 went by.
+    int64_t tickFull = s.tick;
+    if (haveTimeline_) {
+        int64_t d = (static_cast<int64_t>(s.tick) - (senderTick_ & 31)) & 31;
+        double estimate = (now - lastArrival_) * rate;
+        int64_t rounds = std::max<int64_t>(0, std::llround((estimate - static_cast<double>(d)) / 32.0));
+        tickFull = senderTick_ + d + 32 * rounds;
+    }
+    double t = static_cast<double>(tickFull) / rate;
+    double measured = now - t;
+    if (!haveTimeline_ || measured < clockOffset_) clockOffset_ = measured;
+    else clockOffset_ += (measured - clockOffset_) * 0.02;  // follows a slower path slowly
+
+    // After a rest, the object stood still until just before this sample.
+    if (latestWasRest_ && s.kind != TransformSample::Kind::Teleport &&
+        (buffer_.empty() || t - buffer_.back().time > 1.5 / rate))
+        buffer_.push_back({t - 1.0 / rate, latestPosition_, latestRotation_});
+    if (!buffer_.empty() && t < buffer_.back().time) buffer_.clear();  // a timeline reset
+    buffer_.push_back({t, p, q});
+    while (buffer_.size() > 64) buffer_.pop_front();
+
+    senderTick_ = tickFull;
+    lastArrival_ = now;
+    haveTimeline_ = true;
+    latestPosition_ = p;
+    latestRotation_ = q;
+    latestWasRest_ = s.kind == TransformSample::Kind::Rest || s.kind == TransformSample::Kind::Teleport;
+    if (!interpolate) Show(p, q);
+}
+
+void NetworkTransform::Update() {
+    if (!IsSpawned() || IsOwner() || !interpolate || buffer_.empty()) return;
+    double renderTime = engine().time.unscaledTime - clockOffset_ - interpolationDelay;
+    while (buffer_.size() > 2 && buffer_[1].time <= renderTime) buffer_.pop_front();
+    const Sample& a = buffer_.front();
+    if (renderTime <= a.time || buffer_.size() == 1) {
+        Show(a.position, a.rotation);
+        return;
+    }
+    const Sample& b = buffer_[1];
+    if (renderTime >= b.time) {
+        Show(b.position, b.rotation);
+        return;
+    }
+    float f = static_cast<float>((renderTime - a.time) / (b.time - a.time));
+    Show(Vector3::Lerp(a.position, b.position, f), Quaternion::Slerp(a.rotation, b.rotation, f));
+}
+
+void NetworkTransform::Show(Vector3 p, Quaternion q) { transform()->SetPositionAndRotation(p, q); }
+
+void NetworkTransform::WriteSpawnExtra(ByteWriter& w) const {
+    bool remote = IsSpawned() && !IsOwner() && haveLatest_;
+    ValueCodec<Vector3>::Write(w, remote ? latestPosition_ : transform()->position());
+    ValueCodec<Quaternion>::Write(w, remote ? latestRotation_ : transform()->rotation());
+}
+
+bool NetworkTransform::ReadSpawnExtra(ByteReader& r) {
+    Vector3 p;
+    Quaternion q;
+    if (!ValueCodec<Vector3>::Read(r, p) || !ValueCodec<Quaternion>::Read(r, q)) return false;
+    float len = std::sqrt(Quaternion::Dot(q, q));
+    if (len < 0.5f || len > 1.5f) return r.Fail("the replicated rotation is not a unit quaternion");
+    if (!r.atEnd()) return false;
+    Show(p, Quaternion(q.x / len, q.y / len, q.z / len, q.w / len));
+    latestPosition_ = transform()->position();
+    latestRotation_ = transform()->rotation();
+    haveLatest_ = true;
+    return true;
+}
+
+}  // namespace net

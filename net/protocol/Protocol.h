@@ -1,0 +1,49 @@
+#pragma once
+// The session protocol over two transport channels.
+//
+// Channel 0 (control, reliable and ordered) carries framed messages: a kind byte, the body
+// length as a variable-length integer, then the body. A receiver can step over a message it
+// cannot apply (an object that was just despawned) without losing the ones after it.
+//
+// Channel 1 (motion) carries transform samples back to back, without framing (each sample's
+// flags say which fields follow). Ordinary samples go unreliable; rest and teleport samples go
+// reliable on the same channel, so the transport delivers them in order with the others.
+#include <cstdint>
+
+namespace net {
+
+// Identifies a client for the whole session; the host's own client is 0.
+using ClientId = uint64_t;
+constexpr ClientId kServerClientId = 0;
+
+// Carried in the transport's connect request; the server refuses other versions.
+constexpr uint32_t kProtocolVersion = 1;
+
+enum class Channel : uint8_t { Control = 0, Motion = 1 };
+constexpr int kChannelCount = 2;
+
+enum class MessageKind : uint8_t {
+    Welcome = 1,        // server -> client: the client's id and the tick rate
+    Spawn = 2,          // server -> client: build an object from a template, with its state
+    Despawn = 3,        // server -> client: remove an object
+    VariableDelta = 4,  // owner -> server -> others: changed replicated variables of one component
+    ServerCall = 5,     // owner -> server: a server-bound call
+};
+const char* MessageKindName(uint8_t kind);
+
+// Reasons sent with a transport disconnect.
+enum class DisconnectReason : uint32_t {
+    None = 0,
+    Shutdown = 1,          // the other side shut down
+    VersionMismatch = 2,   // protocol versions differ
+    Malformed = 3,         // too many malformed messages
+    ServerFull = 4,
+};
+const char* DisconnectReasonText(uint32_t reason);
+
+// Upper bound of a received packet's size (bytes); bigger ones are refused by the transport.
+constexpr uint32_t kMaxPacketBytes = 1u << 20;
+// Unreliable packets are kept below this size (bytes) so that they need no fragmentation.
+constexpr uint32_t kMaxUnreliablePacketBytes = 1100;
+
+}  // namespace net

@@ -1,0 +1,338 @@
+#include "net/transport/EnetTransport.h"
+
+#include <mutex>
+
+#include "engine/core/Log.h"
+#include "net/protocol/Protocol.h"
+
+namespace net {
+
+using engine::Debug;
+using engine::Str;
+
+namespace {
+
+// ENet's initialisation is process-wide; on the platforms we build for it holds no state, but
+// it is still paired as the library asks.
+std::mutex gEnetMutex;
+int gEnetUsers = 0;
+
+bool AcquireEnet() {
+    std::lock_guard lock(gEnetMutex);
+    if (gEnetUsers == 0 && enet_initialize() != 0) return false;
+    ++gEnetUsers;
+    return true;
+}
+void ReleaseEnet() {
+    std::lock_guard lock(gEnetMutex);
+    if (--gEnetUsers == 0) enet_deinitialize();
+}
+
+// ENet's intercept callback gets no context pointer, so hosts that have one are looked up here.
+// Entries live exactly as long as their host; each host is only serviced from its own thread.
+std::mutex gInterceptMutex;
+std::unordered_map<ENetHost*, EnetTransport*> gInterceptors;
+
+int InterceptThunk(ENetHost* host, ENetEvent* event) {
+    EnetTransport* t = nullptr;
+    {
+        std::lock_guard lock(gInterceptMutex);
+        auto it = gInterceptors.find(host);
+        if (it != gInterceptors.end()) t = it->second;
+    }
+    return t ? t->Intercept(event) : 0;
+}
+
+bool ResolveAddress(const std::string& text, uint16_t port, ENetAddress& out) {
+    out.port = port;
+    if (text.empty() || text == "0.0.0.0") {
+        out.host = ENET_HOST_ANY;
+        return true;
+    }
+    if (enet_address_set_host_ip(&out, text.c_str()) == 0) return true;
+    return enet_address_set_host(&out, text.c_str()) == 0;
+}
+
+ConnectionId IdOf(const ENetPeer* peer) {
+    return static_cast<ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
+}
+
+}  // namespace
+
+EnetTransport::EnetTransport(EnetSettings settings, std::unique_ptr<RelayBinding> binding,
+                             std::unique_ptr<PayloadCodec> codec)
+    : settings_(std::move(settings)), binding_(std::move(binding)), codec_(std::move(codec)) {}
+
+EnetTransport::~EnetTransport() { Shutdown(static_cast<uint32_t>(DisconnectReason::Shutdown)); }
+
+bool EnetTransport::CreateHost(bool server) {
+    if (host_) {
+        Debug::LogError("ENet transport: already started; shut it down first");
+        return false;
+    }
+    if (!AcquireEnet()) {
+        Debug::LogError("ENet transport: ENet could not be initialised");
+        return false;
+    }
+    ENetAddress bindAddress;
+    if (server) {
+        const std::string& bindText = settings_.listenAddress.empty() ? settings_.address : settings_.listenAddress;
+        if (!ResolveAddress(bindText, settings_.port, bindAddress)) {
+            Debug::LogError(Str("ENet transport: cannot resolve the listen address '", bindText, "'"));
+            ReleaseEnet();
+            return false;
+        }
+    }
+    host_ = enet_host_create(server ? &bindAddress : nullptr, server ? settings_.maxConnections : 1, kChannelCount, 0, 0);
+    if (!host_) {
+        if (server)
+            Debug::LogError(Str("ENet transport: cannot listen on ", settings_.listenAddress.empty() ? settings_.address : settings_.listenAddress,
+                                ":", settings_.port, " (address in use or not local)"));
+        else
+            Debug::LogError("ENet transport: cannot create the client socket");
+        ReleaseEnet();
+        return false;
+    }
+    host_->maximumPacketSize = kMaxPacketBytes;
+    host_->maximumWaitingData = 4 * kMaxPacketBytes;
+    server_ = server;
+    if (binding_) {
+        {
+            std::lock_guard lock(gInterceptMutex);
+            gInterceptors[host_] = this;
+        }
+        host_->intercept = InterceptThunk;
+        binding_->Begin(host_, server);
+        binding_pending_ = true;
+    }
+    return true;
+}
+
+bool EnetTransport::StartServer() { return CreateHost(true); }
+
+bool EnetTransport::StartClient() {
+    if (!CreateHost(false)) return false;
+    if (!binding_pending_) Connect();
+    return true;
+}
+
+void EnetTransport::Connect() {
+    ENetAddress to;
+    if (binding_) {
+        to = binding_->connectAddress();
+    } else if (!ResolveAddress(settings_.address, settings_.port, to) || to.host == ENET_HOST_ANY) {
+        Debug::LogError(Str("ENet transport: cannot resolve the server address '", settings_.address, "'"));
+        events_.push_back({TransportEvent::Kind::Failed});
+        return;
+    }
+    ENetPeer* peer = enet_host_connect(host_, &to, kChannelCount, kProtocolVersion);
+    if (!peer) {
+        Debug::LogError("ENet transport: cannot start connecting");
+        events_.push_back({TransportEvent::Kind::Failed});
+        return;
+    }
+    ConnectionId id = nextConnection_++;
+    peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+    ConfigurePeer(peer, true);
+    peers_[id] = peer;
+    stats_[id] = {};
+    serverConnection_ = id;
+}
+
+void EnetTransport::ConfigurePeer(ENetPeer* peer, bool connecting) const {
+    uint32_t timeout = connecting ? settings_.connectTimeoutMs : settings_.disconnectTimeoutMs;
+    enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeout, timeout);
+    enet_peer_ping_interval(peer, settings_.pingIntervalMs);
+}
+
+void EnetTransport::Shutdown(uint32_t reason) {
+    if (!host_) return;
+    for (auto& [id, peer] : peers_) {
+        enet_peer_disconnect(peer, reason);
+        if (codec_) codec_->ConnectionClosed(id);
+    }
+    enet_host_flush(host_);
+    CollectTotals();
+    if (binding_) {
+        std::lock_guard lock(gInterceptMutex);
+        gInterceptors.erase(host_);
+    }
+    enet_host_destroy(host_);
+    host_ = nullptr;
+    peers_.clear();
+    events_.clear();
+    serverConnection_ = kNoConnection;
+    binding_pending_ = false;
+    ReleaseEnet();
+}
+
+bool EnetTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) {
+    auto it = peers_.find(to);
+    if (it == peers_.end() || channel >= kChannelCount) return false;
+    std::span<const uint8_t> bytes = payload;
+    if (codec_) {
+        scratch_.clear();
+        if (!codec_->Seal(to, channel, delivery, payload, scratch_)) return false;
+        bytes = scratch_;
+    }
+    uint32_t flags = delivery == Delivery::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (!packet) return false;
+    if (enet_peer_send(it->second, channel, packet) != 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    auto& s = stats_[to];
+    s.bytesSent += payload.size();
+    s.packetsSent += 1;
+    return true;
+}
+
+void EnetTransport::Disconnect(ConnectionId who, uint32_t reason) {
+    auto it = peers_.find(who);
+    if (it == peers_.end()) return;
+    enet_peer_disconnect(it->second, reason);
+    it->second->data = nullptr;  // events that still come for it are not reported
+    Closed(who);
+}
+
+void EnetTransport::Closed(ConnectionId id) {
+    peers_.erase(id);
+    if (codec_) codec_->ConnectionClosed(id);
+    if (id == serverConnection_) serverConnection_ = kNoConnection;
+}
+
+int EnetTransport::Intercept(ENetEvent* event) { return binding_ ? binding_->Intercept(host_, event) : 0; }
+
+void EnetTransport::Pump() {
+    if (!host_) return;
+    if (binding_pending_) {
+        enet_host_service(host_, nullptr, 0);  // lets the intercept hook see the relay's answers
+        switch (binding_->Poll(host_)) {
+            case RelayBinding::State::Pending: return;
+            case RelayBinding::State::Failed:
+                binding_pending_ = false;
+                Debug::LogError(Str("ENet transport: ", binding_->failure()));
+                events_.push_back({TransportEvent::Kind::Failed});
+                return;
+            case RelayBinding::State::Ready:
+                binding_pending_ = false;
+                if (!server_) Connect();
+                break;
+        }
+    }
+    ENetEvent ev;
+    while (host_ && enet_host_service(host_, &ev, 0) > 0) {
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                if (server_) {
+                    if (ev.data != kProtocolVersion) {
+                        Debug::LogError(Str("ENet transport: refused a client with protocol version ", ev.data,
+                                            " (this server speaks ", kProtocolVersion, ")"));
+                        enet_peer_disconnect(ev.peer, static_cast<uint32_t>(DisconnectReason::VersionMismatch));
+                        ev.peer->data = nullptr;
+                        break;
+                    }
+                    ConnectionId id = nextConnection_++;
+                    ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+                    ConfigurePeer(ev.peer, false);
+                    peers_[id] = ev.peer;
+                    stats_[id] = {};
+                    if (codec_) codec_->ConnectionOpened(id);
+                    events_.push_back({TransportEvent::Kind::Connected, id});
+                } else {
+                    ConnectionId id = IdOf(ev.peer);
+                    if (!id) break;
+                    ConfigurePeer(ev.peer, false);
+                    if (codec_) codec_->ConnectionOpened(id);
+                    events_.push_back({TransportEvent::Kind::Connected, id});
+                }
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                ConnectionId id = IdOf(ev.peer);
+                if (id && peers_.count(id)) {
+                    TransportEvent out{TransportEvent::Kind::Data, id, ev.channelID};
+                    out.delivery = (ev.packet->flags & ENET_PACKET_FLAG_RELIABLE) ? Delivery::Reliable : Delivery::Unreliable;
+                    std::span<const uint8_t> data(ev.packet->data, ev.packet->dataLength);
+                    bool ok = true;
+                    if (codec_) {
+                        ok = codec_->Open(id, ev.channelID, out.delivery, data, out.payload);
+                    } else {
+                        out.payload.assign(data.begin(), data.end());
+                    }
+                    if (ok) {
+                        auto& s = stats_[id];
+                        s.bytesReceived += out.payload.size();
+                        s.packetsReceived += 1;
+                        events_.push_back(std::move(out));
+                    } else if (out.delivery == Delivery::Reliable) {
+                        Debug::LogError("ENet transport: a reliable packet failed its check; ending the connection");
+                        enet_peer_disconnect(ev.peer, static_cast<uint32_t>(DisconnectReason::Malformed));
+                        ev.peer->data = nullptr;
+                        Closed(id);
+                        events_.push_back({TransportEvent::Kind::Disconnected, id, 0, Delivery::Reliable,
+                                           static_cast<uint32_t>(DisconnectReason::Malformed)});
+                    } else {
+                        Debug::LogError("ENet transport: dropped an unreliable packet that failed its check");
+                    }
+                }
+                enet_packet_destroy(ev.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                ConnectionId id = IdOf(ev.peer);
+                if (id && peers_.count(id)) {
+                    Closed(id);
+                    events_.push_back({TransportEvent::Kind::Disconnected, id, 0, Delivery::Reliable, ev.data});
+                }
+                ev.peer->data = nullptr;
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+    }
+    CollectTotals();
+}
+
+bool EnetTransport::Poll(TransportEvent& out) {
+    if (events_.empty()) Pump();
+    if (events_.empty()) return false;
+    out = std::move(events_.front());
+    events_.pop_front();
+    return true;
+}
+
+void EnetTransport::Flush() {
+    if (host_) enet_host_flush(host_);
+    CollectTotals();
+}
+
+ConnectionStats EnetTransport::Stats(ConnectionId who) const {
+    auto it = stats_.find(who);
+    return it == stats_.end() ? ConnectionStats{} : it->second;
+}
+
+uint16_t EnetTransport::boundPort() const {
+    if (!host_) return 0;
+    ENetAddress a;
+    if (enet_socket_get_address(host_->socket, &a) != 0) return 0;
+    return a.port;
+}
+
+void EnetTransport::CollectTotals() const {
+    if (!host_) return;
+    totals_.bytesSent += host_->totalSentData;
+    totals_.datagramsSent += host_->totalSentPackets;
+    totals_.bytesReceived += host_->totalReceivedData;
+    totals_.datagramsReceived += host_->totalReceivedPackets;
+    host_->totalSentData = host_->totalSentPackets = 0;
+    host_->totalReceivedData = host_->totalReceivedPackets = 0;
+}
+
+WireTotals EnetTransport::wireTotals() const {
+    CollectTotals();
+    return totals_;
+}
+
+}  // namespace net
