@@ -8,6 +8,9 @@ using namespace engine;
 
 namespace game {
 
+// The largest drive force a joint takes: no limit in practice.
+constexpr float kUnlimitedForce = 3.402823e38f;
+
 void MotoSuspensionManager::Start() {
     if (net::NetworkManager* nm = net::NetworkManager::Singleton()) {
         tickSubscription_ = nm->tickSystem().Tick.AddListener([this] { Tick(); });
@@ -21,11 +24,11 @@ void MotoSuspensionManager::Start() {
             fork->yMotion = ConfigurableJointMotion::Limited;
             fork->linearLimit = SoftJointLimit{0.01f, 0.0f, 0.0f};
             fork->linearLimitSpring = SoftJointLimitSpring{10000.0f, 500.0f};
-            fork->yDrive = JointDrive{frontSpring, frontDamper, Mathf::Infinity};
+            fork->yDrive = JointDrive{frontSpring, frontDamper, kUnlimitedForce};
         }
         if (arm) {
             arm->angularXMotion = ConfigurableJointMotion::Free;
-            arm->angularXDrive = JointDrive{rearSpring, rearDamper, Mathf::Infinity};
+            arm->angularXDrive = JointDrive{rearSpring, rearDamper, kUnlimitedForce};
         }
     } else {
         if (fork) {

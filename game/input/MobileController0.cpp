@@ -17,6 +17,10 @@ void MobileController0::Start() {
     left = HandlerTagged("Left");
     right = HandlerTagged("Right");
     noseWheelie = HandlerTagged("NoseWheelie");
+    // A bike made at run time has no scene references to the screen's throttle and wheelie
+    // buttons: they carry tags of their own.
+    if (!forward) forward = HandlerTagged("Forward");
+    if (!wheelie) wheelie = HandlerTagged("Wheelie");
     motoController = GetComponent<MotoController>();
     joystick = FindObjectOfType<ui::FloatingJoystick>(true);
     if (MotoController* owner = MotoController::Owner.get()) {
