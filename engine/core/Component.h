@@ -2,6 +2,7 @@
 // Components live on game objects. Lifecycle hooks are called by the engine in this order:
 // Awake, OnEnable, Start, FixedUpdate (each physics step), Update, routines, LateUpdate,
 // OnDisable, OnDestroy. Disabled components and components of inactive objects get no calls.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ private:
     bool awoken_ = false;
     bool enabledEffective_ = false;  // OnEnable called and OnDisable not since
     bool destroyed_ = false;         // OnDestroy has run
+    size_t typeSlot_ = 0;            // index in the engine's list of components of its type
 };
 
 // A component that can be switched on and off on its own.

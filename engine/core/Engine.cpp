@@ -74,7 +74,35 @@ GameObject* Engine::CreateObject(std::string name, Transform* parent) {
     return raw;
 }
 
+void Engine::IndexComponent(Component* c) {
+    std::type_index type(typeid(*c));
+    auto it = typeListIndex_.find(type);
+    size_t index;
+    if (it == typeListIndex_.end()) {
+        index = typeLists_.size();
+        typeLists_.push_back({type, {}});
+        typeListIndex_.emplace(type, index);
+    } else {
+        index = it->second;
+    }
+    auto& items = typeLists_[index].items;
+    c->typeSlot_ = items.size();
+    items.push_back(c);
+}
+
+void Engine::UnindexComponent(Component* c) {
+    auto it = typeListIndex_.find(std::type_index(typeid(*c)));
+    if (it == typeListIndex_.end()) return;
+    auto& items = typeLists_[it->second].items;
+    size_t slot = c->typeSlot_;
+    if (slot >= items.size() || items[slot] != c) return;
+    // Keep creation order: searches that return the first match stay predictable.
+    items.erase(items.begin() + static_cast<long>(slot));
+    for (size_t i = slot; i < items.size(); ++i) items[i]->typeSlot_ = i;
+}
+
 void Engine::ComponentAttached(Component* c) {
+    IndexComponent(c);
     if (buildDepth_ > 0) {
         pendingWake_.push_back(Ref<Component>(c));
         return;
@@ -199,7 +227,10 @@ void Engine::DestroyNow(GameObject* root) {
 }
 
 void Engine::RemoveObject(GameObject* go) {
-    for (auto& c : go->components_) c->Invalidate();
+    for (auto& c : go->components_) {
+        UnindexComponent(c.get());
+        c->Invalidate();
+    }
     go->Invalidate();
     size_t slot = go->slot_;
     if (slot >= objects_.size() || objects_[slot].get() != go) return;
@@ -226,6 +257,7 @@ void Engine::DestroyComponentNow(Component* c) {
         Guarded("OnDestroy", c, [&] { c->OnDestroy(); });
     }
     c->destroyed_ = true;
+    UnindexComponent(c);
     c->Invalidate();
     auto& list = go->components_;
     for (size_t i = 0; i < list.size(); ++i)

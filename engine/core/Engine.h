@@ -89,21 +89,24 @@ public:
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     size_t liveBehaviourCount() const { return live_.size(); }
 
+    // Scene-wide searches by component type. Components are kept in lists by their exact type, so
+    // a search looks at the types once each and then only at components that match.
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (auto& go : objects_) {
-            if (!includeInactive && !go->activeInHierarchy()) continue;
-            if (T* t = go->GetComponent<T>()) return t;
-        }
-        return nullptr;
+        T* found = nullptr;
+        VisitType<T>(includeInactive, [&](T* t) {
+            found = t;
+            return false;
+        });
+        return found;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (auto& go : objects_) {
-            if (!includeInactive && !go->activeInHierarchy()) continue;
-            for (T* t : go->GetComponents<T>()) out.push_back(t);
-        }
+        VisitType<T>(includeInactive, [&](T* t) {
+            out.push_back(t);
+            return true;
+        });
         return out;
     }
 
@@ -143,6 +146,26 @@ public:
 private:
     friend class GameObject;
     friend class Transform;
+    // Calls `fn` for each live component that is a T (on active objects unless asked), until it
+    // returns false.
+    template <class T, class Fn>
+    void VisitType(bool includeInactive, Fn&& fn) const {
+        for (const TypeList& list : typeLists_) {
+            if (list.items.empty() || !dynamic_cast<T*>(list.items.front())) continue;
+            for (Component* c : list.items) {
+                if (c->destroyed_ || (!includeInactive && !c->gameObject()->activeInHierarchy())) continue;
+                if (!fn(dynamic_cast<T*>(c))) return;
+            }
+        }
+    }
+    struct TypeList {
+        std::type_index type;
+        std::vector<Component*> items;
+    };
+    void IndexComponent(Component* c);
+    void UnindexComponent(Component* c);
+    std::vector<TypeList> typeLists_;
+    std::unordered_map<std::type_index, size_t> typeListIndex_;
     struct RoutineEntry {
         uint64_t id;
         MonoBehaviour* owner;
