@@ -49,7 +49,8 @@ struct FlagsState : net::NetworkBehaviour {  // status, trick, lights, siren, so
     NetworkVariable<int32_t> active{this, "Active", -1};
     NetworkVariable<bool> piscaAlerta{this, "piscaAlerta"}, left{this, "left"}, right{this, "right"},
         luzDeFreio{this, "luzDeFreio"}, sirenActive{this, "sirenActive"}, isFPressed{this, "isFPressed"},
-        isCPressed{this, "isCPressed"}, temp{this, "temp"}, isOnShop{this, "isOnShop"}, isOnDelivery{this, "isOnDelivery"};
+        isCPressed{this, "isCPressed"}, temp{this, "temp"}, isOnShop{this, "isOnShop"},
+        isOnDelivery{this, "isOnDelivery"};
 };
 struct PieceGroup : net::NetworkBehaviour {
     NetworkVariable<int32_t> active{this, "active"};
@@ -106,7 +107,7 @@ size_t FullStateBytesPerTick(const net::NetworkObject& o) {
 }  // namespace
 
 static void BM_ReplicatedBikeBandwidth(benchmark::State& state) {
-    const float dt = 1.0f / 30.0f;  // one network tick per frame
+    const float dt = 1.0f / 30.0f;   // one network tick per frame
     const int framesPerPhase = 300;  // 10 s
     double simulated = 0;
     auto frame = [&](Game& host, Game& client) {

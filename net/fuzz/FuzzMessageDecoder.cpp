@@ -36,7 +36,8 @@ public:
     net::NetworkVariable<net::FixedString32> s{this, "s"};
     net::NetworkVariable<net::FixedString512> m{this, "m"};
     net::ServerCall<uint64_t, int32_t, Vector3, Quaternion, net::FixedString32> call{
-        this, 1, "Call", [](const net::ServerCallParams&, uint64_t, int32_t, Vector3, Quaternion, net::FixedString32) {}};
+        this, 1, "Call",
+        [](const net::ServerCallParams&, uint64_t, int32_t, Vector3, Quaternion, net::FixedString32) {}};
 };
 
 net::NetworkManager* MakeManager(const std::shared_ptr<net::MemoryNetwork>& network) {
