@@ -107,11 +107,9 @@ bool NetworkManager::StartSession(Mode mode) {
     return true;
 }
 
-void NetworkManager::Shutdown() {
-    Stop(false);
-}
+void NetworkManager::Shutdown() { Stop(); }
 
-void NetworkManager::Stop(bool remote) {
+void NetworkManager::Stop() {
     if (!session_ || shuttingDown_) return;
     engine::Engine::Scope scope(engine());
     shuttingDown_ = true;
@@ -122,7 +120,6 @@ void NetworkManager::Stop(bool remote) {
     isServer_ = isClient_ = false;
     localClientId_ = kServerClientId;
     shuttingDown_ = false;
-    (void)remote;
     if (wasClient) OnClientStopped.Invoke(wasHost);
     if (wasServer) OnServerStopped.Invoke(wasHost);
 }

@@ -111,8 +111,8 @@ private:
     friend class Session;
     enum class Mode { Host, Server, Client };
     bool StartSession(Mode mode);
-    // Ends the session. `remote` is set when the other side ended it (client only).
-    void Stop(bool remote);
+    // Ends the session and raises the stopped callbacks.
+    void Stop();
 
     bool isServer_ = false;
     bool isClient_ = false;

@@ -6,7 +6,11 @@
 // unreliable), a length byte and that many bytes.
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DMOTO_FUZZ=ON
-//   cmake --build build-fuzz --target net_fuzz_decoder && build-fuzz/bin/net_fuzz_decoder -max_total_time=60
+//   cmake --build build-fuzz --target net_fuzz_decoder
+//   mkdir -p fuzz-out && build-fuzz/bin/net_fuzz_decoder -max_total_time=60 fuzz-out net/fuzz/corpus
+//
+// net/fuzz/corpus holds a few well-formed inputs (a change, a call and samples sent to a host; a
+// spawn, change and despawn sent to a client) from which the fuzzer reaches the deep decoders.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -89,7 +89,7 @@ void Session::Receive() {
                 if (role_ == Role::Client)
                     Guard("a client disconnect callback",
                           [&] { manager_.OnClientDisconnectCallback.Invoke(manager_.LocalClientId()); });
-                if (active_) manager_.Stop(true);
+                if (active_) manager_.Stop();
                 break;
             case TransportEvent::Kind::Data: {
                 Peer* p = PeerByConnection(ev.connection);
@@ -104,7 +104,7 @@ void Session::Receive() {
                     } else {
                         Guard("a client disconnect callback",
                               [&] { manager_.OnClientDisconnectCallback.Invoke(manager_.LocalClientId()); });
-                        if (active_) manager_.Stop(true);
+                        if (active_) manager_.Stop();
                     }
                 }
                 break;
@@ -143,7 +143,7 @@ void Session::OnDisconnected(ConnectionId c, uint32_t reason) {
                        DisconnectReasonText(reason)));
         Guard("a client disconnect callback",
               [&] { manager_.OnClientDisconnectCallback.Invoke(manager_.LocalClientId()); });
-        if (active_) manager_.Stop(true);
+        if (active_) manager_.Stop();
         return;
     }
     if (it == byConnection_.end()) return;
@@ -529,12 +529,7 @@ bool Session::Spawn(NetworkObject& o, ClientId owner, bool player, bool destroyW
         for (NetworkVariableBase* v : b->variables()) v->ResetHistory();
     o.spawned_ = true;
     objects_[o.networkId_] = &o;
-    if (player) {
-        if (NetworkObject* previous = PlayerObject(owner); previous && previous != &o)
-            Debug::LogWarning(Str("Client ", owner, " already has a player object ('", ObjectName(*previous),
-                                  "'); '", ObjectName(o), "' replaces it"));
-        players_[owner] = &o;
-    }
+    if (player) players_[owner] = &o;  // a later player object (the chosen bike) takes over
     if (!destroyWithScene) manager_.engine().DontDestroyOnLoad(o.gameObject());
     for (auto& [id, p] : peers_) p.pendingSpawns.emplace_back(&o);
     engine::Ref<NetworkObject> keep(&o);
