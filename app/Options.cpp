@@ -41,6 +41,9 @@ std::string HelpText() {
            "  --dump-ui FILE.json    write the shown widgets at the time given by --at\n"
            "  --at SECONDS           time for --screenshot and --dump-ui\n"
            "  --size WxH             window size in pixels (default 1280x720)\n"
+           "  --script FILE          timed input: '<s> press|release|tap CONTROL' or '<s> key KEY down|up'\n"
+           "  --report FILE          write JSON lines about the local bike\n"
+           "  --report-every S       seconds between report lines (default 0.1)\n"
            "  --help                 show this text\n";
 }
 
@@ -125,6 +128,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 p.kind = PrefAssignment::Kind::String;
             }
             o.prefs.push_back(std::move(p));
+        } else if (a == "--script" || a == "--report") {
+            if (!value(a == "--script" ? o.scriptPath : o.reportPath)) return std::nullopt;
+            if ((a == "--script" ? o.scriptPath : o.reportPath).empty()) {
+                error = a + " needs a file path";
+                return std::nullopt;
+            }
+        } else if (a == "--report-every") {
+            float f;
+            if (!value(v)) return std::nullopt;
+            if (!ParseFloat(v, f) || f <= 0) {
+                error = "--report-every needs a number of seconds above 0, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.reportEvery = f;
         } else if (a == "--screenshot") {
             if (!value(o.screenshotPath)) return std::nullopt;
         } else if (a == "--dump-ui") {

@@ -27,6 +27,9 @@ struct Options {
     std::string dumpUiPath;
     std::optional<float> dumpUiAt;
     int width = 1280, height = 720;   // px, window size
+    std::string scriptPath;           // timed input events
+    std::string reportPath;           // JSON lines about the local bike
+    float reportEvery = 0.1f;         // s between report lines
 };
 
 // Parses argv. On a bad flag or value returns nothing and sets `error` to a message for the user.

@@ -3,6 +3,7 @@
 
 #include "app/Run.h"
 #include "engine/core/Engine.h"
+#include "engine/input/SdlInput.h"
 #include "engine/render/Window.h"
 
 using namespace engine;
@@ -19,10 +20,13 @@ bool Platform::Start(Engine& e, const Options& o) {
         w.width = o.width;
         w.height = o.height;
         w.title = "moto";
-        if (!e.module<Window>().Open(w)) {
+        Window& window = e.module<Window>();
+        if (!window.Open(w)) {
             std::fprintf(stderr, "moto: no window can be opened (see the log above); --headless runs without one\n");
             return false;
         }
+        // Keyboard, mouse, touch and focus reach the input module through the window's events.
+        window.sdlEvents().AddListener([&e](const SDL_Event& ev) { FeedSdlEvent(e, ev); });
     } else if (o.screenshotAt) {
         std::fprintf(stderr, "moto: --screenshot needs the window, which --headless leaves out; no screenshot is taken\n");
         screenshotDone_ = true;
@@ -44,8 +48,9 @@ float Platform::NextFrameTime(Engine& e, const Options& o) {
 float Platform::WaitForFrame(Engine& e, const Options& o) {
     if (!windowed_) return o.frameDt;
     auto now = std::chrono::steady_clock::now();
-    int fps = e.time.targetFrameRate;
-    if (fps > 0) {
+    // Without a frame rate of its own the game runs at the 60 frames a phone's display gives.
+    int fps = e.time.targetFrameRate > 0 ? e.time.targetFrameRate : 60;
+    {
         auto budget = std::chrono::duration<double>(1.0 / fps);
         if (now - last_ < budget) {
             std::this_thread::sleep_for(budget - (now - last_));

@@ -1,8 +1,13 @@
 #include "app/Run.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
+#include <fstream>
+#include <sstream>
+
+#include "app/Harness.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UiDump.h"
 
@@ -17,7 +22,12 @@ int FirstScene(Engine& e, const std::string& wanted) {
         if (!wanted.empty()) std::fprintf(stderr, "moto: no scene '%s': this build has no scenes\n", wanted.c_str());
         return wanted.empty() ? -2 : -1;
     }
-    if (wanted.empty()) return 0;
+    if (wanted.empty()) {
+        // The launch scene, or the lowest registered one in builds without it.
+        int lowest = e.scenes().front().buildIndex;
+        for (auto& s : e.scenes()) lowest = std::min(lowest, s.buildIndex);
+        return lowest;
+    }
     int index = -1;
     auto r = std::from_chars(wanted.data(), wanted.data() + wanted.size(), index);
     if (r.ec == std::errc() && r.ptr == wanted.data() + wanted.size()) {
@@ -38,6 +48,29 @@ int FirstScene(Engine& e, const std::string& wanted) {
 int Run(const Options& o) {
     Engine engine;
     Engine::Scope scope(engine);
+    if (!o.scriptPath.empty()) {
+        std::ifstream in(o.scriptPath);
+        if (!in) {
+            std::fprintf(stderr, "moto: cannot read the script %s\n", o.scriptPath.c_str());
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto events = ParseScript(text.str(), error);
+        if (!events) {
+            std::fprintf(stderr, "moto: %s: %s\n", o.scriptPath.c_str(), error.c_str());
+            return 2;
+        }
+        engine.module<Harness>().SetScript(std::move(*events));
+    }
+    if (!o.reportPath.empty()) {
+        std::string error;
+        if (!engine.module<Harness>().OpenReport(o.reportPath, o.reportEvery, error)) {
+            std::fprintf(stderr, "moto: %s\n", error.c_str());
+            return 2;
+        }
+    }
     RegisterScenes(engine);
     int first = FirstScene(engine, o.scene);
     if (first == -1) return 2;

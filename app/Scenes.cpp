@@ -1,8 +1,9 @@
 #include "app/Run.h"
+#include "content/Scenes.h"
 #include "engine/core/Engine.h"
 
 namespace app {
 
-void RegisterScenes(engine::Engine& e) {}
+void RegisterScenes(engine::Engine& e) { content::RegisterScenes(e); }
 
 }  // namespace app

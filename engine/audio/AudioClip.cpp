@@ -10,7 +10,8 @@ namespace engine {
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> samples, int channels,
                                              int frequency) {
     if (channels != 1 && channels != 2) {
-        Debug::LogError(Str("AudioClip \"", name, "\": ", channels, " channels; only mono and stereo are supported"));
+        Debug::LogError(
+            Str("AudioClip \"", name, "\": ", channels, " channels; only mono and stereo are supported"));
         return nullptr;
     }
     if (frequency <= 0) {
@@ -18,8 +19,8 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float
         return nullptr;
     }
     if (samples.size() % static_cast<size_t>(channels) != 0) {
-        Debug::LogError(Str("AudioClip \"", name, "\": ", samples.size(), " samples do not divide into ", channels,
-                            " channels"));
+        Debug::LogError(Str("AudioClip \"", name, "\": ", samples.size(), " samples do not divide into ",
+                            channels, " channels"));
         return nullptr;
     }
     static std::atomic<uint64_t> next{0};

@@ -16,7 +16,7 @@ public:
 
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }
-    int frequency() const { return frequency_; }            // samples per second per channel
+    int frequency() const { return frequency_; }  // samples per second per channel
     int samplesPerChannel() const { return static_cast<int>(samples_.size()) / channels_; }
     float length() const { return static_cast<float>(samplesPerChannel()) / frequency_; }  // s
     const std::vector<float>& samples() const { return samples_; }

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-AudioMixer::AudioMixer(std::string name) : name_(std::move(name)) { Expose("Volume", 0, -80, 20); }
+AudioMixer::AudioMixer(std::string name) : name_(std::move(name)) {
+    Expose("Volume", 0, -80, 20);
+}
 
 void AudioMixer::Expose(const std::string& parameter, float defaultValue, float min, float max) {
     params_[parameter] = {defaultValue, defaultValue, min, max};
@@ -19,7 +21,8 @@ bool AudioMixer::SetFloat(std::string_view parameter, float value) {
         return false;
     }
     if (!std::isfinite(value)) {
-        Debug::LogError(Str("AudioMixer \"", name_, "\": \"", parameter, "\" set to a value that is not a number"));
+        Debug::LogError(
+            Str("AudioMixer \"", name_, "\": \"", parameter, "\" set to a value that is not a number"));
         return false;
     }
     Param& p = it->second;

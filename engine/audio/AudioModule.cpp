@@ -87,7 +87,9 @@ void AudioModule::Register(AudioSource* s) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
 }
 
-void AudioModule::Unregister(AudioSource* s) { std::erase(sources_, s); }
+void AudioModule::Unregister(AudioSource* s) {
+    std::erase(sources_, s);
+}
 
 unsigned AudioModule::BufferFor(const AudioClip& clip) {
     if (!device_) return 0;

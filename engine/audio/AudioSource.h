@@ -16,14 +16,14 @@ class AudioModule;
 class AudioSource final : public MonoBehaviour {
 public:
     AudioClipPtr clip;
-    float volume = 1;           // 0..1
-    float pitch = 1;            // playback speed; 2 is an octave up
+    float volume = 1;  // 0..1
+    float pitch = 1;   // playback speed; 2 is an octave up
     bool loop = false;
     bool playOnAwake = true;
     bool mute = false;
-    float spatialBlend = 0;     // 0 plays flat (2D), 1 from the object's position (3D)
-    float minDistance = 1;      // m, full volume inside
-    float maxDistance = 500;    // m, no further attenuation beyond
+    float spatialBlend = 0;          // 0 plays flat (2D), 1 from the object's position (3D)
+    float minDistance = 1;           // m, full volume inside
+    float maxDistance = 500;         // m, no further attenuation beyond
     AudioMixerPtr outputAudioMixer;  // the engine's main mixer when not set
 
     void Play();
@@ -51,9 +51,9 @@ private:
     struct OneShot {
         AudioClipPtr clip;
         float volumeScale;
-        float remaining;       // s
+        float remaining;  // s
         long startFrame;
-        unsigned source = 0;   // device source once started
+        unsigned source = 0;  // device source once started
         bool started = false;
     };
     void Advance(float dt, long frame);
@@ -61,7 +61,7 @@ private:
     bool paused_ = false;
     float time_ = 0;
     long startFrame_ = -1;
-    bool restart_ = false;   // Play was called since the last device update
+    bool restart_ = false;  // Play was called since the last device update
     unsigned alSource_ = 0;
     std::vector<OneShot> oneShots_;
 };

@@ -44,7 +44,9 @@ struct BandPass {
     }
 };
 
-float SoftClip(float x) { return std::tanh(x); }
+float SoftClip(float x) {
+    return std::tanh(x);
+}
 
 // Scales the clip so its loudest sample sits at `peak`.
 void Normalize(std::vector<float>& s, float peak) {

@@ -18,8 +18,12 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 }  // namespace
 
 bool SaveWav(const AudioClip& clip, const std::string& path) {
@@ -85,7 +89,8 @@ AudioClipPtr LoadWav(const std::string& path) {
     }
     if (!data) return bad("no data chunk");
     if (channels < 1 || rate <= 0) return bad("no format chunk");
-    if (!((format == 1 && bits == 16) || (format == 3 && bits == 32))) return bad("not 16-bit PCM or 32-bit float");
+    if (!((format == 1 && bits == 16) || (format == 3 && bits == 32)))
+        return bad("not 16-bit PCM or 32-bit float");
     size_t bytes = bits / 8;
     size_t frames = dataSize / (bytes * channels);
     int keep = channels >= 2 ? 2 : 1;

@@ -7,14 +7,16 @@
 namespace engine {
 
 namespace {
-constexpr float kMouseAxisScale = 0.1f;  // "Mouse X/Y" per pixel, as the common engines default
+constexpr float kMouseAxisScale = 0.1f;   // "Mouse X/Y" per pixel, as the common engines default
 constexpr float kKeyAxisSensitivity = 3;  // units per second towards a held direction
 constexpr float kKeyAxisGravity = 3;      // units per second back to 0 when released
 }  // namespace
 
 InputModule::InputModule(Engine& e) : Module(e) {}
 
-InputModule& Input::module() { return Engine::current().module<InputModule>(); }
+InputModule& Input::module() {
+    return Engine::current().module<InputModule>();
+}
 
 void InputModule::SetScreenSize(int width, int height) {
     if (width > 0 && height > 0) {
@@ -25,11 +27,19 @@ void InputModule::SetScreenSize(int width, int height) {
 
 // ---- queries ----
 
-static bool ValidKey(KeyCode k) { return k > KeyCode::None && k < KeyCode::Count; }
+static bool ValidKey(KeyCode k) {
+    return k > KeyCode::None && k < KeyCode::Count;
+}
 
-bool InputModule::GetKey(KeyCode key) const { return ValidKey(key) && keys_[static_cast<int>(key)].held; }
-bool InputModule::GetKeyDown(KeyCode key) const { return ValidKey(key) && keys_[static_cast<int>(key)].down; }
-bool InputModule::GetKeyUp(KeyCode key) const { return ValidKey(key) && keys_[static_cast<int>(key)].up; }
+bool InputModule::GetKey(KeyCode key) const {
+    return ValidKey(key) && keys_[static_cast<int>(key)].held;
+}
+bool InputModule::GetKeyDown(KeyCode key) const {
+    return ValidKey(key) && keys_[static_cast<int>(key)].down;
+}
+bool InputModule::GetKeyUp(KeyCode key) const {
+    return ValidKey(key) && keys_[static_cast<int>(key)].up;
+}
 bool InputModule::anyKey() const {
     for (auto& k : keys_)
         if (k.held) return true;
@@ -37,9 +47,15 @@ bool InputModule::anyKey() const {
         if (m.held) return true;
     return false;
 }
-bool InputModule::GetMouseButton(int b) const { return b >= 0 && b < kMouseButtonCount && mouse_[b].held; }
-bool InputModule::GetMouseButtonDown(int b) const { return b >= 0 && b < kMouseButtonCount && mouse_[b].down; }
-bool InputModule::GetMouseButtonUp(int b) const { return b >= 0 && b < kMouseButtonCount && mouse_[b].up; }
+bool InputModule::GetMouseButton(int b) const {
+    return b >= 0 && b < kMouseButtonCount && mouse_[b].held;
+}
+bool InputModule::GetMouseButtonDown(int b) const {
+    return b >= 0 && b < kMouseButtonCount && mouse_[b].down;
+}
+bool InputModule::GetMouseButtonUp(int b) const {
+    return b >= 0 && b < kMouseButtonCount && mouse_[b].up;
+}
 
 float InputModule::KeyAxisRaw(KeyCode neg1, KeyCode neg2, KeyCode pos1, KeyCode pos2) const {
     float v = 0;
@@ -52,7 +68,8 @@ float InputModule::GetAxisRaw(std::string_view name) const {
     if (name == "Mouse X") return mouseDelta_.x * kMouseAxisScale;
     if (name == "Mouse Y") return mouseDelta_.y * kMouseAxisScale;
     if (name == "Mouse ScrollWheel") return scrollDelta_.y * kMouseAxisScale;
-    if (name == "Horizontal") return KeyAxisRaw(KeyCode::LeftArrow, KeyCode::A, KeyCode::RightArrow, KeyCode::D);
+    if (name == "Horizontal")
+        return KeyAxisRaw(KeyCode::LeftArrow, KeyCode::A, KeyCode::RightArrow, KeyCode::D);
     if (name == "Vertical") return KeyAxisRaw(KeyCode::DownArrow, KeyCode::S, KeyCode::UpArrow, KeyCode::W);
     if (unknownAxes_.insert(std::string(name)).second)
         Debug::LogError(Str("Input axis \"", name, "\" is not set up; the known axes are Mouse X, Mouse Y, ",
@@ -130,10 +147,14 @@ void InputModule::InjectTouchMove(int fingerId, Vector2 position) {
     p.position = position;
     queue_.push_back(p);
 }
-void InputModule::InjectTouchEnd(int fingerId) { queue_.push_back({Kind::TouchEnd, fingerId}); }
-void InputModule::InjectTouchCancel(int fingerId) { queue_.push_back({Kind::TouchCancel, fingerId}); }
+void InputModule::InjectTouchEnd(int fingerId) {
+    queue_.push_back({Kind::TouchEnd, fingerId});
+}
+void InputModule::InjectTouchCancel(int fingerId) {
+    queue_.push_back({Kind::TouchCancel, fingerId});
+}
 void InputModule::InjectPlatformTouch(int64_t platformId, TouchPhase phase, Vector2 position) {
-    Kind k = phase == TouchPhase::Began     ? Kind::TouchBegin
+    Kind k = phase == TouchPhase::Began      ? Kind::TouchBegin
              : phase == TouchPhase::Ended    ? Kind::TouchEnd
              : phase == TouchPhase::Canceled ? Kind::TouchCancel
                                              : Kind::TouchMove;
@@ -148,7 +169,9 @@ void InputModule::InjectText(std::string_view utf8) {
     p.text = std::string(utf8);
     queue_.push_back(p);
 }
-void InputModule::InjectFocus(bool focused) { queue_.push_back({Kind::Focus, 0, focused}); }
+void InputModule::InjectFocus(bool focused) {
+    queue_.push_back({Kind::Focus, 0, focused});
+}
 
 // ---- the frame ----
 
@@ -167,7 +190,8 @@ void InputModule::BeginFrame() {
 
     std::vector<Pending> events;
     events.swap(carry_);
-    events.insert(events.end(), std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
+    events.insert(events.end(), std::make_move_iterator(queue_.begin()),
+                  std::make_move_iterator(queue_.end()));
     queue_.clear();
     std::vector<Pending> carry;
     for (auto& p : events) Apply(p, carry);

@@ -33,7 +33,9 @@ public:
     bool GetMouseButtonUp(int button) const;
     Vector2 mousePosition() const { return mousePosition_; }  // px, y up from the bottom-left
     Vector2 mouseDelta() const { return mouseDelta_; }        // px moved this frame
-    Vector2 mouseScrollDelta() const { return scrollDelta_; } // wheel steps this frame, y up = away from the user
+    Vector2 mouseScrollDelta() const {
+        return scrollDelta_;
+    }  // wheel steps this frame, y up = away from the user
     // Text typed this frame (UTF-8).
     const std::string& inputString() const { return text_; }
 
@@ -83,7 +85,18 @@ public:
     void InjectFocus(bool focused);
 
 private:
-    enum class Kind { Key, MouseMove, MouseButton, Scroll, TouchBegin, TouchMove, TouchEnd, TouchCancel, Text, Focus };
+    enum class Kind {
+        Key,
+        MouseMove,
+        MouseButton,
+        Scroll,
+        TouchBegin,
+        TouchMove,
+        TouchEnd,
+        TouchCancel,
+        Text,
+        Focus
+    };
     struct Pending {
         Kind kind;
         int code = 0;            // key, button, finger id

@@ -11,7 +11,8 @@ struct Names {
     std::array<std::string, static_cast<int>(KeyCode::Count)> byKey;
     Names() {
         for (int i = 0; i < 26; ++i) byKey[static_cast<int>(KeyCode::A) + i] = std::string(1, char('a' + i));
-        for (int i = 0; i < 10; ++i) byKey[static_cast<int>(KeyCode::Alpha0) + i] = std::string(1, char('0' + i));
+        for (int i = 0; i < 10; ++i)
+            byKey[static_cast<int>(KeyCode::Alpha0) + i] = std::string(1, char('0' + i));
         for (int i = 0; i < 12; ++i) byKey[static_cast<int>(KeyCode::F1) + i] = "f" + std::to_string(i + 1);
         auto set = [this](KeyCode k, const char* n) { byKey[static_cast<int>(k)] = n; };
         set(KeyCode::None, "none");

@@ -7,11 +7,14 @@
 
 namespace engine::ui {
 
-Text* Button::label() const { return GetComponentInChildren<Text>(); }
+Text* Button::label() const {
+    return GetComponentInChildren<Text>();
+}
 
 void Button::OnPointerDown(const PointerEventData& e) {
     if (!interactable) return;
-    if (std::find(pointers_.begin(), pointers_.end(), e.pointerId) == pointers_.end()) pointers_.push_back(e.pointerId);
+    if (std::find(pointers_.begin(), pointers_.end(), e.pointerId) == pointers_.end())
+        pointers_.push_back(e.pointerId);
     onPointerDown.Invoke(e);
 }
 
@@ -32,7 +35,8 @@ void Button::Draw(DrawContext& dc) {
     if (style == Style::Riding) {
         float radius = Mathf::Min(r.width, r.height) * 0.5f;
         dc.FillCircle(r.center(), radius, down ? theme::kControlGlassPressed : theme::kControlGlass);
-        dc.StrokeCircle(r.center(), radius, interactable ? theme::kControlRim : theme::kDisabled, theme::kRimWidth);
+        dc.StrokeCircle(r.center(), radius, interactable ? theme::kControlRim : theme::kDisabled,
+                        theme::kRimWidth);
         return;
     }
     Color face = style == Style::Secondary ? theme::kSecondary : color;
@@ -42,7 +46,8 @@ void Button::Draw(DrawContext& dc) {
     float lift = dc.Px(5);
     // A darker base under the face gives the button depth; pressing sinks the face onto it.
     Rect base(r.x, r.y, r.width, r.height - lift);
-    Rect top = down ? Rect(r.x, r.y, r.width, r.height - lift) : Rect(r.x, r.y + lift, r.width, r.height - lift);
+    Rect top =
+        down ? Rect(r.x, r.y, r.width, r.height - lift) : Rect(r.x, r.y + lift, r.width, r.height - lift);
     dc.FillRect(base, shade, cornerRadius);
     Color light = face + Color(0.08f, 0.08f, 0.08f, 0);
     dc.FillRect(top, down ? shade : face, cornerRadius);

@@ -1,12 +1,14 @@
 #include "engine/ui/CameraBrain.h"
-#include "engine/ui/UiSystem.h"
 
 #include "engine/core/Transform.h"
 #include "engine/ui/FreeLookCamera.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine::ui {
 
-void CameraBrain::Awake() { engine().module<UiSystem>(); }
+void CameraBrain::Awake() {
+    engine().module<UiSystem>();
+}
 
 void CameraBrain::Apply() {
     FreeLookCamera* rig = FreeLookCamera::Live();

@@ -1,14 +1,16 @@
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UiSystem.h"
 
 #include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/input/InputModule.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine::ui {
 
-void Canvas::Awake() { engine().module<UiSystem>(); }
+void Canvas::Awake() {
+    engine().module<UiSystem>();
+}
 
 Vector2 Canvas::screenSize() const {
     auto& in = engine().module<InputModule>();

@@ -50,8 +50,8 @@ void DrawContext::StrokeRect(const Rect& r, Color c, float radiusUnits, float th
     float radius = Mathf::Min(Px(radiusUnits), Mathf::Min(r.width, r.height) * 0.5f);
     // Inset by half the line so the rim stays inside the rectangle.
     list->AddRect(ImVec2(r.x + t * 0.5f, screenHeight - r.yMax() + t * 0.5f),
-                  ImVec2(r.xMax() - t * 0.5f, screenHeight - r.y - t * 0.5f), Col(c), Mathf::Max(radius, 0.0f), 0,
-                  t);
+                  ImVec2(r.xMax() - t * 0.5f, screenHeight - r.y - t * 0.5f), Col(c),
+                  Mathf::Max(radius, 0.0f), 0, t);
 }
 
 void DrawContext::GradientRect(const Rect& r, Color top, Color bottom) const {
@@ -97,8 +97,8 @@ float DrawContext::TextWidth(std::string_view text, float sizeUnits, bool useBol
     return font->CalcTextSizeA(Px(sizeUnits), FLT_MAX, 0, text.data(), text.data() + text.size()).x;
 }
 
-void DrawContext::Text(const Rect& r, std::string_view text, float sizeUnits, Color c, TextAlign align, bool useBold,
-                       bool wrap) const {
+void DrawContext::Text(const Rect& r, std::string_view text, float sizeUnits, Color c, TextAlign align,
+                       bool useBold, bool wrap) const {
     ImFont* font = useBold && bold ? bold : regular;
     if (!list || !font || text.empty() || c.a <= 0) return;
     float size = Px(sizeUnits);
@@ -116,8 +116,9 @@ bool DrawContext::Sprite(const Rect& r, const std::string& name, Color tint, flo
     int w, h;
     if (!list || !SpriteRegistry::Find(name, tex, w, h)) return false;
     // Pictures are stored top row first; a vertical fill shows the bottom part.
-    list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), ImVec2(r.x, screenHeight - r.yMax()),
-                   ImVec2(r.xMax(), screenHeight - r.y), ImVec2(0, 1 - v1), ImVec2(u1, 1), Col(tint));
+    list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)),
+                   ImVec2(r.x, screenHeight - r.yMax()), ImVec2(r.xMax(), screenHeight - r.y),
+                   ImVec2(0, 1 - v1), ImVec2(u1, 1), Col(tint));
     return true;
 }
 
@@ -125,6 +126,8 @@ void DrawContext::PushClip(const Rect& r) const {
     ImGui::PushClipRect(ImVec2(r.x, screenHeight - r.yMax()), ImVec2(r.xMax(), screenHeight - r.y), true);
 }
 
-void DrawContext::PopClip() const { ImGui::PopClipRect(); }
+void DrawContext::PopClip() const {
+    ImGui::PopClipRect();
+}
 
 }  // namespace engine::ui

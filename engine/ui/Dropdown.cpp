@@ -11,7 +11,9 @@ void Dropdown::AddOptions(const std::vector<std::string>& texts) {
     RefreshShownValue();
 }
 
-void Dropdown::AddOption(const std::string& text) { AddOptions({text}); }
+void Dropdown::AddOption(const std::string& text) {
+    AddOptions({text});
+}
 
 void Dropdown::ClearOptions() {
     options_.clear();
@@ -29,8 +31,12 @@ void Dropdown::Set(int v, bool notify) {
     if (notify) onValueChanged.Invoke(value_);
 }
 
-void Dropdown::setValue(int v) { Set(v, true); }
-void Dropdown::SetValueWithoutNotify(int v) { Set(v, false); }
+void Dropdown::setValue(int v) {
+    Set(v, true);
+}
+void Dropdown::SetValueWithoutNotify(int v) {
+    Set(v, false);
+}
 
 std::string Dropdown::selectedText() const {
     if (value_ < 0 || value_ >= static_cast<int>(options_.size())) return {};
@@ -44,7 +50,9 @@ void Dropdown::RefreshShownValue() {
 void Dropdown::Show() {
     if (interactable && !options_.empty()) expanded_ = true;
 }
-void Dropdown::Hide() { expanded_ = false; }
+void Dropdown::Hide() {
+    expanded_ = false;
+}
 
 void Dropdown::OnPointerClick(const PointerEventData& e) {
     if (!interactable) return;
@@ -81,9 +89,11 @@ void Dropdown::Draw(DrawContext& dc) {
     float s = Mathf::Min(r.height * 0.18f, dc.Px(12));
     Vector2 c(r.xMax() - r.height * 0.5f, r.center().y);
     if (expanded_)
-        dc.Triangle(c + Vector2(-s, -s * 0.5f), c + Vector2(s, -s * 0.5f), c + Vector2(0, s * 0.6f), theme::kAccent);
+        dc.Triangle(c + Vector2(-s, -s * 0.5f), c + Vector2(s, -s * 0.5f), c + Vector2(0, s * 0.6f),
+                    theme::kAccent);
     else
-        dc.Triangle(c + Vector2(-s, s * 0.5f), c + Vector2(0, -s * 0.6f), c + Vector2(s, s * 0.5f), theme::kAccent);
+        dc.Triangle(c + Vector2(-s, s * 0.5f), c + Vector2(0, -s * 0.6f), c + Vector2(s, s * 0.5f),
+                    theme::kAccent);
     if (!captionText) {
         dc.Text(Rect(r.x + dc.Px(18), r.y, r.width - r.height - dc.Px(18), r.height), selectedText(),
                 theme::kFontSize, theme::kText, TextAlign::Left, false);
@@ -91,17 +101,26 @@ void Dropdown::Draw(DrawContext& dc) {
 }
 
 void Dropdown::DrawOverlay(DrawContext& dc) {
-    if (!expanded_) return;
+    if (!expanded_ || options_.empty()) return;
     float fontUnits = captionText ? captionText->fontSize : theme::kFontSize;
+    Rect first = OptionRect(0), last = OptionRect(static_cast<int>(options_.size()) - 1);
+    float y0 = Mathf::Min(first.y, last.y), y1 = Mathf::Max(first.yMax(), last.yMax());
+    Rect list(first.x, y0, first.width, y1 - y0);
+    float o = dc.Px(6);
+    dc.FillRect(Rect(list.x + o, list.y - o, list.width, list.height), Color(0, 0, 0, 0.35f), 12);
+    Color bg = theme::kPanel;
+    bg.a = 1;
+    dc.FillRect(list, bg, 12);
     for (int i = 0; i < static_cast<int>(options_.size()); ++i) {
-        Rect o = OptionRect(i);
+        Rect r = OptionRect(i);
         bool selected = i == value_;
-        Color bg = selected ? theme::kAccent : theme::kPanel;
-        bg.a = 0.97f;
-        dc.FillRect(o, bg, 6);
-        dc.Text(Rect(o.x + dc.Px(18), o.y, o.width - dc.Px(36), o.height), options_[i], fontUnits, theme::kText,
-                TextAlign::Left, selected);
+        if (selected)
+            dc.FillRect(Rect(r.x + dc.Px(4), r.y + dc.Px(3), r.width - dc.Px(8), r.height - dc.Px(6)),
+                        theme::kAccent, 10);
+        dc.Text(Rect(r.x + dc.Px(18), r.y, r.width - dc.Px(36), r.height), options_[i], fontUnits,
+                theme::kText, TextAlign::Left, selected);
     }
+    dc.StrokeRect(list, theme::kAccent, 12, 2.5f);
 }
 
 void Dropdown::Describe(WidgetInfo& info) const {

@@ -1,18 +1,22 @@
 #include "engine/ui/FreeLookCamera.h"
-#include "engine/ui/UiSystem.h"
 
 #include "engine/core/Engine.h"
 #include "engine/input/InputModule.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine::ui {
 
-void FreeLookCamera::Awake() { engine().module<UiSystem>(); }
+void FreeLookCamera::Awake() {
+    engine().module<UiSystem>();
+}
 
 namespace {
 uint64_t g_stamp = 0;
 }
 
-void FreeLookCamera::OnEnable() { stamp_ = ++g_stamp; }
+void FreeLookCamera::OnEnable() {
+    stamp_ = ++g_stamp;
+}
 
 FreeLookCamera::Orbit FreeLookCamera::OrbitAt(float y) const {
     y = Mathf::Clamp01(y);
@@ -34,8 +38,10 @@ void FreeLookCamera::UpdateRig(float dt) {
         return (a.invert ? -v : v) * a.maxSpeed * dt;
     };
     xAxis.Value += input(xAxis);
-    if (Mathf::IsFinite(xAxis.Value)) xAxis.Value = Mathf::Repeat(xAxis.Value + 180, 360) - 180;
-    else xAxis.Value = 0;
+    if (Mathf::IsFinite(xAxis.Value))
+        xAxis.Value = Mathf::Repeat(xAxis.Value + 180, 360) - 180;
+    else
+        xAxis.Value = 0;
     yAxis.Value = Mathf::Clamp01(yAxis.Value + input(yAxis));
     if (!Mathf::IsFinite(yAxis.Value)) yAxis.Value = 0.5f;
 

@@ -18,8 +18,8 @@ public:
         float radius;  // m from it, horizontally
     };
     struct Axis {
-        float Value = 0;         // degrees for the horizontal axis; 0..1 for the vertical one
-        float maxSpeed = 0;      // change per second at full input (degrees/s or 1/s)
+        float Value = 0;            // degrees for the horizontal axis; 0..1 for the vertical one
+        float maxSpeed = 0;         // change per second at full input (degrees/s or 1/s)
         std::string inputAxisName;  // an Input axis read every frame; empty reads none
         float inputAxisValue = 0;   // input of this frame, −1..1, when no axis name is set
         bool invert = false;

@@ -30,7 +30,9 @@ const ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF,
 // Glyphs are rasterised large and drawn smaller, so text stays crisp at every canvas scale.
 constexpr float kAtlasFontPx = 56;
 
-ImVec4 V(Color c) { return ImVec4(c.r, c.g, c.b, c.a); }
+ImVec4 V(Color c) {
+    return ImVec4(c.r, c.g, c.b, c.a);
+}
 
 const char* kVertex = R"(
 layout(location = 0) in vec2 Position;
@@ -56,7 +58,8 @@ void main() {
 )";
 
 unsigned Compile(GLenum type, const char* body) {
-    const char* header = epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision mediump float;\n";
+    const char* header =
+        epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision mediump float;\n";
     const char* parts[2] = {header, body};
     GLuint s = glCreateShader(type);
     glShaderSource(s, 2, parts, nullptr);
@@ -73,7 +76,9 @@ unsigned Compile(GLenum type, const char* body) {
     return s;
 }
 
-void SetClipboard(void*, const char* text) { SDL_SetClipboardText(text); }
+void SetClipboard(void*, const char* text) {
+    SDL_SetClipboardText(text);
+}
 const char* GetClipboard(void*) {
     static std::string keep;
     char* t = SDL_GetClipboardText();
@@ -291,6 +296,16 @@ void ImGuiLayer::BuildFrame(Engine& engine, int width, int height, float dt) {
         p = t.position;
         down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
     }
+    // A finger arrives and presses at once, but ImGui gives a click to the item that was under
+    // the pointer in the previous frame: show it the position one frame before the press.
+    bool began = !in.touches().empty() && in.touches().front().phase == TouchPhase::Began;
+    if (began) {
+        down = false;
+        pressNext_ = true;
+    } else if (pressNext_) {
+        down = true;  // even if the finger has lifted already: the release follows next frame
+        pressNext_ = false;
+    }
     io.MousePos = ImVec2(p.x, static_cast<float>(height) - p.y);
     io.MouseDown[0] = down;
     io.MouseWheel = in.mouseScrollDelta().y;
@@ -362,8 +377,8 @@ void ImGuiLayer::Render(int fbWidth, int fbHeight) {
     glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
     glGetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
     glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqA);
-    GLboolean blend = glIsEnabled(GL_BLEND), cull = glIsEnabled(GL_CULL_FACE), depth = glIsEnabled(GL_DEPTH_TEST),
-              scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean blend = glIsEnabled(GL_BLEND), cull = glIsEnabled(GL_CULL_FACE),
+              depth = glIsEnabled(GL_DEPTH_TEST), scissor = glIsEnabled(GL_SCISSOR_TEST);
     GLboolean depthMask;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
 
@@ -392,17 +407,21 @@ void ImGuiLayer::Render(int fbWidth, int fbHeight) {
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, pos)));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, uv)));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, col)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                          reinterpret_cast<void*>(IM_OFFSETOF(ImDrawVert, col)));
 
     float sx = fbWidth / data->DisplaySize.x, sy = fbHeight / data->DisplaySize.y;
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size * sizeof(ImDrawVert)),
                      list->VtxBuffer.Data, GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->IdxBuffer.Size * sizeof(ImDrawIdx)),
-                     list->IdxBuffer.Data, GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(list->IdxBuffer.Size * sizeof(ImDrawIdx)), list->IdxBuffer.Data,
+                     GL_STREAM_DRAW);
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) {
                 cmd.UserCallback(list, &cmd);
@@ -411,8 +430,8 @@ void ImGuiLayer::Render(int fbWidth, int fbHeight) {
             float x0 = (cmd.ClipRect.x - L) * sx, y0 = (cmd.ClipRect.y - T) * sy;
             float x1 = (cmd.ClipRect.z - L) * sx, y1 = (cmd.ClipRect.w - T) * sy;
             if (x1 <= x0 || y1 <= y0) continue;
-            glScissor(static_cast<GLint>(x0), static_cast<GLint>(fbHeight - y1), static_cast<GLsizei>(x1 - x0),
-                      static_cast<GLsizei>(y1 - y0));
+            glScissor(static_cast<GLint>(x0), static_cast<GLint>(fbHeight - y1),
+                      static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
             glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
                            sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,

@@ -51,6 +51,7 @@ private:
     ImFont* bold_ = nullptr;
     bool glReady_ = false;
     bool built_ = false;
+    bool pressNext_ = false;
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, fontTexture_ = 0;
     int locTex_ = -1, locProj_ = -1;
 };

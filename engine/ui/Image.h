@@ -15,14 +15,14 @@ public:
     enum class FillMethod { Horizontal, Vertical, Radial360 };
 
     Color color = Color::white();
-    std::string sprite;              // a name given to SpriteRegistry; empty draws the colour
+    std::string sprite;  // a name given to SpriteRegistry; empty draws the colour
     Type type = Type::Simple;
     FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1;            // 0..1 of the picture shown when Filled
-    float cornerRadius = 0;          // units
+    float fillAmount = 1;                   // 0..1 of the picture shown when Filled
+    float cornerRadius = 0;                 // units
     Color gradientBottom = Color::clear();  // when set, a plain image fades from `color` at the top to this
-    Color outline = Color::clear();  // rim colour; clear draws none
-    float outlineWidth = 0;          // units
+    Color outline = Color::clear();         // rim colour; clear draws none
+    float outlineWidth = 0;                 // units
     // Whether a touch on the image stops at it (panels block the controls beneath them).
     bool raycastTarget = true;
 

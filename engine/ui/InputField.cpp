@@ -30,10 +30,16 @@ bool InputField::Assign(std::string_view value, bool notify) {
     return true;
 }
 
-bool InputField::setText(std::string_view value) { return Assign(value, true); }
-bool InputField::SetTextWithoutNotify(std::string_view value) { return Assign(value, false); }
+bool InputField::setText(std::string_view value) {
+    return Assign(value, true);
+}
+bool InputField::SetTextWithoutNotify(std::string_view value) {
+    return Assign(value, false);
+}
 
-std::string InputField::displayedText() const { return text_ + std::string(utf8::kZeroWidthSpace); }
+std::string InputField::displayedText() const {
+    return text_ + std::string(utf8::kZeroWidthSpace);
+}
 
 void InputField::RefreshLabel() {
     if (Text* t = textComponent.get()) {
@@ -43,7 +49,9 @@ void InputField::RefreshLabel() {
     if (Text* p = placeholder.get()) p->gameObject()->SetActive(text_.empty());
 }
 
-void InputField::Start() { RefreshLabel(); }
+void InputField::Start() {
+    RefreshLabel();
+}
 
 void InputField::ActivateInputField() {
     if (interactable) focused_ = true;
@@ -73,9 +81,12 @@ int InputField::Type(std::string_view in) {
     for (size_t i = 0; i < in.size();) {
         size_t n = 1;
         unsigned char c = static_cast<unsigned char>(in[i]);
-        if (c >= 0xF0) n = 4;
-        else if (c >= 0xE0) n = 3;
-        else if (c >= 0xC0) n = 2;
+        if (c >= 0xF0)
+            n = 4;
+        else if (c >= 0xE0)
+            n = 3;
+        else if (c >= 0xC0)
+            n = 2;
         std::string_view ch = in.substr(i, n);
         i += n;
         if (c == '\n' || c == '\r') {
@@ -103,7 +114,22 @@ void InputField::Submit() {
     DeactivateInputField();
 }
 
-void InputField::OnPointerClick(const PointerEventData& e) { ActivateInputField(); }
+void InputField::OnPointerClick(const PointerEventData& e) {
+    ActivateInputField();
+}
+
+namespace {
+// Keeps ImGui's own copy of the text within the limit, whatever was typed or pasted.
+int LimitEdit(ImGuiInputTextCallbackData* data) {
+    int limit = *static_cast<int*>(data->UserData);
+    if (limit <= 0 || data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
+    std::string_view text(data->Buf, static_cast<size_t>(data->BufTextLen));
+    size_t keep = utf8::Prefix(text, static_cast<size_t>(limit)).size();
+    if (keep < text.size())
+        data->DeleteChars(static_cast<int>(keep), data->BufTextLen - static_cast<int>(keep));
+    return 0;
+}
+}  // namespace
 
 void InputField::Draw(DrawContext& dc) {
     Rect r = screenRect();
@@ -114,8 +140,8 @@ void InputField::Draw(DrawContext& dc) {
     float fontPx = dc.Px(fontUnits);
     ImFont* font = dc.regular;
     if (!font || !interactable) {
-        dc.Text(Rect(r.x + dc.Px(16), r.y, r.width - dc.Px(32), r.height), text_, fontUnits, theme::kFieldText,
-                TextAlign::Left, false);
+        dc.Text(Rect(r.x + dc.Px(16), r.y, r.width - dc.Px(32), r.height), text_, fontUnits,
+                theme::kFieldText, TextAlign::Left, false);
         return;
     }
     // ImGui edits a copy of the text in a buffer large enough for the limit (4 bytes a character).
@@ -126,16 +152,21 @@ void InputField::Draw(DrawContext& dc) {
     float oldScale = font->Scale;
     font->Scale = fontPx / font->FontSize;
     ImGui::PushFont(font);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(dc.Px(16), std::max(0.0f, (r.height - fontPx) * 0.5f)));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(dc.Px(16), std::max(0.0f, (r.height - fontPx) * 0.5f)));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImVec4(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(theme::kFieldText.r, theme::kFieldText.g, theme::kFieldText.b, 1));
+    ImGui::PushStyleColor(ImGuiCol_Text,
+                          ImVec4(theme::kFieldText.r, theme::kFieldText.g, theme::kFieldText.b, 1));
     ImGui::SetCursorScreenPos(ImVec2(r.x, dc.screenHeight - r.yMax()));
     ImGui::PushItemWidth(r.width);
     ImGui::PushID(this);
     if (focused_ && !imguiActive_) ImGui::SetKeyboardFocusHere();
-    bool enter = ImGui::InputText("##field", buf.data(), buf.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+    int limit = characterLimit;
+    bool enter = ImGui::InputText("##field", buf.data(), buf.size(),
+                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackEdit,
+                                  LimitEdit, &limit);
     bool active = ImGui::IsItemActive();
     bool deactivated = ImGui::IsItemDeactivated();
     ImGui::PopID();

@@ -7,11 +7,11 @@
 namespace engine::ui {
 
 struct PointerEventData {
-    int pointerId = 0;       // the touch's finger id; negative for presses made by code
-    Vector2 position;        // px, y up from the bottom-left of the screen
-    Vector2 delta;           // px moved since the previous event of this pointer
-    Vector2 pressPosition;   // px where the pointer went down
-    bool fromCode = false;   // sent by ui::Press/Release/Tap rather than a finger
+    int pointerId = 0;      // the touch's finger id; negative for presses made by code
+    Vector2 position;       // px, y up from the bottom-left of the screen
+    Vector2 delta;          // px moved since the previous event of this pointer
+    Vector2 pressPosition;  // px where the pointer went down
+    bool fromCode = false;  // sent by ui::Press/Release/Tap rather than a finger
 };
 
 class PointerHandler {

@@ -45,8 +45,10 @@ void ScrollRect::setHorizontalNormalizedPosition(float v) {
 
 void ScrollRect::Clamp() {
     if (!content) return;
-    content->anchoredPosition.y = Mathf::Clamp(content->anchoredPosition.y, 0.0f, Mathf::Max(HiddenHeight(), 0.0f));
-    content->anchoredPosition.x = Mathf::Clamp(content->anchoredPosition.x, -Mathf::Max(HiddenWidth(), 0.0f), 0.0f);
+    content->anchoredPosition.y =
+        Mathf::Clamp(content->anchoredPosition.y, 0.0f, Mathf::Max(HiddenHeight(), 0.0f));
+    content->anchoredPosition.x =
+        Mathf::Clamp(content->anchoredPosition.x, -Mathf::Max(HiddenWidth(), 0.0f), 0.0f);
 }
 
 void ScrollRect::ScrollBy(Vector2 units) {

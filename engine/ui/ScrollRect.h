@@ -21,7 +21,9 @@ public:
     void setVerticalNormalizedPosition(float v);
     float horizontalNormalizedPosition() const;
     void setHorizontalNormalizedPosition(float v);
-    Vector2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+    Vector2 normalizedPosition() const {
+        return {horizontalNormalizedPosition(), verticalNormalizedPosition()};
+    }
     // Moves the content by `units` (positive y reveals rows further down).
     void ScrollBy(Vector2 units);
 

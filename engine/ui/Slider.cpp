@@ -20,11 +20,19 @@ void Slider::Set(float v, bool notify) {
     if (notify) onValueChanged.Invoke(value_);
 }
 
-void Slider::setValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::setValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
-float Slider::normalizedValue() const { return max_ == min_ ? 0 : Mathf::InverseLerp(min_, max_, value_); }
-void Slider::setNormalizedValue(float t) { setValue(Mathf::Lerp(min_, max_, t)); }
+float Slider::normalizedValue() const {
+    return max_ == min_ ? 0 : Mathf::InverseLerp(min_, max_, value_);
+}
+void Slider::setNormalizedValue(float t) {
+    setValue(Mathf::Lerp(min_, max_, t));
+}
 
 void Slider::setMinValue(float v) {
     min_ = v;
@@ -64,15 +72,18 @@ void Slider::Draw(DrawContext& dc) {
     Rect r = screenRect();
     float t = normalizedValue();
     bool horizontal = direction == Direction::LeftToRight;
-    float thick = horizontal ? Mathf::Min(r.height * 0.32f, dc.Px(22)) : Mathf::Min(r.width * 0.32f, dc.Px(22));
+    float thick =
+        horizontal ? Mathf::Min(r.height * 0.32f, dc.Px(22)) : Mathf::Min(r.width * 0.32f, dc.Px(22));
     float knob = horizontal ? r.height * 0.5f : r.width * 0.5f;
     Rect track = horizontal ? Rect(r.x + knob * 0.5f, r.center().y - thick * 0.5f, r.width - knob, thick)
                             : Rect(r.center().x - thick * 0.5f, r.y + knob * 0.5f, thick, r.height - knob);
     float radiusUnits = thick * 0.5f / dc.scale;
     dc.FillRect(track, theme::kTrack, radiusUnits);
     Rect fill = track;
-    if (horizontal) fill.width *= t;
-    else fill.height *= t;
+    if (horizontal)
+        fill.width *= t;
+    else
+        fill.height *= t;
     Color accent = interactable ? theme::kAccent : theme::kDisabled;
     if (t > 0) dc.FillRect(fill, accent, radiusUnits);
     Vector2 c = horizontal ? Vector2(track.x + track.width * t, track.center().y)

@@ -10,13 +10,13 @@ namespace engine::ui {
 
 class Text final : public Widget {
 public:
-    std::string text;                     // UTF-8
-    float fontSize = theme::kFontSize;    // units
+    std::string text;                   // UTF-8
+    float fontSize = theme::kFontSize;  // units
     Color color = theme::kText;
     TextAlign alignment = TextAlign::Center;
     bool bold = false;
-    bool wrap = false;                    // break lines at the rectangle's width
-    bool shadow = true;                   // a soft drop shadow for legibility over the scene
+    bool wrap = false;   // break lines at the rectangle's width
+    bool shadow = true;  // a soft drop shadow for legibility over the scene
 
     const char* kind() const override { return "Text"; }
     void Draw(DrawContext& dc) override;

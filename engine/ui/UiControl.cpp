@@ -11,7 +11,9 @@
 namespace engine::ui {
 
 namespace {
-UiSystem& system() { return Engine::current().module<UiSystem>(); }
+UiSystem& system() {
+    return Engine::current().module<UiSystem>();
+}
 
 GameObject* Shown(std::string_view name, const char* op) {
     GameObject* go = GameObject::Find(name);
@@ -24,7 +26,8 @@ bool Press(std::string_view name) {
     GameObject* go = Shown(name, "Press");
     if (!go) return false;
     if (!system().CodePress(go)) {
-        Debug::LogError(Str("ui::Press: \"", name, "\" has no control that takes presses (or it is not interactable)"));
+        Debug::LogError(
+            Str("ui::Press: \"", name, "\" has no control that takes presses (or it is not interactable)"));
         return false;
     }
     return true;
@@ -44,7 +47,9 @@ bool Release(std::string_view name) {
     return true;
 }
 
-bool Tap(std::string_view name) { return Press(name) && Release(name); }
+bool Tap(std::string_view name) {
+    return Press(name) && Release(name);
+}
 
 bool SetSliderValue(std::string_view name, float value) {
     auto* s = Find<Slider>(name);

@@ -39,7 +39,8 @@ Text* CreateText(Transform* parent, const std::string& name, const std::string& 
     return t;
 }
 
-Button* CreateButton(Transform* parent, const std::string& name, const std::string& label, Button::Style style) {
+Button* CreateButton(Transform* parent, const std::string& name, const std::string& label,
+                     Button::Style style) {
     GameObject* go = NewRectObject(parent, name);
     go->GetComponent<RectTransform>()->sizeDelta = {320, Canvas::kTouchTarget};
     Button* b = go->AddComponent<Button>();
@@ -81,7 +82,8 @@ Slider* CreateSlider(Transform* parent, const std::string& name, float min, floa
     return s;
 }
 
-Dropdown* CreateDropdown(Transform* parent, const std::string& name, const std::vector<std::string>& options) {
+Dropdown* CreateDropdown(Transform* parent, const std::string& name,
+                         const std::vector<std::string>& options) {
     GameObject* go = NewRectObject(parent, name);
     go->GetComponent<RectTransform>()->sizeDelta = {360, 80};
     Text* caption = CreateText(go->transform(), name + "Label", "");

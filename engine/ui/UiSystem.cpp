@@ -66,7 +66,8 @@ void Collect(GameObject* go, Canvas* canvas, bool clipped, Rect clip, std::vecto
             }
         }
     }
-    for (Transform* child : go->transform()->children()) Collect(child->gameObject(), canvas, clipped, clip, out);
+    for (Transform* child : go->transform()->children())
+        Collect(child->gameObject(), canvas, clipped, clip, out);
 }
 
 }  // namespace
@@ -168,7 +169,8 @@ void UiSystem::Dispatch() {
         if (s.dropdown) {
             if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
                 Dropdown* d = s.dropdown.get();
-                if (d && t.phase == TouchPhase::Ended && s.option >= 0 && d->OptionAt(t.position) == s.option) {
+                if (d && t.phase == TouchPhase::Ended && s.option >= 0 &&
+                    d->OptionAt(t.position) == s.option) {
                     d->Hide();
                     d->setValue(s.option);
                 }
@@ -177,10 +179,12 @@ void UiSystem::Dispatch() {
             continue;
         }
         if (t.phase == TouchPhase::Moved) {
-            if (!s.drag && !s.clickCanceled && Vector2::Distance(t.position, s.pressPosition) > dragThreshold) {
+            if (!s.drag && !s.clickCanceled &&
+                Vector2::Distance(t.position, s.pressPosition) > dragThreshold) {
                 GameObject* above = nullptr;
                 if (GameObject* p = s.press.get())
-                    if (Transform* parent = p->transform()->parent()) above = DragTarget(parent->gameObject());
+                    if (Transform* parent = p->transform()->parent())
+                        above = DragTarget(parent->gameObject());
                 if (above) {
                     s.drag = above;
                     s.clickCanceled = true;
@@ -270,7 +274,8 @@ bool UiSystem::CodePress(GameObject* go) {
     PointerEventData e;
     e.pointerId = id;
     e.fromCode = true;
-    if (auto* rt = go->GetComponent<RectTransform>()) e.position = e.pressPosition = rt->screenRect().center();
+    if (auto* rt = go->GetComponent<RectTransform>())
+        e.position = e.pressPosition = rt->screenRect().center();
     for (PointerHandler* h : handlers) h->OnPointerDown(e);
     return true;
 }
@@ -282,7 +287,8 @@ bool UiSystem::CodeRelease(GameObject* go) {
     PointerEventData e;
     e.pointerId = it->second;
     e.fromCode = true;
-    if (auto* rt = go->GetComponent<RectTransform>()) e.position = e.pressPosition = rt->screenRect().center();
+    if (auto* rt = go->GetComponent<RectTransform>())
+        e.position = e.pressPosition = rt->screenRect().center();
     codePointers_.erase(it);
     for (PointerHandler* h : HandlersOn(go, true)) h->OnPointerUp(e);
     // A release over the pressed control is a click.

@@ -9,7 +9,7 @@ namespace engine::ui {
 class VerticalLayoutGroup final : public Component {
 public:
     float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;  // units
-    float spacing = 8;                                                            // units
+    float spacing = 8;                                                           // units
     bool fitHeight = true;  // set the object's height to its rows
 
     void Apply();

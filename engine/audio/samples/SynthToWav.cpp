@@ -15,10 +15,14 @@ int main(int argc, char** argv) {
     }
     std::string dir = argv[1];
     const AudioClipPtr clips[] = {
-        Synth::Engine(Synth::EngineSound::Idle),      Synth::Engine(Synth::EngineSound::Accelerating),
-        Synth::Engine(Synth::EngineSound::SlowingDown), Synth::Engine(Synth::EngineSound::CutOff),
-        Synth::Siren(Synth::SirenKind::Wail),         Synth::Siren(Synth::SirenKind::Yelp),
-        Synth::Scrape(),                              Synth::Click(true),
+        Synth::Engine(Synth::EngineSound::Idle),
+        Synth::Engine(Synth::EngineSound::Accelerating),
+        Synth::Engine(Synth::EngineSound::SlowingDown),
+        Synth::Engine(Synth::EngineSound::CutOff),
+        Synth::Siren(Synth::SirenKind::Wail),
+        Synth::Siren(Synth::SirenKind::Yelp),
+        Synth::Scrape(),
+        Synth::Click(true),
         Synth::Click(false),
     };
     int failed = 0;

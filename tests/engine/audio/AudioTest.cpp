@@ -172,7 +172,8 @@ TEST(SynthTest, SoundsHaveTheirShape) {
     EXPECT_LT(rise(cases[2].clip), 0.7f);
     // The wail sits low at its start and high at its middle, within its 650–1500 Hz range.
     const auto& wail = cases[4].clip->samples();
-    float low = CrossingRate(wail, 0, rate / 10, rate) / 2, high = CrossingRate(wail, 2 * rate - rate / 20, 2 * rate + rate / 20, rate) / 2;
+    float low = CrossingRate(wail, 0, rate / 10, rate) / 2,
+          high = CrossingRate(wail, 2 * rate - rate / 20, 2 * rate + rate / 20, rate) / 2;
     EXPECT_NEAR(low, 660, 60);
     EXPECT_NEAR(high, 1500, 100);
     // The limiter cuts the cut-off sound in bursts: loud and quiet 10 ms windows alternate.
@@ -220,7 +221,8 @@ TEST(AudioDeviceTest, ASourceRecordedThroughTheWaveDriverIsNotSilent) {
     std::remove(wav.c_str());
     {
         std::ofstream c(conf);
-        c << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n[wave]\nfile = " << wav << "\n";
+        c << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n[wave]\nfile = " << wav
+          << "\n";
     }
     setenv("ALSOFT_CONF", conf.c_str(), 1);
     setenv("ALSOFT_DRIVERS", "wave", 1);

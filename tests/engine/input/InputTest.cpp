@@ -194,7 +194,8 @@ TEST_F(InputTest, SdlEventsBecomeKeysTouchesTextAndFocus) {
 }
 
 TEST(KeyCodeTest, NamesRoundTrip) {
-    for (KeyCode k : {KeyCode::A, KeyCode::Alpha7, KeyCode::Space, KeyCode::LeftShift, KeyCode::UpArrow, KeyCode::F12})
+    for (KeyCode k :
+         {KeyCode::A, KeyCode::Alpha7, KeyCode::Space, KeyCode::LeftShift, KeyCode::UpArrow, KeyCode::F12})
         EXPECT_EQ(KeyCodeFromName(KeyCodeName(k)), k);
     EXPECT_EQ(KeyCodeFromName("Left Shift"), KeyCode::LeftShift);
     EXPECT_EQ(KeyCodeFromName("nonsense"), KeyCode::None);

@@ -86,7 +86,7 @@ TEST_F(RigTest, OrbitsBlendAndTheHighestPriorityIsLive) {
     Frame();
     EXPECT_EQ(camera->liveRig(), a);
     Vector3 p = camera->transform()->position();
-    EXPECT_NEAR(p.x, -3.0f, 1e-4);   // middle orbit: radius 3, height 2.5
+    EXPECT_NEAR(p.x, -3.0f, 1e-4);  // middle orbit: radius 3, height 2.5
     EXPECT_NEAR(p.y, 2.5f, 1e-4);
     EXPECT_NEAR(p.z, 0.0f, 1e-4);
     Vector3 f = camera->transform()->forward();

@@ -124,7 +124,7 @@ struct StickTest : UiTest {
     FloatingJoystick* stick = CreateJoystick(root, "Joystick");
     StickTest() {
         stick->rectTransform()->Place({0, 0}, {640, 720});  // the left half
-        stick->backgroundSize = 200;                                     // radius 100 px
+        stick->backgroundSize = 200;                        // radius 100 px
     }
 };
 
@@ -140,7 +140,7 @@ TEST_F(StickTest, AppearsUnderTheThumbAndReadsItsDeflection) {
     const Case cases[] = {
         {{350, 200}, {0.5f, 0}},
         {{300, 125}, {0, -0.75f}},
-        {{600, 200}, {1, 0}},           // beyond the ring: limited to the unit circle
+        {{600, 200}, {1, 0}},  // beyond the ring: limited to the unit circle
         {{400, 300}, {0.7071f, 0.7071f}},
     };
     for (const Case& c : cases) {
@@ -189,7 +189,8 @@ struct ListTest : UiTest {
     std::vector<float> positions;
     void AddRows(int n) {
         for (int i = 0; i < n; ++i) {
-            Button* row = CreateButton(list->content->transform(), "Row" + std::to_string(rows.size()), "Sala");
+            Button* row =
+                CreateButton(list->content->transform(), "Row" + std::to_string(rows.size()), "Sala");
             row->rectTransform()->sizeDelta.y = 80;
             rows.push_back(row);
         }

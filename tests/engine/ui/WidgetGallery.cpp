@@ -47,132 +47,214 @@ Text* Label(Transform* parent, const std::string& name, const std::string& text,
     return t;
 }
 
-// A menu screen above a strip of riding controls, 1280×720.
-void BuildGallery(Transform* root, InputModule& input) {
+// A menu screen above a strip of riding controls, 1280×720. Positions are of each rectangle's
+// anchored corner (Place puts the pivot on the anchor).
+struct Gallery {
+    Dropdown* quality = nullptr;
+    Button* throttle = nullptr;
+};
+
+Gallery BuildGallery(Transform* root) {
+    Gallery g;
     Image* sky = CreateImage(root, "Fundo", Color(0.13f, 0.2f, 0.34f));
     sky->gradientBottom = Color(0.03f, 0.04f, 0.08f);
     sky->rectTransform()->Stretch();
 
-    Label(root, "Titulo", "OFICINA", {0, 1}, {500, 70}, {40, -20}, 54, TextAlign::Left, true)->rectTransform()->pivot = {0, 1};
+    Label(root, "Titulo", "OFICINA", {0, 1}, {500, 70}, {40, -20}, 54, TextAlign::Left, true);
     Image* moneyPill = CreatePanel(root, "Saldo");
     moneyPill->rectTransform()->Place({1, 1}, {230, 64}, {-40, -24});
-    moneyPill->rectTransform()->pivot = {1, 1};
     moneyPill->cornerRadius = 32;
-    Label(moneyPill->transform(), "SaldoTexto", "R$ 12,35", {0.5f, 0.5f}, {210, 60}, {}, 32, TextAlign::Center, true)
+    Label(moneyPill->transform(), "SaldoTexto", "R$ 12,35", {0.5f, 0.5f}, {210, 60}, {}, 32,
+          TextAlign::Center, true)
         ->color = theme::kAccentLight;
 
     // Options.
     Image* options = CreatePanel(root, "Opcoes");
     options->rectTransform()->Place({0, 1}, {400, 420}, {40, -110});
-    options->rectTransform()->pivot = {0, 1};
     Transform* o = options->transform();
-    Label(o, "OpcoesTitulo", "Opções", {0, 1}, {360, 50}, {200, -36}, 34, TextAlign::Left, true);
-    Label(o, "VolumeTexto", "Volume", {0, 1}, {360, 36}, {200, -86}, 24)->color = theme::kTextDim;
+    Label(o, "OpcoesTitulo", "Opções", {0, 1}, {360, 50}, {20, -14}, 34, TextAlign::Left, true);
+    Label(o, "VolumeTexto", "Volume", {0, 1}, {360, 32}, {20, -70}, 24)->color = theme::kTextDim;
     Slider* volume = CreateSlider(o, "Volume", -80, 0, -18);
-    volume->rectTransform()->Place({0, 1}, {360, 56}, {200, -124});
-    Label(o, "QualidadeTexto", "Qualidade", {0, 1}, {360, 36}, {200, -168}, 24)->color = theme::kTextDim;
-    Dropdown* quality = CreateDropdown(o, "Qualidade", {"Alta", "Média", "Baixa"});
-    quality->rectTransform()->Place({0, 1}, {360, 64}, {200, -212});
-    quality->setValue(1);
-    Label(o, "NomeTexto", "Nome do piloto", {0, 1}, {360, 36}, {200, -262}, 24)->color = theme::kTextDim;
-    InputField* name = CreateInputField(o, "Nome", "Seu nome");
-    name->rectTransform()->Place({0, 1}, {360, 72}, {200, -310});
+    volume->rectTransform()->Place({0, 1}, {360, 56}, {20, -100});
+    Label(o, "QualidadeTexto", "Qualidade", {0, 1}, {360, 32}, {20, -160}, 24)->color = theme::kTextDim;
+    g.quality = CreateDropdown(o, "Qualidade", {"Alta", "Média", "Baixa"});
+    g.quality->rectTransform()->Place({0, 1}, {360, 64}, {20, -194});
+    g.quality->setValue(1);
+    InputField* name = CreateInputField(root, "Nome", "Nome do piloto");
+    name->rectTransform()->Place({0.5f, 1}, {380, 68}, {0, -22});
     name->setText("João Conceição");
-    Text* warning = Label(o, "Aviso", "Não foi possível conectar.", {0, 1}, {360, 40}, {200, -372}, 24);
-    warning->color = Color(1, 0.45f, 0.4f);
+    Text* warning = Label(root, "Aviso", "Não foi possível conectar.", {0.5f, 1}, {380, 32}, {0, -542}, 22,
+                          TextAlign::Center);
+    warning->color = Color(1, 0.5f, 0.45f);
 
     // Lobby list and actions.
     Image* lobby = CreatePanel(root, "Salas");
-    lobby->rectTransform()->Place({0.5f, 1}, {380, 300}, {20, -110});
-    lobby->rectTransform()->pivot = {0.5f, 1};
-    Label(lobby->transform(), "SalasTitulo", "Salas abertas", {0, 1}, {340, 50}, {190, -34}, 30, TextAlign::Left, true);
+    lobby->rectTransform()->Place({0.5f, 1}, {380, 310}, {0, -110});
+    Label(lobby->transform(), "SalasTitulo", "Salas abertas", {0, 1}, {340, 50}, {20, -12}, 30,
+          TextAlign::Left, true);
     ScrollRect* list = CreateScrollList(lobby->transform(), "Lista");
-    list->rectTransform()->Stretch(12, 12, 12, 64);
-    const char* rooms[][2] = {{"Sala do Zé", "3/10"}, {"Ação_Total", "10/10"}, {"Estrada", "1/4"},
-                              {"Corrida", "2/8"},     {"Noite", "5/6"}};
+    list->rectTransform()->Stretch(8, 10, 8, 66);
+    const char* rooms[][2] = {{"Sala do Zé", "3/10"},
+                              {"Ação_Total", "10/10"},
+                              {"Estrada", "1/4"},
+                              {"Corrida", "2/8"},
+                              {"Noite", "5/6"}};
     for (auto& r : rooms) {
-        Button* row = CreateButton(list->content->transform(), std::string("Sala ") + r[0], "", Button::Style::Secondary);
+        Button* row = CreateButton(list->content->transform(), std::string("Sala ") + r[0], "",
+                                   Button::Style::Secondary);
         row->rectTransform()->sizeDelta.y = 58;
         row->cornerRadius = 12;
-        Label(row->transform(), std::string(r[0]) + "Nome", r[0], {0, 0.5f}, {220, 50}, {130, 0}, 24);
-        Label(row->transform(), std::string(r[0]) + "Jogadores", r[1], {1, 0.5f}, {100, 50}, {-60, 0}, 24,
+        Label(row->transform(), std::string(r[0]) + "Nome", r[0], {0, 0.5f}, {220, 50}, {18, 2}, 25);
+        Label(row->transform(), std::string(r[0]) + "Jogadores", r[1], {1, 0.5f}, {100, 50}, {-18, 2}, 25,
               TextAlign::Right, true);
     }
     Button* play = CreateButton(root, "Jogar", "Jogar");
-    play->rectTransform()->Place({0.5f, 1}, {184, Canvas::kTouchTarget}, {-76, -440});
+    play->rectTransform()->Place({0.5f, 1}, {184, Canvas::kTouchTarget}, {-96, -440});
     Button* garage = CreateButton(root, "Garagem", "Garagem", Button::Style::Secondary);
-    garage->rectTransform()->Place({0.5f, 1}, {184, Canvas::kTouchTarget}, {116, -440});
+    garage->rectTransform()->Place({0.5f, 1}, {184, Canvas::kTouchTarget}, {96, -440});
 
-    // Colour picker.
+    // Paint: slot and colour.
     Image* paint = CreatePanel(root, "Pintura");
-    paint->rectTransform()->Place({1, 1}, {380, 420}, {-40, -110});
-    paint->rectTransform()->pivot = {1, 1};
-    Label(paint->transform(), "PinturaTitulo", "Pintura", {0, 1}, {340, 50}, {190, -36}, 34, TextAlign::Left, true);
+    paint->rectTransform()->Place({1, 1}, {380, 356}, {-40, -110});
+    Label(paint->transform(), "PinturaTitulo", "Pintura", {0, 1}, {200, 50}, {20, -14}, 34, TextAlign::Left,
+          true);
     Dropdown* slot = CreateDropdown(paint->transform(), "Parte", {"Primary", "Secondary"});
-    slot->rectTransform()->Place({0, 1}, {340, 60}, {190, -96});
+    slot->rectTransform()->Place({1, 1}, {180, 56}, {-20, -16});
+    slot->captionText->fontSize = 24;
     ColorPicker* picker = CreateColorPicker(paint->transform(), "Cor");
-    picker->rectTransform()->Place({0.5f, 0}, {340, 280}, {0, 160});
+    picker->rectTransform()->Stretch(20, 16, 20, 84);
     picker->startingColor = Color(0.1f, 0.35f, 0.9f);
     picker->SetColorWithoutNotify(Color(0.95f, 0.3f, 0.1f));
     Button* locked = CreateButton(root, "Bloqueada", "Bloqueada");
-    locked->rectTransform()->Place({1, 1}, {380, 72}, {-230, -560});
+    locked->rectTransform()->Place({1, 1}, {380, 80}, {-40, -480});
     locked->interactable = false;
 
     // Riding controls along the bottom.
     FloatingJoystick* stick = CreateJoystick(root, "Joystick");
-    stick->rectTransform()->Place({0, 0}, {420, 150}, {210, 75});
-    stick->backgroundSize = 130;
-    stick->handleSize = 60;
-    stick->restPosition = {0.5f, 0.5f};
-    Button* brake = CreateButton(root, "Freio", "FREIO", Button::Style::Riding);
-    brake->rectTransform()->Place({1, 0}, {120, 120}, {-230, 75});
-    brake->label()->fontSize = 22;
-    Button* throttle = CreateButton(root, "Acelerar", "GÁS", Button::Style::Riding);
-    throttle->rectTransform()->Place({1, 0}, {120, 120}, {-90, 75});
-    throttle->label()->fontSize = 24;
+    stick->rectTransform()->Place({0, 0}, {420, 150}, {20, 6});
+    stick->backgroundSize = 136;
+    stick->handleSize = 62;
     Image* gauge = CreateImage(root, "Velocimetro", theme::kAccent);
     gauge->type = Image::Type::Filled;
     gauge->fillMethod = Image::FillMethod::Radial360;
     gauge->fillAmount = 0.62f;
-    gauge->rectTransform()->Place({0.5f, 0}, {120, 120}, {0, 75});
+    gauge->rectTransform()->Place({0.5f, 0}, {128, 128}, {0, 14});
     Image* hub = CreateImage(gauge->transform(), "Centro", Color(0.06f, 0.08f, 0.13f));
-    hub->cornerRadius = 50;
-    hub->rectTransform()->Place({0.5f, 0.5f}, {96, 96});
-    Label(hub->transform(), "Velocidade", "72", {0.5f, 0.5f}, {96, 50}, {0, 8}, 34, TextAlign::Center, true);
-    Label(hub->transform(), "Unidade", "km/h", {0.5f, 0.5f}, {96, 30}, {0, -24}, 18, TextAlign::Center)->color =
-        theme::kTextDim;
+    hub->cornerRadius = 52;
+    hub->rectTransform()->Place({0.5f, 0.5f}, {104, 104});
+    Label(hub->transform(), "Velocidade", "72", {0.5f, 0.5f}, {104, 50}, {0, 10}, 36, TextAlign::Center,
+          true);
+    Label(hub->transform(), "Unidade", "km/h", {0.5f, 0.5f}, {104, 30}, {0, -24}, 18, TextAlign::Center)
+        ->color = theme::kTextDim;
     Image* fuel = CreateImage(root, "Gasolina", theme::kTrack);
-    fuel->cornerRadius = 10;
-    fuel->rectTransform()->Place({0.5f, 0}, {260, 20}, {250, 30});
+    fuel->cornerRadius = 8;
+    fuel->rectTransform()->Place({0.5f, 0}, {220, 16}, {-250, 30});
     Image* fuelFill = CreateImage(fuel->transform(), "GasolinaNivel", theme::kSecondary);
     fuelFill->type = Image::Type::Filled;
     fuelFill->fillAmount = 0.7f;
+    fuelFill->cornerRadius = 8;
     fuelFill->rectTransform()->Stretch();
-
-    // Two thumbs: one holds the stick pushed right and down, the other the throttle.
-    input.InjectTouchBegin(0, {190, 70});
-    input.InjectTouchBegin(1, throttle->screenRect().center());
-    quality->Show();
+    Button* brake = CreateButton(root, "Freio", "FREIO", Button::Style::Riding);
+    brake->rectTransform()->Place({1, 0}, {124, 124}, {-176, 18});
+    brake->label()->fontSize = 22;
+    g.throttle = CreateButton(root, "Acelerar", "GÁS", Button::Style::Riding);
+    g.throttle->rectTransform()->Place({1, 0}, {124, 124}, {-30, 18});
+    g.throttle->label()->fontSize = 24;
+    return g;
 }
 
-TEST(WidgetGallery, LooksAsStored) {
+struct WindowedUi : ::testing::Test {
     Engine engine;
-    Engine::Scope scope(engine);
+    Engine::Scope scope{engine};
     Window& window = engine.module<Window>();
-    WindowOptions wo;
-    wo.width = 1280;
-    wo.height = 720;
-    wo.title = "widget gallery";
-    wo.vsync = false;
-    wo.resizable = false;
-    ASSERT_TRUE(window.Open(wo)) << "no GL context: the gallery cannot be drawn on this machine";
-    window.sdlEvents().AddListener([&](const SDL_Event& e) { FeedSdlEvent(engine, e); });
-    auto& input = engine.module<InputModule>();
-    input.SetScreenSize(window.width(), window.height());
-    Canvas* canvas = CreateCanvas("Interface");
-    BuildGallery(canvas->transform(), input);
+    InputModule& input = engine.module<InputModule>();
+    Canvas* canvas = nullptr;
+    void SetUp() override {
+        WindowOptions wo;
+        wo.width = 1280;
+        wo.height = 720;
+        wo.title = "widget gallery";
+        wo.vsync = false;
+        wo.resizable = false;
+        ASSERT_TRUE(window.Open(wo)) << "no GL context: the interface cannot be drawn on this machine";
+        window.sdlEvents().AddListener([this](const SDL_Event& e) { FeedSdlEvent(engine, e); });
+        input.SetScreenSize(window.width(), window.height());
+        canvas = CreateCanvas("Interface");
+    }
+    void Frame() { engine.Frame(1.0f / 60); }
+    void Tap(Vector2 p) {
+        input.InjectTouchBegin(0, p);
+        Frame();
+        input.InjectTouchEnd(0);
+        Frame();
+    }
+    static void Push(SDL_Event e) { SDL_PushEvent(&e); }
+    static void Key(SDL_Scancode sc, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        Push(e);
+    }
+};
+
+// With a window, text entry and the colour wheel are ImGui's: the platform's text and key events
+// and the fingers reach them.
+TEST_F(WindowedUi, TypingIntoAFieldAndDraggingTheColourWheel) {
+    InputField* field = CreateInputField(canvas->transform(), "Nome");
+    field->rectTransform()->Place({0.5f, 1}, {400, 80}, {0, -40});
+    field->characterLimit = 6;
+    std::vector<std::string> ended;
+    field->onEndEdit.AddListener([&](const std::string& t) { ended.push_back(t); });
+    Frame();
+    Tap(field->screenRect().center());
+    EXPECT_TRUE(field->isFocused());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "Ação rápida");
+    Push(text);
+    Frame();
+    EXPECT_EQ(field->text(), "Ação r");  // cut at the limit, on a character boundary
+    Key(SDL_SCANCODE_BACKSPACE, true);
+    Frame();
+    Key(SDL_SCANCODE_BACKSPACE, false);
+    Key(SDL_SCANCODE_RETURN, true);
+    Frame();
+    Key(SDL_SCANCODE_RETURN, false);
+    Frame();
+    EXPECT_EQ(ended, (std::vector<std::string>{"Ação "}));
+    EXPECT_EQ(field->textComponent->text, "Ação \u200B");
+
+    ColorPicker* picker = CreateColorPicker(canvas->transform(), "Cor");
+    picker->rectTransform()->Place({0.5f, 0}, {360, 380}, {0, 40});
+    picker->SetColorWithoutNotify(Color(0.9f, 0.2f, 0.1f));
+    int changes = 0;
+    picker->onColorChanged.AddListener([&](Color) { ++changes; });
+    Frame();
+    // Drag along the hue ring: from its right edge up to its top.
+    Rect r = picker->screenRect();
+    float side = Mathf::Min(r.width - 20, r.height - 30 - 40);
+    Vector2 c(r.center().x, r.yMax() - 10 - side * 0.5f);
+    float ring = side * 0.5f * 0.92f;
+    input.InjectTouchBegin(0, c + Vector2(ring, 0));
+    Frame();
+    input.InjectTouchMove(0, c + Vector2(0, ring));
+    Frame();
+    Frame();
+    input.InjectTouchEnd(0);
+    Frame();
+    EXPECT_GT(changes, 0);
+    EXPECT_NE(picker->color(), Color(0.9f, 0.2f, 0.1f));
+}
+
+TEST_F(WindowedUi, LooksAsStored) {
+    Gallery g = BuildGallery(canvas->transform());
+    // Two thumbs: one holds the stick pushed right and down, the other the throttle.
+    input.InjectTouchBegin(0, {200, 84});
+    input.InjectTouchBegin(1, g.throttle->screenRect().center());
     engine.Frame(1.0f / 60);
-    input.InjectTouchMove(0, {240, 50});
+    input.InjectTouchMove(0, {248, 62});
+    g.quality->Show();  // after the presses, which would close an open list
     engine.Frame(1.0f / 60);
 
     std::string out = (std::filesystem::temp_directory_path() /

@@ -14,13 +14,13 @@ TEST_F(SliderTest, NotifiesOnlyWhenTheValueChanges) {
     Slider* s = CreateSlider(root, "Volume", 0, 10, 5);
     std::vector<float> seen;
     s->onValueChanged.AddListener([&](float v) { seen.push_back(v); });
-    s->setValue(5);     // unchanged
+    s->setValue(5);  // unchanged
     s->setValue(7);
-    s->setValue(7);     // unchanged
-    s->setValue(50);    // clamped to 10
-    s->setValue(11);    // clamps to 10 again: unchanged
+    s->setValue(7);   // unchanged
+    s->setValue(50);  // clamped to 10
+    s->setValue(11);  // clamps to 10 again: unchanged
     s->setValue(-3);
-    s->setValue(NAN);   // ignored
+    s->setValue(NAN);  // ignored
     s->SetValueWithoutNotify(4);
     EXPECT_EQ(seen, (std::vector<float>{7, 10, 0}));
     EXPECT_FLOAT_EQ(s->value(), 4);
@@ -129,10 +129,8 @@ TEST_F(InputFieldTest, LimitCountsCharactersAndCutsAtTheirBoundaries) {
     };
     const Case cases[] = {
         {5, "Não é", "Não é"},  // 5 characters, 7 bytes
-        {3, "ação", "açã"},
-        {2, "€€€", "€€"},
-        {1, "🏍️x", "🏍"},
-        {0, "Não foi possível", "Não foi possível"},
+        {3, "ação", "açã"},      {2, "€€€", "€€"},
+        {1, "🏍️x", "🏍"}, {0, "Não foi possível", "Não foi possível"},
     };
     for (const Case& c : cases) {
         InputField* f = CreateInputField(root, "F");
@@ -186,10 +184,10 @@ TEST_F(ColorPickerTest, CurrentAndStartingColours) {
     p->onColorChanged.AddListener([&](Color c) { seen.push_back(c); });
     p->startingColor = Color(0.2f, 0.3f, 0.4f);
     p->setColor(Color::red());
-    p->setColor(Color::red());                // unchanged
-    p->setColor(Color(2, -1, 0.5f, 1));       // clamped
+    p->setColor(Color::red());           // unchanged
+    p->setColor(Color(2, -1, 0.5f, 1));  // clamped
     p->SetColorWithoutNotify(Color::blue());
-    p->SetHSV(0.5f, 1, 1);                    // cyan
+    p->SetHSV(0.5f, 1, 1);  // cyan
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], Color::red());
     EXPECT_EQ(seen[1], Color(1, 0, 0.5f, 1));

@@ -1,0 +1,132 @@
+#include "app/Harness.h"
+
+#include <cxxabi.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/input/Input.h"
+#include "engine/input/KeyCode.h"
+#include "engine/ui/UiControl.h"
+#include "game/bike/MotoController.h"
+#include "net/FixedString.h"
+#include "net/NetworkBehaviour.h"
+
+using namespace engine;
+using nlohmann::ordered_json;
+
+namespace app {
+namespace {
+
+std::string ShortTypeName(const std::type_info& t) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && d ? d : t.name();
+    std::free(d);
+    auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+ordered_json Vec(Vector3 v) { return ordered_json::array({v.x, v.y, v.z}); }
+
+// The value of a replicated variable as JSON, whatever its type.
+ordered_json ValueOf(const net::NetworkVariableBase* v) {
+    if (auto* f = dynamic_cast<const net::NetworkVariable<float>*>(v)) return f->value();
+    if (auto* i = dynamic_cast<const net::NetworkVariable<int32_t>*>(v)) return i->value();
+    if (auto* b = dynamic_cast<const net::NetworkVariable<bool>*>(v)) return b->value();
+    if (auto* p = dynamic_cast<const net::NetworkVariable<Vector3>*>(v)) return Vec(p->value());
+    if (auto* q = dynamic_cast<const net::NetworkVariable<Quaternion>*>(v)) {
+        Quaternion r = q->value();
+        return ordered_json::array({r.x, r.y, r.z, r.w});
+    }
+    if (auto* c = dynamic_cast<const net::NetworkVariable<Color>*>(v)) {
+        Color k = c->value();
+        return ordered_json::array({k.r, k.g, k.b, k.a});
+    }
+    if (auto* s = dynamic_cast<const net::NetworkVariable<net::FixedString32>*>(v)) return s->value().str();
+    if (auto* s = dynamic_cast<const net::NetworkVariable<net::FixedString512>*>(v)) return s->value().str();
+    return nullptr;
+}
+
+}  // namespace
+
+Harness::~Harness() {
+    if (report_) std::fclose(report_);
+}
+
+bool Harness::OpenReport(const std::string& path, float everySeconds, std::string& error) {
+    report_ = std::fopen(path.c_str(), "w");
+    if (!report_) {
+        error = "cannot write the report file " + path;
+        return false;
+    }
+    every_ = everySeconds;
+    return true;
+}
+
+void Harness::BeginFrame() {
+    if (!player_) return;
+    for (const ScriptEvent& e : player_->Due(engine().time.time)) {
+        bool ok = true;
+        switch (e.kind) {
+            case ScriptEvent::Kind::Press: ok = ui::Press(e.target); break;
+            case ScriptEvent::Kind::Release: ok = ui::Release(e.target); break;
+            case ScriptEvent::Kind::Tap: ok = ui::Tap(e.target); break;
+            case ScriptEvent::Kind::KeyDown:
+            case ScriptEvent::Kind::KeyUp: {
+                KeyCode key = KeyCodeFromName(e.target);
+                if (key == KeyCode::None) {
+                    ok = false;
+                    break;
+                }
+                if (e.kind == ScriptEvent::Kind::KeyDown) Input::module().InjectKeyDown(key);
+                else Input::module().InjectKeyUp(key);
+                break;
+            }
+        }
+        if (!ok) Debug::LogError(Str("script line ", e.line, ": no control or key named '", e.target, "'"));
+    }
+}
+
+std::string Harness::ReportLine(double t) {
+    game::MotoController* m = game::MotoController::Owner.get();
+    if (!m || !m->rb) return {};
+    Transform* tr = m->transform();
+    Vector3 v = m->rb->velocity();
+    ordered_json j;
+    j["t"] = t;
+    j["speed"] = v.magnitude();
+    j["fwd"] = Vector3::Dot(v, tr->forward());
+    j["gear"] = m->engineSettings.currentGear;
+    j["gearRatio"] = m->engineSettings.gearRatio;
+    j["pos"] = Vec(tr->position());
+    j["euler"] = Vec(tr->eulerAngles());
+    j["wheelie"] = m->isOnWheelie;
+    j["noseWheelie"] = m->isOnNoseWheelie;
+    j["airborne"] = m->isAirborne;
+    j["stunt"] = m->stuntMode;
+    j["steer"] = m->customSteerAxis;
+    j["accel"] = m->customAccelerationAxis;
+    j["rawAccel"] = m->rawCustomAccelerationAxis.value();
+    j["lean"] = m->customLeanAxis.value();
+    ordered_json vars = ordered_json::object();
+    for (net::NetworkBehaviour* b : m->gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
+        std::string type = ShortTypeName(typeid(*b));
+        for (const net::NetworkVariableBase* var : b->variables()) vars[type + "." + var->name()] = ValueOf(var);
+    }
+    j["vars"] = vars;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void Harness::AfterLateUpdate() {
+    if (!report_) return;
+    double t = engine().time.time;
+    if (t + 1e-9 < nextReport_) return;
+    std::string line = ReportLine(t);
+    if (line.empty()) return;
+    nextReport_ = t + every_;
+    std::fputs(line.c_str(), report_);
+    std::fputc('\n', report_);
+    std::fflush(report_);
+}
+
+}  // namespace app

@@ -1,0 +1,35 @@
+#pragma once
+// Scripted input and JSON-lines reports of the local bike, for headless runs, tests and bots.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/Script.h"
+#include "engine/core/Engine.h"
+
+namespace app {
+
+class Harness : public engine::Module {
+public:
+    explicit Harness(engine::Engine& e) : Module(e) {}
+    ~Harness() override;
+    int order() const override { return -100; }  // input first, before the interface reads it
+
+    void SetScript(std::vector<ScriptEvent> events) { player_ = std::make_unique<ScriptPlayer>(std::move(events)); }
+    // Opens the report file; false with a message when it cannot be written.
+    bool OpenReport(const std::string& path, float everySeconds, std::string& error);
+
+    void BeginFrame() override;
+    void AfterLateUpdate() override;
+
+    // One report line for the local bike (empty when there is no local bike).
+    static std::string ReportLine(double t);
+
+private:
+    std::unique_ptr<ScriptPlayer> player_;
+    FILE* report_ = nullptr;
+    float every_ = 0.1f;
+    double nextReport_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,69 @@
+#pragma once
+// A bike model as its data file describes it: tuning of the controller, suspension and grip, the
+// physical layout (masses, wheel positions) and the look. Loaded from content/data/bikes/*.json.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/AnimationCurve.h"
+#include "engine/core/Color.h"
+#include "engine/core/Vector.h"
+#include "game/bike/BikeSettings.h"
+
+namespace content {
+
+struct BikeData {
+    std::string id;          // file name without extension
+    std::string name;        // shown in the garage
+    std::string style;       // street, trail, sport, police, pedal: picks the body meshes
+    int index = 0;           // garage position
+    float price = 0;         // R$ to unlock; 0 for bikes open from the start
+
+    // Physical layout (m, kg). The bike's origin is on the ground between the wheels.
+    float bodyMass = 150;
+    float bodyDrag = 0.15f;          // 1/s
+    float bodyAngularDrag = 2;       // 1/s
+    engine::Vector3 boxCenter{0, 0.6f, 0};
+    engine::Vector3 boxSize{0.4f, 0.5f, 1.2f};
+    float wheelbase = 1.32f;
+    float frontRadius = 0.3f, rearRadius = 0.3f;
+    float wheelMass = 10;
+    float forkMass = 3, swingarmMass = 5;
+    float swingarmLength = 0.55f;    // pivot to rear axle
+    int solverIterations = 20;
+
+    // Controller tuning.
+    game::EngineSettings engine;
+    game::AirTimeSettings airTime;
+    float wheelieBrakeForce = 5, wheelieMultiplier = 5, wheelieDrag = 15, wheelieAngularMultiplier = 90;
+    float noseWheelieBrakeForce = 50, noseWheelieMultiplier = 5, noseWheelieDrag = 15, minSpeedToNoseWheelie = 10;
+    engine::Vector2 frontFriction{1, 1}, rearFriction{1, 1};
+    engine::AnimationCurve steerAngle, leanCurve;
+    engine::Vector2 steerControls{2, 2};
+    engine::Vector3 rotationAxis = engine::Vector3::up();
+    engine::Vector3 centerOfMassOffset;
+    engine::Vector3 raisedCenterOfMassOffset;   // extra shift while the bike is raised
+    game::Range angleToAdjustCenter;
+    bool groundConformity = false;
+    float rotationHandleMax = 35, sensiRotHandle = 30;
+    float pedalSpeed = 0.14f;
+    bool pedals = false;
+
+    // Suspension.
+    bool suspension = true;
+    float frontSpring = 35000, frontDamper = 2500;  // N/m, N·s/m
+    float rearSpring = 6000, rearDamper = 400;      // N·m/rad, N·m·s/rad
+
+    // Look.
+    engine::Color paint{0.8f, 0.1f, 0.1f, 1};
+    engine::Color trim{0.1f, 0.1f, 0.12f, 1};
+
+    // Parses one data file's text; on an error returns nothing and says why in `error`.
+    static std::optional<BikeData> Parse(const std::string& json, const std::string& id, std::string& error);
+    // Every bike of the garage, in garage order, from the data folder.
+    static std::vector<BikeData> LoadAll(const std::string& folder);
+    // The folder of the game's data files (next to the executable or in the source tree).
+    static std::string DataFolder();
+};
+
+}  // namespace content

@@ -1,0 +1,50 @@
+#include "content/RidingControls.h"
+
+#include "engine/ui/UiFactory.h"
+#include "game/input/MobileButtonHandler.h"
+
+using namespace engine;
+
+namespace content {
+namespace {
+
+struct ButtonSpec {
+    const char* name;   // control name, also the object's name
+    const char* tag;    // found by the touch controls through it ("" for scene references)
+    const char* label;
+    int direction;
+    KeyCode key;
+    KeyCode altKey;
+    Vector2 anchor;     // fraction of the screen
+    Vector2 offset;     // units from the anchor
+};
+
+}  // namespace
+
+GameObject* BuildRidingControls() {
+    ui::Canvas* canvas = ui::CreateCanvas("RidingControls");
+    Transform* root = canvas->transform();
+    const float size = 128;
+    const ButtonSpec specs[] = {
+        {"Forward", "Forward", "GÁS", 1, KeyCode::W, KeyCode::UpArrow, {1, 0}, {-110, 250}},
+        {"Backward", "Backward", "FREIO", -1, KeyCode::S, KeyCode::DownArrow, {1, 0}, {-110, 100}},
+        {"Wheelie", "Wheelie", "GRAU", 1, KeyCode::Space, KeyCode::None, {1, 0}, {-260, 175}},
+        {"NoseWheelie", "NoseWheelie", "FRENTE", 1, KeyCode::LeftShift, KeyCode::None, {1, 0}, {-260, 330}},
+        {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, {0, 0}, {110, 110}},
+        {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, {0, 0}, {260, 110}},
+    };
+    for (const auto& s : specs) {
+        ui::Button* b = ui::CreateButton(root, s.name, s.label, ui::Button::Style::Riding);
+        b->rectTransform()->Place(s.anchor, {size, size}, s.offset);
+        b->gameObject()->tag = s.tag;
+        auto* h = b->gameObject()->AddComponent<game::MobileButtonHandler>();
+        h->direction = s.direction;
+        h->buttonPress = s.key;
+        h->alternateButtonPress = s.altKey;
+    }
+    ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
+    stick->rectTransform()->Place({0, 0}, {520, 420}, {260, 210});
+    return canvas->gameObject();
+}
+
+}  // namespace content

@@ -1,0 +1,33 @@
+#include "content/Scenes.h"
+
+#include "content/BikeFactory.h"
+#include "engine/core/Engine.h"
+#include "net/NetworkManager.h"
+
+namespace content {
+
+void BuildTestTrack();
+
+void RegisterScenes(engine::Engine& e) {
+    engine::Engine::Scope scope(e);
+    engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
+}
+
+const std::vector<BikeData>& Bikes() {
+    static const std::vector<BikeData> bikes = BikeData::LoadAll(BikeData::DataFolder());
+    return bikes;
+}
+
+uint32_t BikeTemplateId(int bikeIndex) {
+    const auto& bikes = Bikes();
+    if (bikeIndex < 0 || bikeIndex >= static_cast<int>(bikes.size())) return 0;
+    return net::NetworkManager::TemplateId("bike:" + bikes[static_cast<size_t>(bikeIndex)].id);
+}
+
+void RegisterBikeTemplates(net::NetworkManager& manager) {
+    const auto& bikes = Bikes();
+    for (size_t i = 0; i < bikes.size(); ++i)
+        manager.RegisterTemplate(BikeTemplateId(static_cast<int>(i)), BikeTemplate(bikes[i]));
+}
+
+}  // namespace content

@@ -1,0 +1,28 @@
+#pragma once
+// Every scene of the game, registered with an engine by build index and name.
+#include <vector>
+
+#include "content/BikeData.h"
+
+namespace engine {
+class Engine;
+}
+namespace net {
+class NetworkManager;
+}
+
+namespace content {
+
+inline constexpr int kTestTrackIndex = 10;  // development track, reached by name
+inline constexpr const char* kTestTrackName = "TestTrack";
+
+void RegisterScenes(engine::Engine& e);
+
+// The garage's bikes in garage order, loaded once from the data folder.
+const std::vector<BikeData>& Bikes();
+// Template id of the bike at a garage position.
+uint32_t BikeTemplateId(int bikeIndex);
+// Registers every bike's template with a network manager.
+void RegisterBikeTemplates(net::NetworkManager& manager);
+
+}  // namespace content

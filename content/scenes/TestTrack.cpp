@@ -1,0 +1,139 @@
+// The test track: flat asphalt with a straight of 2.5 km ahead of the spawn point ending in a
+// wall, a ramp, a slope, a kerb and a short wall on the side lanes. Spawns the bike stored under
+// "IdBike" as the local player's networked object.
+#include "content/BikeFactory.h"
+#include "content/RidingControls.h"
+#include "content/Scenes.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/RenderSettings.h"
+#include "game/camera/FollowCamera.h"
+#include "game/shell/LocalGame.h"
+#include "net/NetworkManager.h"
+#include "net/NetworkTransport.h"
+
+using namespace engine;
+
+namespace content {
+namespace {
+
+std::shared_ptr<Material> Surface(const char* name, Color c, float gloss = 0.1f) {
+    auto m = std::make_shared<Material>(name);
+    m->setColor(c);
+    m->SetFloat("_Glossiness", gloss);
+    return m;
+}
+
+GameObject* StaticBox(const char* name, Vector3 pos, Vector3 size, Vector3 euler, const std::shared_ptr<Material>& m,
+                      const char* tag = "Untagged") {
+    GameObject* go = GameObject::Create(name);
+    go->tag = tag;
+    go->transform()->SetPositionAndRotation(pos, Quaternion::Euler(euler));
+    go->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Box(size));
+    go->AddComponent<MeshRenderer>()->setSharedMaterial(m);
+    go->AddComponent<BoxCollider>()->setSize(size);
+    return go;
+}
+
+}  // namespace
+
+void BuildTestTrack() {
+    auto asphalt = Surface("Asphalt", {0.22f, 0.22f, 0.24f});
+    auto paint = Surface("RoadPaint", {0.92f, 0.92f, 0.85f});
+    auto concrete = Surface("Concrete", {0.62f, 0.6f, 0.57f});
+    auto grass = Surface("Grass", {0.28f, 0.45f, 0.2f});
+
+    // Sun and sky.
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->setRotation(Quaternion::Euler(50, -30, 0));
+    auto* light = sun->AddComponent<Light>();
+    light->shadows = LightShadows::Soft;
+    RenderSettings::current().fog = true;
+    RenderSettings::current().fogStartDistance = 150;
+    RenderSettings::current().fogEndDistance = 900;
+
+    // Ground: a strip 80 m wide from 50 m behind the spawn to 2.6 km ahead, as a triangle mesh
+    // (10 m cells) so wheels roll on the same kind of surface as in the town.
+    const float width = 80, start = -50, end = 2600, cell = 10;
+    std::shared_ptr<Mesh> groundMesh = Primitives::Plane(width, end - start, 1);
+    GameObject* ground = GameObject::Create("Asphalt");
+    ground->tag = "Ground";
+    ground->transform()->setPosition({0, 0, (start + end) * 0.5f});
+    ground->AddComponent<MeshFilter>()->setSharedMesh(groundMesh);
+    ground->AddComponent<MeshRenderer>()->setSharedMaterial(asphalt);
+    {
+        std::vector<Vector3> verts;
+        std::vector<int> idx;
+        int nx = static_cast<int>(width / cell), nz = static_cast<int>((end - start) / cell);
+        for (int z = 0; z <= nz; ++z)
+            for (int x = 0; x <= nx; ++x)
+                verts.push_back({-width * 0.5f + x * cell, 0, -(end - start) * 0.5f + z * cell});
+        for (int z = 0; z < nz; ++z)
+            for (int x = 0; x < nx; ++x) {
+                int a = z * (nx + 1) + x, b = a + 1, c = a + (nx + 1), d = c + 1;
+                idx.insert(idx.end(), {a, c, b, b, c, d});
+            }
+        ground->AddComponent<MeshCollider>()->SetMesh(std::move(verts), std::move(idx));
+    }
+    // Grass either side, lane lines every 20 m.
+    for (float side : {-1.0f, 1.0f}) {
+        GameObject* g = GameObject::Create("Grass");
+        g->transform()->setPosition({side * (width * 0.5f + 60), -0.02f, (start + end) * 0.5f});
+        g->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Plane(120, end - start, 1));
+        g->AddComponent<MeshRenderer>()->setSharedMaterial(grass);
+    }
+    auto dash = Primitives::Box({0.15f, 0.01f, 4});
+    for (float z = 0; z < 2500; z += 20)
+        for (float x : {-10.0f, 10.0f}) {
+            GameObject* line = GameObject::Create("LaneLine");
+            line->transform()->setPosition({x, 0.005f, z});
+            line->AddComponent<MeshFilter>()->setSharedMesh(dash);
+            auto* r = line->AddComponent<MeshRenderer>();
+            r->setSharedMaterial(paint);
+            r->castShadows = false;
+        }
+
+    // End of the straight.
+    StaticBox("EndWall", {0, 2, 2550}, {80, 4, 2}, {0, 0, 0}, concrete);
+    // Side lane left (x = -20): a ramp and a short wall for crash runs.
+    StaticBox("Ramp", {-20, 0.45f, 80}, {6, 0.2f, 8}, {-12, 0, 0}, concrete, "Ground");
+    StaticBox("RampTop", {-20, 0.85f, 88}, {6, 1.7f, 8}, {0, 0, 0}, concrete, "Ground");
+    StaticBox("CrashWall", {-20, 1.5f, 200}, {8, 3, 1}, {0, 0, 0}, concrete);
+    // Side lane right (x = +20): a kerb and a 15 degree slope.
+    StaticBox("Kerb", {20, 0.06f, 60}, {8, 0.12f, 0.3f}, {0, 0, 0}, concrete, "Ground");
+    StaticBox("Slope", {20, 4.0f, 140}, {8, 0.4f, 32}, {-15, 0, 0}, concrete, "Ground");
+
+    // Camera.
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform()->SetPositionAndRotation({0, 2.2f, -5.5f}, Quaternion::Euler(10, 0, 0));
+    cam->AddComponent<Camera>()->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
+    cam->AddComponent<game::FollowCamera>();
+
+    BuildRidingControls();
+
+    // The networked game: a host on the loopback address whose player object is the chosen bike.
+    GameObject* network = GameObject::Create("Network");
+    network->AddComponent<net::NetworkTransport>();
+    auto* manager = network->AddComponent<net::NetworkManager>();
+    manager->dontDestroy = false;
+    RegisterBikeTemplates(*manager);
+    int bike = PlayerPrefs::GetInt("IdBike", 0);
+    if (bike < 0 || bike >= static_cast<int>(Bikes().size())) {
+        Debug::LogError(Str("IdBike ", bike, " is not a bike of the garage; riding bike 0"));
+        bike = 0;
+    }
+    manager->playerTemplateId = BikeTemplateId(bike);
+    manager->playerObjectDestroyWithScene = true;
+    auto* local = network->AddComponent<game::LocalGame>();
+    local->port = 0;  // any free port: several tracks may run side by side
+}
+
+}  // namespace content

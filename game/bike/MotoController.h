@@ -1,0 +1,124 @@
+#pragma once
+// The bike controller: turns the rider's input axes into forces, torques and orientation on the
+// rigid-body motorcycle (one body with a box collider, front and rear wheels on configurable
+// joints), and publishes the riding values other players animate from. Only the owner simulates.
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/bike/BikeSettings.h"
+#include "net/FixedString.h"
+#include "net/NetworkBehaviour.h"
+#include "net/NetworkVariable.h"
+
+namespace game {
+
+class MobileController0;
+
+class MotoController : public net::NetworkBehaviour {
+public:
+    // The local player's bike; set before the owner's first frame.
+    static inline engine::Ref<MotoController> Owner;
+    // Raised once on the owner before its first frame (cameras and menus attach to the local bike).
+    static engine::Event<MotoController*>& ownerReady();
+
+    // Configuration (bike data).
+    EngineSettings engineSettings;
+    MotoGeometry motoGeometry;
+    WheelFrictionSettings wheelFrictionSettings;
+    NoseWheelieConfig noseWheelieConfig;
+    engine::AnimationCurve steerAngle;     // degrees of steering per unit of input, by speed (m/s)
+    engine::Vector2 steerControls;         // x steering sensitivity, y return rate (1/s)
+    engine::Vector3 RotationAxis = engine::Vector3::up();  // steering axis in the handlebar's local space
+    engine::AnimationCurve leanCurve;      // lean in degrees by lean input
+    float axisAngle = 0;                   // tilt factor of a second front wheel's visual
+    engine::Vector3 centerOfMassOffset;    // m, base centre of mass in the body's local space
+    bool groundConformity = false;
+    AirTimeSettings airTimeSettings;
+    float rotationHandleMax = 35;          // degrees, slow handlebar turn on a wheelie
+    float sensiRotHandle = 30;             // degrees per second of that turn
+    engine::Ref<engine::GameObject> changeTrick;  // carries the trick selector
+    int activeTrickIndex = -1;             // index of the running trick, -1 for none (set by the trick selector)
+    // Wheelie tuning.
+    float joystickNoseWheelieSensitivity = 0.2f;  // dead zone of the lean axis for the yaw lock
+    engine::Vector3 CenterOfMassOffset;    // m, extra shift while the bike is raised
+    Range angleToAdjustCenter;             // degrees of pitch where the extra shift applies
+
+    // Input (written by the touch controls).
+    float customSteerAxis = 0;             // -1..1, negative left
+    float customAccelerationAxis = 0;      // throttle > 0, brake or reverse < 0 (twice the pressed buttons' sum)
+    bool wheelieInput = false;
+    bool noseWheelieInput = false;
+
+    // Replicated, in registration order.
+    net::NetworkVariable<float> customLeanAxis{this, "customLeanAxis", 0.0f};
+    net::NetworkVariable<float> rawCustomAccelerationAxis{this, "rawCustomAccelerationAxis", 0.0f};
+    net::NetworkVariable<float> pickUpSpeed{this, "pickUpSpeed", 0.0f};
+    net::NetworkVariable<float> deltaAngularVelocity{this, "deltaAngularVelocity", 0.0f};  // rad/s
+    net::NetworkVariable<net::FixedString32> playerName{this, "playerName", {}};
+    net::NetworkVariable<net::FixedString512> message{this, "message", {}};
+
+    // Live state.
+    engine::Ref<engine::Rigidbody> rb, fWheelRb, rWheelRb, secondaryFWheelRb;
+    bool isReversing = false;
+    bool isAirborne = false;
+    bool stuntMode = false;
+    float turnLeanAmount = 0;  // degrees
+    float currentTopSpeed = 0; // m/s
+    bool isOnWheelie = false;
+    bool isOnNoseWheelie = false;
+    float wheeliePower = 0;
+    float noseWheeliePower = 0;
+    bool disableHandles = false;
+    engine::Ref<MobileController0> mobileController;
+
+    // Rider lean published through the rider's pose component; the controller keeps the values
+    // it computes every frame (degrees) so the pose can follow them.
+    float leanFowardAngle = 0;
+    float leanSidewaysAngle = 0;
+
+    float GetSpeed() const;
+    float GroundConformity(bool toggle);
+    engine::Routine GearChange(float time);
+    float CustomInput(const std::string& name, float& axis, float sensitivity, float gravity, bool isRaw);
+
+    // Wheelie and nose wheelie.
+    void UpdateWheelie();
+    void UpdateNoseWheelie();
+    void HandleNoseWheelie();
+    void Wheelie();
+    void BreakWheelie();
+    float WheelieAngle() const;
+    void AdjustCenterOfMass();
+
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    int currGear() const { return currGear_; }
+
+private:
+    void OwnerStep(float dt);
+    void OtherStep(float dt);
+    void WheelieTorques(float speed);
+    void ApplyGrip(engine::Rigidbody* wheel, engine::Vector2 friction);
+    void Orient(float dt);
+
+    int currGear_ = 0;
+    int prevGear_ = 0;
+    bool changeGear_ = false;
+    float rotationHandle_ = 5;  // degrees
+    float groundZ_ = 0;         // degrees
+    bool lastLeft_ = false;
+    engine::RaycastHit hit_;
+    engine::Quaternion initialHandlesRotation_;
+    engine::Ref<engine::ConfigurableJoint> fPhysicsWheelConfigJoint_, secondaryFPhysicsWheelConfigJoint_,
+        rPhysicsWheelConfigJoint_;
+    bool warnedSetup_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,117 @@
+#include "game/input/MobileController0.h"
+
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/bike/MotoController.h"
+
+using namespace engine;
+
+namespace game {
+
+static Ref<MobileButtonHandler> HandlerTagged(const char* tag) {
+    GameObject* go = GameObject::FindWithTag(tag);
+    return go ? go->GetComponent<MobileButtonHandler>() : nullptr;
+}
+
+void MobileController0::Start() {
+    backward = HandlerTagged("Backward");
+    left = HandlerTagged("Left");
+    right = HandlerTagged("Right");
+    noseWheelie = HandlerTagged("NoseWheelie");
+    // A bike made at run time has no scene references to the screen's throttle and wheelie
+    // buttons: they carry tags of their own.
+    if (!forward) forward = HandlerTagged("Forward");
+    if (!wheelie) wheelie = HandlerTagged("Wheelie");
+    motoController = GetComponent<MotoController>();
+    joystick = FindObjectOfType<ui::FloatingJoystick>(true);
+    if (MotoController* owner = MotoController::Owner.get()) {
+        if (auto* mc = owner->GetComponent<MobileController0>()) mc->ChangeControllerMode(PlayerPrefs::GetInt("jm", 1) == 1);
+    }
+}
+
+void MobileController0::ChangeControllerMode(bool mode) {
+    isJoystick = mode;
+    if (joystick) joystick->gameObject()->SetActive(mode);
+    for (auto* b : {left.get(), right.get(), wheelie.get()})
+        if (b) b->gameObject()->SetActive(!mode);
+    PlayerPrefs::SetInt("jm", mode ? 1 : 0);
+}
+
+void MobileController0::MobileInput(int instruction, float& axis, float sensitivity, float gravity, bool isRaw) {
+    float t = 2.0f * static_cast<float>(instruction);
+    float dt = Time::deltaTime();
+    if (isRaw) {
+        axis = t;
+    } else if (t != 0.0f) {
+        axis = Mathf::Clamp(axis + t * sensitivity * dt, -1.0f, 1.0f);
+    } else {
+        float s = axis >= 0 ? 1.0f : -1.0f;
+        axis = s * Mathf::Clamp(Mathf::Abs(axis) - dt * gravity, 0.0f, 1.0f);
+    }
+}
+
+void MobileController0::UpdateNoseWheelieInput(float& c) {
+    MobileInput(Pressed(forward) + Pressed(noseWheelie), motoController->customAccelerationAxis, 1, 1);
+    c = 2.0f * static_cast<float>(Pressed(forward) + Pressed(noseWheelie));
+    motoController->rawCustomAccelerationAxis.setValue(c);
+}
+
+void MobileController0::StopOnNoseWheelie(float& c) {
+    c = 0;
+    motoController->customAccelerationAxis = 0;
+    motoController->rawCustomAccelerationAxis.setValue(0.0f);
+    if (Rigidbody* body = motoController->rb.get()) {
+        Vector3 v = body->velocity();
+        body->setVelocity(v + (Vector3::zero() - v) * Mathf::Clamp01(Time::deltaTime() * decelerationRate));
+    }
+}
+
+// The nose-wheelie button takes over the throttle: true when it did.
+bool MobileController0::ThrottleForNoseWheelie(float& c) {
+    if (Pressed(noseWheelie) == 0) return false;
+    if (motoController->GetSpeed() > 3.0f) UpdateNoseWheelieInput(c);
+    else StopOnNoseWheelie(c);
+    return true;
+}
+
+void MobileController0::Update() {
+    if (!motoController || !motoController->IsOwner()) return;
+    if (isJoystick) JoystickHandling();
+    else ButtonHandling();
+}
+
+void MobileController0::ButtonHandling() {
+    MotoController& m = *motoController;
+    MobileInput(Pressed(left) + Pressed(right), m.customSteerAxis, m.steerControls.x, m.steerControls.y);
+    MobileInput(Pressed(forward) + Pressed(wheelie) + Pressed(backward) + Pressed(noseWheelie), m.customAccelerationAxis,
+                1, 1);
+    float lean = m.customLeanAxis.value();
+    MobileInput(Pressed(left) + Pressed(right), lean, m.steerControls.x, m.steerControls.y);
+    float c = m.rawCustomAccelerationAxis.value();
+    if (!ThrottleForNoseWheelie(c)) {
+        float v = 2.0f * static_cast<float>(Pressed(backward) + Pressed(forward) + Pressed(wheelie));
+        m.customAccelerationAxis = v;
+        m.rawCustomAccelerationAxis.setValue(v);
+    }
+    m.wheelieInput = Pressed(wheelie) != 0;
+    m.noseWheelieInput = Pressed(noseWheelie) != 0;
+    m.customLeanAxis.setValue(lean);
+}
+
+void MobileController0::JoystickHandling() {
+    MotoController& m = *motoController;
+    float c = m.rawCustomAccelerationAxis.value();
+    if (!ThrottleForNoseWheelie(c)) {
+        float v = 2.0f * static_cast<float>(Pressed(backward) + Pressed(forward));
+        m.customAccelerationAxis = v;
+        m.rawCustomAccelerationAxis.setValue(v);
+    }
+    float h = joystick ? joystick->Horizontal() : 0.0f;
+    float k = Mathf::Clamp01(Time::deltaTime() * 2.5f);
+    float lean = m.customLeanAxis.value();
+    m.customLeanAxis.setValue(lean + (h - lean) * k);
+    m.customSteerAxis += (h - m.customSteerAxis) * k;
+    m.wheelieInput = joystick && joystick->Vertical() < joystickYSensitivity;
+    m.noseWheelieInput = Pressed(noseWheelie) != 0;
+}
+
+}  // namespace game
