@@ -6,7 +6,8 @@
 // The object carries the bike's kind of replicated state: a controller (4 floats, the rider's
 // name, the last chat line), suspension (2 floats), status, trick, lights, siren, sound and
 // workshop flags, and four piece groups of two paintable pieces each (an index per group, two
-// colours per piece). Only the six floats and the transform change.
+// colours per piece). Only the six floats and the transform change. The full-state figure covers
+// all of it; bytes_per_second_full_moving_part is the raw cost of only the six floats and the pose.
 //
 // bytes_per_second_*: packet payloads the client's transport hands over (the per-connection
 // counters). wire_bytes_per_second_*: whole UDP datagrams, ENet's headers, acknowledgements and
@@ -49,7 +50,8 @@ struct FlagsState : net::NetworkBehaviour {  // status, trick, lights, siren, so
     NetworkVariable<int32_t> active{this, "Active", -1};
     NetworkVariable<bool> piscaAlerta{this, "piscaAlerta"}, left{this, "left"}, right{this, "right"},
         luzDeFreio{this, "luzDeFreio"}, sirenActive{this, "sirenActive"}, isFPressed{this, "isFPressed"},
-        isCPressed{this, "isCPressed"}, temp{this, "temp"}, isOnShop{this, "isOnShop"}, isOnDelivery{this, "isOnDelivery"};
+        isCPressed{this, "isCPressed"}, temp{this, "temp"}, isOnShop{this, "isOnShop"},
+        isOnDelivery{this, "isOnDelivery"};
 };
 struct PieceGroup : net::NetworkBehaviour {
     NetworkVariable<int32_t> active{this, "active"};
@@ -103,10 +105,22 @@ size_t FullStateBytesPerTick(const net::NetworkObject& o) {
     return packet.size() + net::VarSize(o.NetworkObjectId()) + 1 + 28;
 }
 
+// The same for only what moves: the six floats and the raw pose.
+size_t MovingPartBytesPerTick(const net::NetworkObject& o) {
+    std::vector<uint8_t> packet, body;
+    net::ByteWriter w(body);
+    net::VariableDeltaMessage{o.NetworkObjectId(), {}}.WriteHeader(w);
+    net::VariableDeltaMessage::WriteGroupHeader(w, 0, 0b1111);  // the controller's four floats
+    net::VariableDeltaMessage::WriteGroupHeader(w, 1, 0b11);    // the suspension's two
+    for (int i = 0; i < 6; ++i) w.F32(0);
+    net::AppendFramed(packet, net::MessageKind::VariableDelta, body);
+    return packet.size() + net::VarSize(o.NetworkObjectId()) + 1 + 28;
+}
+
 }  // namespace
 
 static void BM_ReplicatedBikeBandwidth(benchmark::State& state) {
-    const float dt = 1.0f / 30.0f;  // one network tick per frame
+    const float dt = 1.0f / 30.0f;   // one network tick per frame
     const int framesPerPhase = 300;  // 10 s
     double simulated = 0;
     auto frame = [&](Game& host, Game& client) {
@@ -115,7 +129,7 @@ static void BM_ReplicatedBikeBandwidth(benchmark::State& state) {
         host.engine->Frame(dt);
         client.engine->Frame(dt);
     };
-    double moving = 0, rest = 0, full = 0, wireMoving = 0, wireRest = 0;
+    double moving = 0, rest = 0, full = 0, fullMovingPart = 0, wireMoving = 0, wireRest = 0;
     for (auto _ : state) {
         Game host(0);
         {
@@ -163,6 +177,7 @@ static void BM_ReplicatedBikeBandwidth(benchmark::State& state) {
         moving = (received() - b0) / 10.0;
         wireMoving = (wire() - w0) / 10.0;
         full = FullStateBytesPerTick(*bike->GetComponent<net::NetworkObject>()) * 30.0;
+        fullMovingPart = MovingPartBytesPerTick(*bike->GetComponent<net::NetworkObject>()) * 30.0;
 
         for (int i = 0; i < 30; ++i) frame(host, client);  // the rest message goes out
         b0 = received();
@@ -175,6 +190,7 @@ static void BM_ReplicatedBikeBandwidth(benchmark::State& state) {
     state.counters["bytes_per_second_rest"] = rest;
     state.counters["bytes_per_second_full_state"] = full;
     state.counters["full_state_over_moving"] = moving > 0 ? full / moving : 0;
+    state.counters["bytes_per_second_full_moving_part"] = fullMovingPart;
     state.counters["wire_bytes_per_second_moving"] = wireMoving;
     state.counters["wire_bytes_per_second_rest"] = wireRest;
 }

@@ -15,7 +15,9 @@ NetworkObject* NetworkBehaviour::GetNetworkObject() const {
     return gameObject() ? GetComponentInParent<NetworkObject>() : nullptr;
 }
 
-NetworkManager* NetworkBehaviour::networkManager() const { return NetworkManager::Of(engine()); }
+NetworkManager* NetworkBehaviour::networkManager() const {
+    return NetworkManager::Of(engine());
+}
 
 bool NetworkBehaviour::IsSpawned() const {
     NetworkObject* o = GetNetworkObject();
@@ -70,15 +72,16 @@ std::string NetworkBehaviour::Describe() const {
 
 void NetworkBehaviour::Register(NetworkVariableBase* v) {
     if (variables_.size() == 64)
-        Debug::LogError(Str("Replicated variable '", v->name(), "' is the 65th of its component; only 64 are replicated"));
+        Debug::LogError(Str("Replicated variable '", v->name(),
+                            "' is the 65th of its component; only 64 are replicated"));
     variables_.push_back(v);
 }
 
 void NetworkBehaviour::Register(ServerCallBase* c) {
     for (ServerCallBase* other : calls_)
         if (other->id() == c->id())
-            Debug::LogError(Str("Server call '", c->name(), "' reuses the id ", c->id(), " of '", other->name(),
-                                "'; give each call of a component its own id"));
+            Debug::LogError(Str("Server call '", c->name(), "' reuses the id ", c->id(), " of '",
+                                other->name(), "'; give each call of a component its own id"));
     calls_.push_back(c);
 }
 
@@ -94,9 +97,9 @@ bool NetworkVariableBase::CanWrite() const {
     NetworkObject* o = owner_->GetNetworkObject();
     if (!o || !o->IsSpawned() || o->IsOwner()) return true;
     NetworkManager* m = owner_->networkManager();
-    Debug::LogError(Str("Refused to write replicated variable '", name_, "' of ", owner_->Describe(), ": client ",
-                        m ? m->LocalClientId() : 0, " does not own it (owner: client ", o->OwnerClientId(),
-                        "); the value is unchanged"));
+    Debug::LogError(Str("Refused to write replicated variable '", name_, "' of ", owner_->Describe(),
+                        ": client ", m ? m->LocalClientId() : 0, " does not own it (owner: client ",
+                        o->OwnerClientId(), "); the value is unchanged"));
     return false;
 }
 
@@ -107,7 +110,9 @@ ServerCallBase::ServerCallBase(NetworkBehaviour* owner, uint32_t id, std::string
     if (owner_) owner_->Register(this);
 }
 
-ClientId ServerCallBase::localClientId() const { return owner_ ? owner_->LocalClientId() : kServerClientId; }
+ClientId ServerCallBase::localClientId() const {
+    return owner_ ? owner_->LocalClientId() : kServerClientId;
+}
 
 ServerCallBase::Route ServerCallBase::Prepare() const {
     NetworkManager* m = owner_ ? owner_->networkManager() : nullptr;
@@ -118,8 +123,9 @@ ServerCallBase::Route ServerCallBase::Prepare() const {
         return Route::Refused;
     }
     if (requireOwnership_ && !o->IsOwner()) {
-        Debug::LogError(Str("Refused server call ", name_, " (", id_, ") on ", owner_->Describe(), ": client ",
-                            m->LocalClientId(), " does not own the object (owner: client ", o->OwnerClientId(), ")"));
+        Debug::LogError(Str("Refused server call ", name_, " (", id_, ") on ", owner_->Describe(),
+                            ": client ", m->LocalClientId(), " does not own the object (owner: client ",
+                            o->OwnerClientId(), ")"));
         return Route::Refused;
     }
     if (m->IsServer()) return Route::Local;

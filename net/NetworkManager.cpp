@@ -35,8 +35,8 @@ void NetworkModule::AfterLateUpdate() {
 void NetworkManager::Awake() {
     NetworkModule& module = engine().module<NetworkModule>();
     if (module.manager && module.manager.get() != this) {
-        Debug::LogError(Str("A second NetworkManager on '", gameObject()->name, "' is ignored; the game has one, on '",
-                            module.manager->gameObject()->name, "'"));
+        Debug::LogError(Str("A second NetworkManager on '", gameObject()->name,
+                            "' is ignored; the game has one, on '", module.manager->gameObject()->name, "'"));
         return;
     }
     module.manager = this;
@@ -51,17 +51,26 @@ void NetworkManager::OnDestroy() {
     Shutdown();
     retired_.clear();
     if (registered_) {
-        if (NetworkModule* module = engine().findModule<NetworkModule>(); module && module->manager.get() == this)
+        if (NetworkModule* module = engine().findModule<NetworkModule>();
+            module && module->manager.get() == this)
             module->manager = nullptr;
         registered_ = false;
     }
 }
 
-NetworkTransport* NetworkManager::transport() const { return GetComponent<NetworkTransport>(); }
+NetworkTransport* NetworkManager::transport() const {
+    return GetComponent<NetworkTransport>();
+}
 
-bool NetworkManager::StartHost() { return StartSession(Mode::Host); }
-bool NetworkManager::StartServer() { return StartSession(Mode::Server); }
-bool NetworkManager::StartClient() { return StartSession(Mode::Client); }
+bool NetworkManager::StartHost() {
+    return StartSession(Mode::Host);
+}
+bool NetworkManager::StartServer() {
+    return StartSession(Mode::Server);
+}
+bool NetworkManager::StartClient() {
+    return StartSession(Mode::Client);
+}
 
 bool NetworkManager::StartSession(Mode mode) {
     engine::Engine::Scope scope(engine());
@@ -82,8 +91,8 @@ bool NetworkManager::StartSession(Mode mode) {
     std::unique_ptr<Transport> t = nt->CreateTransport(server);
     if (!t) return false;
     tick_.Reset(tickRate);
-    auto session = std::make_unique<Session>(*this, std::move(t), server ? Session::Role::Server : Session::Role::Client,
-                                             mode == Mode::Host);
+    auto session = std::make_unique<Session>(
+        *this, std::move(t), server ? Session::Role::Server : Session::Role::Client, mode == Mode::Host);
     if (!session->Start()) {
         nt->TransportReleased();
         return false;
@@ -98,9 +107,9 @@ bool NetworkManager::StartSession(Mode mode) {
     return true;
 }
 
-void NetworkManager::Shutdown() { Stop(false); }
+void NetworkManager::Shutdown() { Stop(); }
 
-void NetworkManager::Stop(bool remote) {
+void NetworkManager::Stop() {
     if (!session_ || shuttingDown_) return;
     engine::Engine::Scope scope(engine());
     shuttingDown_ = true;
@@ -111,7 +120,6 @@ void NetworkManager::Stop(bool remote) {
     isServer_ = isClient_ = false;
     localClientId_ = kServerClientId;
     shuttingDown_ = false;
-    (void)remote;
     if (wasClient) OnClientStopped.Invoke(wasHost);
     if (wasServer) OnServerStopped.Invoke(wasHost);
 }
@@ -155,8 +163,8 @@ uint32_t NetworkManager::TemplateId(std::string_view name) {
 const engine::Template& NetworkManager::RegisterTemplate(uint32_t id, engine::Template t) {
     if (id == 0) Debug::LogError(Str("Template '", t.name, "' cannot use id 0, which means no template"));
     if (templates_.count(id))
-        Debug::LogError(Str("Template id ", id, " is registered twice ('", templates_[id].name, "' and '", t.name,
-                            "'); the later one wins"));
+        Debug::LogError(Str("Template id ", id, " is registered twice ('", templates_[id].name, "' and '",
+                            t.name, "'); the later one wins"));
     engine::Template wrapped;
     wrapped.name = t.name;
     wrapped.build = [build = std::move(t.build), id](engine::GameObject& root) {
@@ -177,13 +185,17 @@ const engine::Template* NetworkManager::FindTemplate(uint32_t id) const {
 
 // ---------------------------------------------------------------- objects
 
-NetworkObject* NetworkManager::GetSpawnedObject(uint64_t id) const { return session_ ? session_->Find(id) : nullptr; }
+NetworkObject* NetworkManager::GetSpawnedObject(uint64_t id) const {
+    return session_ ? session_->Find(id) : nullptr;
+}
 
 std::vector<NetworkObject*> NetworkManager::SpawnedObjects() const {
     return session_ ? session_->Objects() : std::vector<NetworkObject*>{};
 }
 
-NetworkObject* NetworkManager::GetPlayerObject(ClientId id) const { return session_ ? session_->PlayerObject(id) : nullptr; }
+NetworkObject* NetworkManager::GetPlayerObject(ClientId id) const {
+    return session_ ? session_->PlayerObject(id) : nullptr;
+}
 
 ConnectionStats NetworkManager::GetConnectionStats(ClientId id) const {
     return session_ ? session_->Stats(id) : ConnectionStats{};

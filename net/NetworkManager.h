@@ -45,11 +45,11 @@ public:
     static NetworkManager* Of(const engine::Engine& engine);
 
     // Settings (read when a session starts).
-    uint32_t tickRate = 30;           // network ticks per second
-    uint32_t playerTemplateId = 0;    // template of every client's player object; 0 = none
+    uint32_t tickRate = 30;         // network ticks per second
+    uint32_t playerTemplateId = 0;  // template of every client's player object; 0 = none
     bool playerObjectDestroyWithScene = false;
-    int malformedMessageLimit = 8;    // a peer sending this many malformed messages is disconnected
-    bool dontDestroy = true;          // keep the manager's object across scene loads
+    int malformedMessageLimit = 8;  // a peer sending this many malformed messages is disconnected
+    bool dontDestroy = true;        // keep the manager's object across scene loads
 
     bool StartHost();
     bool StartServer();
@@ -111,8 +111,8 @@ private:
     friend class Session;
     enum class Mode { Host, Server, Client };
     bool StartSession(Mode mode);
-    // Ends the session. `remote` is set when the other side ended it (client only).
-    void Stop(bool remote);
+    // Ends the session and raises the stopped callbacks.
+    void Stop();
 
     bool isServer_ = false;
     bool isClient_ = false;

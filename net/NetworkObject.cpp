@@ -11,18 +11,26 @@ namespace net {
 using engine::Debug;
 using engine::Str;
 
-NetworkManager* NetworkObject::manager() const { return NetworkManager::Of(engine()); }
+NetworkManager* NetworkObject::manager() const {
+    return NetworkManager::Of(engine());
+}
 
 bool NetworkObject::IsOwner() const {
     NetworkManager* m = manager();
     return spawned_ && m && owner_ == m->LocalClientId();
 }
 
-bool NetworkObject::IsLocalPlayer() const { return playerObject_ && IsOwner(); }
+bool NetworkObject::IsLocalPlayer() const {
+    return playerObject_ && IsOwner();
+}
 
-NetworkTransform* NetworkObject::networkTransform() const { return transform_.get(); }
+NetworkTransform* NetworkObject::networkTransform() const {
+    return transform_.get();
+}
 
-bool NetworkObject::Spawn(bool destroyWithScene) { return SpawnInternal(kServerClientId, false, destroyWithScene); }
+bool NetworkObject::Spawn(bool destroyWithScene) {
+    return SpawnInternal(kServerClientId, false, destroyWithScene);
+}
 
 bool NetworkObject::SpawnWithOwnership(ClientId clientId, bool destroyWithScene) {
     return SpawnInternal(clientId, false, destroyWithScene);
@@ -35,7 +43,8 @@ bool NetworkObject::SpawnAsPlayerObject(ClientId clientId, bool destroyWithScene
 bool NetworkObject::SpawnInternal(ClientId owner, bool player, bool destroyWithScene) {
     NetworkManager* m = manager();
     if (!m || !m->IsServer() || !m->session()) {
-        Debug::LogError(Str("Cannot spawn '", gameObject()->name, "': only a running server or host spawns objects"));
+        Debug::LogError(
+            Str("Cannot spawn '", gameObject()->name, "': only a running server or host spawns objects"));
         return false;
     }
     if (spawned_) {
@@ -43,13 +52,15 @@ bool NetworkObject::SpawnInternal(ClientId owner, bool player, bool destroyWithS
         return false;
     }
     if (transform()->parent()) {
-        Debug::LogError(Str("Cannot spawn '", gameObject()->name, "': networked objects must be root objects"));
+        Debug::LogError(
+            Str("Cannot spawn '", gameObject()->name, "': networked objects must be root objects"));
         return false;
     }
     if (templateId_ == 0 || !m->FindTemplate(templateId_)) {
-        Debug::LogError(Str("Cannot spawn '", gameObject()->name,
-                            "': it was not built from a registered template; register its template with "
-                            "NetworkManager::RegisterTemplate and instantiate the template that call returns"));
+        Debug::LogError(
+            Str("Cannot spawn '", gameObject()->name,
+                "': it was not built from a registered template; register its template with "
+                "NetworkManager::RegisterTemplate and instantiate the template that call returns"));
         return false;
     }
     return m->session()->Spawn(*this, owner, player, destroyWithScene);
@@ -81,8 +92,9 @@ void NetworkObject::CollectBehaviours() {
         for (NetworkVariableBase* v : b->variables()) skips.push_back(v->deltaSkipper());
         if (auto* nt = dynamic_cast<NetworkTransform*>(b)) {
             if (transform_)
-                Debug::LogError(Str("'", gameObject()->name,
-                                    "' has more than one NetworkTransform; only the first one is replicated"));
+                Debug::LogError(
+                    Str("'", gameObject()->name,
+                        "' has more than one NetworkTransform; only the first one is replicated"));
             else
                 transform_ = nt;
         }

@@ -101,8 +101,10 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     }
     double t = static_cast<double>(tickFull) / rate;
     double measured = now - t;
-    if (!haveTimeline_ || measured < clockOffset_) clockOffset_ = measured;
-    else clockOffset_ += (measured - clockOffset_) * 0.02;  // follows a slower path slowly
+    if (!haveTimeline_ || measured < clockOffset_)
+        clockOffset_ = measured;
+    else
+        clockOffset_ += (measured - clockOffset_) * 0.02;  // follows a slower path slowly
 
     // After a rest, the object stood still until just before this sample.
     if (latestWasRest_ && s.kind != TransformSample::Kind::Teleport &&
@@ -139,7 +141,9 @@ void NetworkTransform::Update() {
     Show(Vector3::Lerp(a.position, b.position, f), Quaternion::Slerp(a.rotation, b.rotation, f));
 }
 
-void NetworkTransform::Show(Vector3 p, Quaternion q) { transform()->SetPositionAndRotation(p, q); }
+void NetworkTransform::Show(Vector3 p, Quaternion q) {
+    transform()->SetPositionAndRotation(p, q);
+}
 
 void NetworkTransform::WriteSpawnExtra(ByteWriter& w) const {
     bool remote = IsSpawned() && !IsOwner() && haveLatest_;

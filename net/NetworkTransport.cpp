@@ -39,8 +39,9 @@ std::unique_ptr<Transport> NetworkTransport::CreateTransport(bool asServer) {
             enet = std::make_unique<EnetTransport>(s);
         } else {
             if (!relay_ || !relayHooksFactory) {
-                Debug::LogError(Str("Transport on '", gameObject()->name,
-                                    "': relay server data is set but no relay client is installed (relayHooksFactory)"));
+                Debug::LogError(
+                    Str("Transport on '", gameObject()->name,
+                        "': relay server data is set but no relay client is installed (relayHooksFactory)"));
                 return nullptr;
             }
             RelayHooks hooks = relayHooksFactory(*relay_, asServer);
@@ -60,8 +61,12 @@ std::unique_ptr<Transport> NetworkTransport::CreateTransport(bool asServer) {
     return t;
 }
 
-uint16_t NetworkTransport::boundPort() const { return enet_ ? enet_->boundPort() : 0; }
+uint16_t NetworkTransport::boundPort() const {
+    return enet_ ? enet_->boundPort() : 0;
+}
 
-WireTotals NetworkTransport::wireTotals() const { return enet_ ? enet_->wireTotals() : WireTotals{}; }
+WireTotals NetworkTransport::wireTotals() const {
+    return enet_ ? enet_->wireTotals() : WireTotals{};
+}
 
 }  // namespace net

@@ -25,7 +25,7 @@ public:
     struct ConnectionAddressData {
         std::string address = "127.0.0.1";  // the server's address (clients), the bound one (server)
         uint16_t port = 7777;
-        std::string serverListenAddress;   // server: bind here instead ("0.0.0.0" = every interface)
+        std::string serverListenAddress;  // server: bind here instead ("0.0.0.0" = every interface)
     };
     ConnectionAddressData connectionData;
 

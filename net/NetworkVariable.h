@@ -74,7 +74,11 @@ class NetworkVariable final : public NetworkVariableBase {
 
 public:
     NetworkVariable(NetworkBehaviour* owner, std::string name, T initial = T{})
-        : NetworkVariableBase(owner, std::move(name)), value_(initial), sent_(initial), sentPrev_(initial), receivedPrev_(initial) {}
+        : NetworkVariableBase(owner, std::move(name)),
+          value_(initial),
+          sent_(initial),
+          sentPrev_(initial),
+          receivedPrev_(initial) {}
 
     const T& value() const { return value_; }
     operator const T&() const { return value_; }
@@ -145,9 +149,9 @@ public:
 
 private:
     T value_;
-    T sent_;           // last value sent
-    T sentPrev_;       // the one sent before it
-    T receivedPrev_;   // the value held before the last received change
+    T sent_;          // last value sent
+    T sentPrev_;      // the one sent before it
+    T receivedPrev_;  // the value held before the last received change
 };
 
 }  // namespace net

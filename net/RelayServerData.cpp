@@ -4,7 +4,8 @@
 
 namespace net {
 
-std::optional<RelayServerData> RelayServerData::FromAllocation(const RelayAllocation& a, std::string_view type) {
+std::optional<RelayServerData> RelayServerData::FromAllocation(const RelayAllocation& a,
+                                                               std::string_view type) {
     const RelayServerEndpoint* chosen = nullptr;
     for (const auto& e : a.endpoints)
         if (e.connectionType == type) chosen = &e;
@@ -14,7 +15,8 @@ std::optional<RelayServerData> RelayServerData::FromAllocation(const RelayAlloca
     }
     if (chosen->host.empty() || chosen->port == 0 || a.allocationId.empty() || a.key.empty() ||
         (a.isJoin && a.hostConnectionData.empty())) {
-        engine::Debug::LogError("Relay allocation is incomplete (address, port, id, key or host connection data missing)");
+        engine::Debug::LogError(
+            "Relay allocation is incomplete (address, port, id, key or host connection data missing)");
         return std::nullopt;
     }
     RelayServerData d;

@@ -21,8 +21,8 @@ struct RelayServerEndpoint {
 struct RelayAllocation {
     std::vector<uint8_t> allocationId;
     std::vector<RelayServerEndpoint> endpoints;
-    std::vector<uint8_t> key;             // secret of the allocation; never logged
-    std::vector<uint8_t> connectionData;  // this peer's connection data
+    std::vector<uint8_t> key;                 // secret of the allocation; never logged
+    std::vector<uint8_t> connectionData;      // this peer's connection data
     std::vector<uint8_t> hostConnectionData;  // joined allocations: the host's connection data
     bool isJoin = false;
 };

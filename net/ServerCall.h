@@ -65,17 +65,20 @@ private:
 template <class... Args>
 class ServerCall final : public ServerCallBase {
     static_assert((IsReplicable<Args>::value && ...), "a parameter type cannot be sent");
-    static_assert((std::is_same_v<Args, std::decay_t<Args>> && ...), "declare parameters as plain value types");
+    static_assert((std::is_same_v<Args, std::decay_t<Args>> && ...),
+                  "declare parameters as plain value types");
 
 public:
     using Handler = std::function<void(const ServerCallParams&, Args...)>;
 
-    ServerCall(NetworkBehaviour* owner, uint32_t id, std::string name, Handler handler, bool requireOwnership = true)
+    ServerCall(NetworkBehaviour* owner, uint32_t id, std::string name, Handler handler,
+               bool requireOwnership = true)
         : ServerCallBase(owner, id, std::move(name), requireOwnership), handler_(std::move(handler)) {}
 
     void operator()(const Args&... args) const {
         switch (Prepare()) {
-            case Route::Refused: return;
+            case Route::Refused:
+                return;
             case Route::Local:
                 if (handler_) handler_(ServerCallParams{localClientId()}, args...);
                 return;
@@ -90,8 +93,8 @@ public:
 
     bool Invoke(ByteReader& r, const ServerCallParams& params) override {
         std::tuple<Args...> values{};
-        bool ok = std::apply([&](auto&... v) { return (ValueCodec<std::decay_t<decltype(v)>>::Read(r, v) && ...); },
-                             values);
+        bool ok = std::apply(
+            [&](auto&... v) { return (ValueCodec<std::decay_t<decltype(v)>>::Read(r, v) && ...); }, values);
         if (!ok) return false;
         if (!r.atEnd()) return r.Fail("unexpected bytes after the call's parameters");
         if (handler_) std::apply([&](auto&... v) { handler_(params, v...); }, values);

@@ -6,7 +6,11 @@
 // unreliable), a length byte and that many bytes.
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DMOTO_FUZZ=ON
-//   cmake --build build-fuzz --target net_fuzz_decoder && build-fuzz/bin/net_fuzz_decoder -max_total_time=60
+//   cmake --build build-fuzz --target net_fuzz_decoder
+//   mkdir -p fuzz-out && build-fuzz/bin/net_fuzz_decoder -max_total_time=60 fuzz-out net/fuzz/corpus
+//
+// net/fuzz/corpus holds a few well-formed inputs (a change, a call and samples sent to a host; a
+// spawn, change and despawn sent to a client) from which the fuzzer reaches the deep decoders.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,7 +40,8 @@ public:
     net::NetworkVariable<net::FixedString32> s{this, "s"};
     net::NetworkVariable<net::FixedString512> m{this, "m"};
     net::ServerCall<uint64_t, int32_t, Vector3, Quaternion, net::FixedString32> call{
-        this, 1, "Call", [](const net::ServerCallParams&, uint64_t, int32_t, Vector3, Quaternion, net::FixedString32) {}};
+        this, 1, "Call",
+        [](const net::ServerCallParams&, uint64_t, int32_t, Vector3, Quaternion, net::FixedString32) {}};
 };
 
 net::NetworkManager* MakeManager(const std::shared_ptr<net::MemoryNetwork>& network) {

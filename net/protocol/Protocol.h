@@ -34,9 +34,9 @@ const char* MessageKindName(uint8_t kind);
 // Reasons sent with a transport disconnect.
 enum class DisconnectReason : uint32_t {
     None = 0,
-    Shutdown = 1,          // the other side shut down
-    VersionMismatch = 2,   // protocol versions differ
-    Malformed = 3,         // too many malformed messages
+    Shutdown = 1,         // the other side shut down
+    VersionMismatch = 2,  // protocol versions differ
+    Malformed = 3,        // too many malformed messages
     ServerFull = 4,
 };
 const char* DisconnectReasonText(uint32_t reason);

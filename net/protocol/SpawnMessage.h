@@ -18,8 +18,8 @@ struct SpawnMessage {
     ClientId owner = kServerClientId;
     bool playerObject = false;
     bool destroyWithScene = false;
-    engine::Vector3 position;       // world position of the root (m)
-    engine::Quaternion rotation;    // world rotation of the root
+    engine::Vector3 position;        // world position of the root (m)
+    engine::Quaternion rotation;     // world rotation of the root
     std::span<const uint8_t> state;  // the components' state, read against the built object
 
     void Write(ByteWriter& w, std::span<const uint8_t> stateBytes) const;

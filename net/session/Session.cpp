@@ -33,7 +33,9 @@ void Guard(const char* what, Fn&& fn) {
     }
 }
 
-std::string ObjectName(const NetworkObject& o) { return o.gameObject() ? o.gameObject()->name : std::string("?"); }
+std::string ObjectName(const NetworkObject& o) {
+    return o.gameObject() ? o.gameObject()->name : std::string("?");
+}
 
 }  // namespace
 
@@ -47,7 +49,8 @@ Session::~Session() {
 bool Session::Start() {
     bool ok = role_ == Role::Server ? transport_->StartServer() : transport_->StartClient();
     if (!ok) {
-        Debug::LogError(role_ == Role::Server ? "The network could not start listening" : "The network could not start connecting");
+        Debug::LogError(role_ == Role::Server ? "The network could not start listening"
+                                              : "The network could not start connecting");
         return false;
     }
     active_ = true;
@@ -57,7 +60,9 @@ bool Session::Start() {
 void Session::ConnectHostClient() {
     welcomed_ = true;
     SpawnPlayerObject(kServerClientId);
-    if (active_) Guard("a client connected callback", [&] { manager_.OnClientConnectedCallback.Invoke(kServerClientId); });
+    if (active_)
+        Guard("a client connected callback",
+              [&] { manager_.OnClientConnectedCallback.Invoke(kServerClientId); });
 }
 
 // ---------------------------------------------------------------- receiving
@@ -73,14 +78,18 @@ void Session::Receive() {
     TransportEvent ev;
     while (active_ && transport_->Poll(ev)) {
         switch (ev.kind) {
-            case TransportEvent::Kind::Connected: OnConnected(ev.connection); break;
-            case TransportEvent::Kind::Disconnected: OnDisconnected(ev.connection, ev.reason); break;
+            case TransportEvent::Kind::Connected:
+                OnConnected(ev.connection);
+                break;
+            case TransportEvent::Kind::Disconnected:
+                OnDisconnected(ev.connection, ev.reason);
+                break;
             case TransportEvent::Kind::Failed:
                 Debug::LogError("The network transport failed; shutting the network down");
                 if (role_ == Role::Client)
                     Guard("a client disconnect callback",
                           [&] { manager_.OnClientDisconnectCallback.Invoke(manager_.LocalClientId()); });
-                if (active_) manager_.Stop(true);
+                if (active_) manager_.Stop();
                 break;
             case TransportEvent::Kind::Data: {
                 Peer* p = PeerByConnection(ev.connection);
@@ -95,7 +104,7 @@ void Session::Receive() {
                     } else {
                         Guard("a client disconnect callback",
                               [&] { manager_.OnClientDisconnectCallback.Invoke(manager_.LocalClientId()); });
-                        if (active_) manager_.Stop(true);
+                        if (active_) manager_.Stop();
                     }
                 }
                 break;
@@ -132,8 +141,9 @@ void Session::OnDisconnected(ConnectionId c, uint32_t reason) {
     if (role_ == Role::Client) {
         Debug::Log(Str(welcomed_ ? "Disconnected from the server: " : "Could not connect to the server: ",
                        DisconnectReasonText(reason)));
-        Guard("a client disconnect callback", [&] { manager_.OnClientDisconnectCallback.Invoke(manager_.LocalClientId()); });
-        if (active_) manager_.Stop(true);
+        Guard("a client disconnect callback",
+              [&] { manager_.OnClientDisconnectCallback.Invoke(manager_.LocalClientId()); });
+        if (active_) manager_.Stop();
         return;
     }
     if (it == byConnection_.end()) return;
@@ -189,25 +199,29 @@ void Session::OnPacket(Peer& from, uint8_t channel, Delivery delivery, std::span
                 Malformed(from, what.c_str(), why);
             }
         }
-        if (!packet.ok() && !from.doomed) Malformed(from, "packet", Str(packet.error(), "; the rest of the packet is dropped"));
+        if (!packet.ok() && !from.doomed)
+            Malformed(from, "packet", Str(packet.error(), "; the rest of the packet is dropped"));
         return;
     }
     if (channel == static_cast<uint8_t>(Channel::Motion)) {
         while (active_ && !from.doomed && !packet.atEnd()) {
             TransformSample s;
             if (!s.Read(packet)) {
-                Malformed(from, "transform sample", Str(packet.error(), "; the rest of the packet is dropped"));
+                Malformed(from, "transform sample",
+                          Str(packet.error(), "; the rest of the packet is dropped"));
                 return;
             }
             why.clear();
-            if (OnTransformSample(from, s, why) == Outcome::Malformed) Malformed(from, "transform sample", why);
+            if (OnTransformSample(from, s, why) == Outcome::Malformed)
+                Malformed(from, "transform sample", why);
         }
         return;
     }
     Malformed(from, "packet", Str("channel ", int(channel), " is not used"));
 }
 
-Session::Outcome Session::OnMessage(Peer& from, uint8_t kind, std::span<const uint8_t> body, std::string& why) {
+Session::Outcome Session::OnMessage(Peer& from, uint8_t kind, std::span<const uint8_t> body,
+                                    std::string& why) {
     ByteReader r(body);
     bool fromServer = role_ == Role::Client;
     auto fail = [&](const char* text) {
@@ -288,8 +302,8 @@ Session::Outcome Session::OnSpawn(Peer& from, ByteReader& r, std::string& why) {
     std::vector<std::span<const uint8_t>> parts;
     if (!state.VarU32(count)) ok = false;
     if (ok && count != o->behaviours_.size()) {
-        why = Str("the spawn carries ", count, " networked components but template ", m.templateId, " builds ",
-                  o->behaviours_.size());
+        why = Str("the spawn carries ", count, " networked components but template ", m.templateId,
+                  " builds ", o->behaviours_.size());
         ok = false;
     }
     for (uint32_t i = 0; ok && i < count; ++i) {
@@ -320,7 +334,8 @@ Session::Outcome Session::OnSpawn(Peer& from, ByteReader& r, std::string& why) {
         for (NetworkVariableBase* v : b->variables()) v->ReadSpawn(pr);
         ByteReader extra(pr.Rest());
         if (!b->ReadSpawnExtra(extra)) {
-            why = Str("the spawn state of component ", i, ": ", extra.ok() ? "unexpected bytes" : extra.error());
+            why = Str("the spawn state of component ", i, ": ",
+                      extra.ok() ? "unexpected bytes" : extra.error());
             ok = false;
         }
     }
@@ -367,8 +382,8 @@ Session::Outcome Session::OnVariableDelta(Peer& from, ByteReader& r, std::string
     NetworkObject* o = Find(m.objectId);
     if (!o) return Outcome::Skipped;  // despawned while the change was on its way
     if (role_ == Role::Server && o->OwnerClientId() != from.id) {
-        why = Str("client ", from.id, " wrote variables of '", ObjectName(*o), "', which client ", o->OwnerClientId(),
-                  " owns; refused");
+        why = Str("client ", from.id, " wrote variables of '", ObjectName(*o), "', which client ",
+                  o->OwnerClientId(), " owns; refused");
         return Outcome::Malformed;
     }
     if (role_ == Role::Client && o->OwnerClientId() == manager_.LocalClientId()) {
@@ -396,7 +411,8 @@ Session::Outcome Session::OnVariableDelta(Peer& from, ByteReader& r, std::string
         }
         const auto& layout = o->layout_[index];
         if (layout.size() < 64 && (mask >> layout.size()) != 0) {
-            why = Str("the change names variables that component ", index, " of '", ObjectName(*o), "' does not have");
+            why = Str("the change names variables that component ", index, " of '", ObjectName(*o),
+                      "' does not have");
             return Outcome::Malformed;
         }
         NetworkBehaviour* b = o->behaviours_[index].get();
@@ -404,8 +420,8 @@ Session::Outcome Session::OnVariableDelta(Peer& from, ByteReader& r, std::string
             if (!(mask >> i & 1)) continue;
             bool ok = b ? b->variables()[i]->CheckDelta(check) : layout[i](check);
             if (!ok) {
-                why = Str("variable ", b ? "'" + b->variables()[i]->name() + "'" : Str(i), " of '", ObjectName(*o),
-                          "': ", check.error());
+                why = Str("variable ", b ? "'" + b->variables()[i]->name() + "'" : Str(i), " of '",
+                          ObjectName(*o), "': ", check.error());
                 return Outcome::Malformed;
             }
         }
@@ -414,15 +430,18 @@ Session::Outcome Session::OnVariableDelta(Peer& from, ByteReader& r, std::string
     ByteReader apply(m.groups);
     engine::Ref<NetworkObject> keep(o);
     while (!apply.atEnd()) {
-        uint32_t index;
-        uint64_t mask;
-        VariableDeltaMessage::ReadGroupHeader(apply, index, mask);
+        uint32_t index = 0;
+        uint64_t mask = 0;
+        VariableDeltaMessage::ReadGroupHeader(apply, index, mask);  // checked above
         const auto& layout = keep ? keep->layout_[index] : o->layout_[index];
         engine::Ref<NetworkBehaviour> b = keep ? keep->behaviours_[index] : nullptr;
         for (size_t i = 0; i < layout.size() && i < 64; ++i) {
             if (!(mask >> i & 1)) continue;
-            if (b) Guard("a replicated variable's change notification", [&] { b->variables()[i]->ApplyDelta(apply); });
-            else layout[i](apply);
+            if (b)
+                Guard("a replicated variable's change notification",
+                      [&] { b->variables()[i]->ApplyDelta(apply); });
+            else
+                layout[i](apply);
         }
     }
     return Outcome::Ok;
@@ -436,8 +455,8 @@ Session::Outcome Session::OnServerCall(Peer& from, ByteReader& r, std::string& w
     }
     NetworkObject* o = Find(m.objectId);
     if (!o) {
-        Debug::LogWarning(Str("Server call ", m.callId, " from client ", from.id, " is for object ", m.objectId,
-                              ", which is no longer spawned; dropped"));
+        Debug::LogWarning(Str("Server call ", m.callId, " from client ", from.id, " is for object ",
+                              m.objectId, ", which is no longer spawned; dropped"));
         return Outcome::Skipped;
     }
     if (m.behaviourIndex >= o->behaviours_.size()) {
@@ -448,7 +467,8 @@ Session::Outcome Session::OnServerCall(Peer& from, ByteReader& r, std::string& w
     if (!b) return Outcome::Skipped;
     ServerCallBase* call = b->FindServerCall(m.callId);
     if (!call) {
-        why = Str("component ", m.behaviourIndex, " of '", ObjectName(*o), "' has no server call with id ", m.callId);
+        why = Str("component ", m.behaviourIndex, " of '", ObjectName(*o), "' has no server call with id ",
+                  m.callId);
         return Outcome::Malformed;
     }
     if (call->requireOwnership() && o->OwnerClientId() != from.id) {
@@ -476,7 +496,8 @@ Session::Outcome Session::OnTransformSample(Peer& from, const TransformSample& s
     NetworkObject* o = Find(s.objectId);
     if (!o) return Outcome::Skipped;
     if (role_ == Role::Server && o->OwnerClientId() != from.id) {
-        why = Str("client ", from.id, " moved '", ObjectName(*o), "', which client ", o->OwnerClientId(), " owns; refused");
+        why = Str("client ", from.id, " moved '", ObjectName(*o), "', which client ", o->OwnerClientId(),
+                  " owns; refused");
         return Outcome::Malformed;
     }
     if (role_ == Role::Client && o->IsOwner()) {
@@ -494,7 +515,8 @@ Session::Outcome Session::OnTransformSample(Peer& from, const TransformSample& s
 
 bool Session::Spawn(NetworkObject& o, ClientId owner, bool player, bool destroyWithScene) {
     if (owner != kServerClientId && !peers_.count(owner)) {
-        Debug::LogError(Str("Cannot spawn '", ObjectName(o), "' for client ", owner, ": no such client is connected"));
+        Debug::LogError(
+            Str("Cannot spawn '", ObjectName(o), "' for client ", owner, ": no such client is connected"));
         return false;
     }
     o.networkId_ = nextObjectId_++;
@@ -507,12 +529,7 @@ bool Session::Spawn(NetworkObject& o, ClientId owner, bool player, bool destroyW
         for (NetworkVariableBase* v : b->variables()) v->ResetHistory();
     o.spawned_ = true;
     objects_[o.networkId_] = &o;
-    if (player) {
-        if (NetworkObject* previous = PlayerObject(owner); previous && previous != &o)
-            Debug::LogWarning(Str("Client ", owner, " already has a player object ('", ObjectName(*previous),
-                                  "'); '", ObjectName(o), "' replaces it"));
-        players_[owner] = &o;
-    }
+    if (player) players_[owner] = &o;  // a later player object (the chosen bike) takes over
     if (!destroyWithScene) manager_.engine().DontDestroyOnLoad(o.gameObject());
     for (auto& [id, p] : peers_) p.pendingSpawns.emplace_back(&o);
     engine::Ref<NetworkObject> keep(&o);
@@ -541,9 +558,11 @@ void Session::Despawn(NetworkObject& o, bool destroy) {
     ByteWriter w(body);
     DespawnMessage{id}.Write(w);
     for (ClientId c : o.observers_)
-        if (auto it = peers_.find(c); it != peers_.end()) AppendFramed(it->second.control, MessageKind::Despawn, body);
+        if (auto it = peers_.find(c); it != peers_.end())
+            AppendFramed(it->second.control, MessageKind::Despawn, body);
     for (auto& [pid, p] : peers_)
-        std::erase_if(p.pendingSpawns, [&](const engine::Ref<NetworkObject>& r) { return r.get() == &o || !r; });
+        std::erase_if(p.pendingSpawns,
+                      [&](const engine::Ref<NetworkObject>& r) { return r.get() == &o || !r; });
     o.observers_.clear();
     objects_.erase(id);
     FinishLocalDespawn(o);
@@ -574,15 +593,18 @@ void Session::SpawnPlayerObject(ClientId id) {
     if (tid == 0) return;
     const engine::Template* t = manager_.FindTemplate(tid);
     if (!t) {
-        Debug::LogError(Str("The player template id ", tid, " is not registered; client ", id, " gets no player object"));
+        Debug::LogError(
+            Str("The player template id ", tid, " is not registered; client ", id, " gets no player object"));
         return;
     }
     engine::Engine::Scope scope(manager_.engine());
     engine::GameObject* go = engine::Instantiate(*t);
-    if (auto* o = go->GetComponent<NetworkObject>()) o->SpawnAsPlayerObject(id, manager_.playerObjectDestroyWithScene);
+    if (auto* o = go->GetComponent<NetworkObject>())
+        o->SpawnAsPlayerObject(id, manager_.playerObjectDestroyWithScene);
 }
 
-void Session::QueueServerCall(const NetworkBehaviour& b, uint32_t callId, std::span<const uint8_t> parameters) {
+void Session::QueueServerCall(const NetworkBehaviour& b, uint32_t callId,
+                              std::span<const uint8_t> parameters) {
     auto it = peers_.find(kServerClientId);
     if (role_ != Role::Client || it == peers_.end()) return;
     std::vector<uint8_t> body;
@@ -707,7 +729,8 @@ void Session::FlushPeer(Peer& p) {
         transport_->Send(p.connection, static_cast<uint8_t>(Channel::Control), Delivery::Reliable, p.control);
         p.control.clear();
     }
-    for (auto& [d, bytes] : p.motion) transport_->Send(p.connection, static_cast<uint8_t>(Channel::Motion), d, bytes);
+    for (auto& [d, bytes] : p.motion)
+        transport_->Send(p.connection, static_cast<uint8_t>(Channel::Motion), d, bytes);
     p.motion.clear();
 }
 

@@ -63,7 +63,7 @@ private:
     struct Peer {
         ClientId id = kServerClientId;
         ConnectionId connection = kNoConnection;
-        std::vector<uint8_t> control;                                  // framed messages for channel 0
+        std::vector<uint8_t> control;                                   // framed messages for channel 0
         std::vector<std::pair<Delivery, std::vector<uint8_t>>> motion;  // packets for channel 1, in order
         std::vector<engine::Ref<NetworkObject>> pendingSpawns;
         int malformed = 0;

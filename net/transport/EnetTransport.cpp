@@ -63,7 +63,9 @@ EnetTransport::EnetTransport(EnetSettings settings, std::unique_ptr<RelayBinding
                              std::unique_ptr<PayloadCodec> codec)
     : settings_(std::move(settings)), binding_(std::move(binding)), codec_(std::move(codec)) {}
 
-EnetTransport::~EnetTransport() { Shutdown(static_cast<uint32_t>(DisconnectReason::Shutdown)); }
+EnetTransport::~EnetTransport() {
+    Shutdown(static_cast<uint32_t>(DisconnectReason::Shutdown));
+}
 
 bool EnetTransport::CreateHost(bool server) {
     if (host_) {
@@ -76,17 +78,20 @@ bool EnetTransport::CreateHost(bool server) {
     }
     ENetAddress bindAddress;
     if (server) {
-        const std::string& bindText = settings_.listenAddress.empty() ? settings_.address : settings_.listenAddress;
+        const std::string& bindText =
+            settings_.listenAddress.empty() ? settings_.address : settings_.listenAddress;
         if (!ResolveAddress(bindText, settings_.port, bindAddress)) {
             Debug::LogError(Str("ENet transport: cannot resolve the listen address '", bindText, "'"));
             ReleaseEnet();
             return false;
         }
     }
-    host_ = enet_host_create(server ? &bindAddress : nullptr, server ? settings_.maxConnections : 1, kChannelCount, 0, 0);
+    host_ = enet_host_create(server ? &bindAddress : nullptr, server ? settings_.maxConnections : 1,
+                             kChannelCount, 0, 0);
     if (!host_) {
         if (server)
-            Debug::LogError(Str("ENet transport: cannot listen on ", settings_.listenAddress.empty() ? settings_.address : settings_.listenAddress,
+            Debug::LogError(Str("ENet transport: cannot listen on ",
+                                settings_.listenAddress.empty() ? settings_.address : settings_.listenAddress,
                                 ":", settings_.port, " (address in use or not local)"));
         else
             Debug::LogError("ENet transport: cannot create the client socket");
@@ -108,7 +113,9 @@ bool EnetTransport::CreateHost(bool server) {
     return true;
 }
 
-bool EnetTransport::StartServer() { return CreateHost(true); }
+bool EnetTransport::StartServer() {
+    return CreateHost(true);
+}
 
 bool EnetTransport::StartClient() {
     if (!CreateHost(false)) return false;
@@ -166,7 +173,8 @@ void EnetTransport::Shutdown(uint32_t reason) {
     ReleaseEnet();
 }
 
-bool EnetTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) {
+bool EnetTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery,
+                         std::span<const uint8_t> payload) {
     auto it = peers_.find(to);
     if (it == peers_.end() || channel >= kChannelCount) return false;
     std::span<const uint8_t> bytes = payload;
@@ -202,14 +210,17 @@ void EnetTransport::Closed(ConnectionId id) {
     if (id == serverConnection_) serverConnection_ = kNoConnection;
 }
 
-int EnetTransport::Intercept(ENetEvent* event) { return binding_ ? binding_->Intercept(host_, event) : 0; }
+int EnetTransport::Intercept(ENetEvent* event) {
+    return binding_ ? binding_->Intercept(host_, event) : 0;
+}
 
 void EnetTransport::Pump() {
     if (!host_) return;
     if (binding_pending_) {
         enet_host_service(host_, nullptr, 0);  // lets the intercept hook see the relay's answers
         switch (binding_->Poll(host_)) {
-            case RelayBinding::State::Pending: return;
+            case RelayBinding::State::Pending:
+                return;
             case RelayBinding::State::Failed:
                 binding_pending_ = false;
                 Debug::LogError(Str("ENet transport: ", binding_->failure()));
@@ -227,9 +238,10 @@ void EnetTransport::Pump() {
             case ENET_EVENT_TYPE_CONNECT: {
                 if (server_) {
                     if (ev.data != kProtocolVersion) {
-                        Debug::LogError(Str("ENet transport: refused a client with protocol version ", ev.data,
-                                            " (this server speaks ", kProtocolVersion, ")"));
-                        enet_peer_disconnect(ev.peer, static_cast<uint32_t>(DisconnectReason::VersionMismatch));
+                        Debug::LogError(Str("ENet transport: refused a client with protocol version ",
+                                            ev.data, " (this server speaks ", kProtocolVersion, ")"));
+                        enet_peer_disconnect(ev.peer,
+                                             static_cast<uint32_t>(DisconnectReason::VersionMismatch));
                         ev.peer->data = nullptr;
                         break;
                     }
@@ -253,8 +265,9 @@ void EnetTransport::Pump() {
                 ConnectionId id = IdOf(ev.peer);
                 if (id && peers_.count(id)) {
                     TransportEvent out = TransportEvent::Of(TransportEvent::Kind::Data, id);
-    out.channel = ev.channelID;
-                    out.delivery = (ev.packet->flags & ENET_PACKET_FLAG_RELIABLE) ? Delivery::Reliable : Delivery::Unreliable;
+                    out.channel = ev.channelID;
+                    out.delivery = (ev.packet->flags & ENET_PACKET_FLAG_RELIABLE) ? Delivery::Reliable
+                                                                                  : Delivery::Unreliable;
                     std::span<const uint8_t> data(ev.packet->data, ev.packet->dataLength);
                     bool ok = true;
                     if (codec_) {
@@ -268,11 +281,14 @@ void EnetTransport::Pump() {
                         s.packetsReceived += 1;
                         events_.push_back(std::move(out));
                     } else if (out.delivery == Delivery::Reliable) {
-                        Debug::LogError("ENet transport: a reliable packet failed its check; ending the connection");
+                        Debug::LogError(
+                            "ENet transport: a reliable packet failed its check; ending the connection");
                         enet_peer_disconnect(ev.peer, static_cast<uint32_t>(DisconnectReason::Malformed));
                         ev.peer->data = nullptr;
                         Closed(id);
-                        events_.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, id, static_cast<uint32_t>(DisconnectReason::Malformed)));
+                        events_.push_back(
+                            TransportEvent::Of(TransportEvent::Kind::Disconnected, id,
+                                               static_cast<uint32_t>(DisconnectReason::Malformed)));
                     } else {
                         Debug::LogError("ENet transport: dropped an unreliable packet that failed its check");
                     }
@@ -289,7 +305,8 @@ void EnetTransport::Pump() {
                 ev.peer->data = nullptr;
                 break;
             }
-            case ENET_EVENT_TYPE_NONE: break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
         }
     }
     CollectTotals();

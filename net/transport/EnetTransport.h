@@ -15,9 +15,9 @@ namespace net {
 
 struct EnetSettings {
     std::string address = "127.0.0.1";  // client: the server's address; server: bound when no listen address
-    uint16_t port = 7777;               // client: the server's port; server: the port bound (0 = any free one)
-    std::string listenAddress;          // server: the address to bind ("0.0.0.0" for all interfaces)
-    uint32_t maxConnections = 16;       // server: clients at once
+    uint16_t port = 7777;          // client: the server's port; server: the port bound (0 = any free one)
+    std::string listenAddress;     // server: the address to bind ("0.0.0.0" for all interfaces)
+    uint32_t maxConnections = 16;  // server: clients at once
     uint32_t disconnectTimeoutMs = 10000;  // a silent connection is dropped after this long (ms)
     uint32_t connectTimeoutMs = 5000;      // a connect attempt gives up after this long (ms)
     uint32_t pingIntervalMs = 500;         // keep-alive interval when nothing else is sent (ms)

@@ -16,7 +16,8 @@ public:
     bool StartServer() override { return inner_->StartServer(); }
     bool StartClient() override { return inner_->StartClient(); }
     void Shutdown(uint32_t reason) override { inner_->Shutdown(reason); }
-    bool Send(ConnectionId to, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) override {
+    bool Send(ConnectionId to, uint8_t channel, Delivery delivery,
+              std::span<const uint8_t> payload) override {
         if (delivery == Delivery::Unreliable && std::uniform_real_distribution<float>(0, 1)(rng_) < drop_) {
             ++dropped_;
             return true;

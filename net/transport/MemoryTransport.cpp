@@ -12,7 +12,9 @@ struct MemoryNetwork::Endpoint {
 
 MemoryTransport::MemoryTransport(std::shared_ptr<MemoryNetwork> network) : network_(std::move(network)) {}
 
-MemoryTransport::~MemoryTransport() { Shutdown(0); }
+MemoryTransport::~MemoryTransport() {
+    Shutdown(0);
+}
 
 bool MemoryTransport::StartServer() {
     if (self_ || network_->server) return false;
@@ -54,7 +56,8 @@ void MemoryTransport::Shutdown(uint32_t reason) {
     self_.reset();
 }
 
-bool MemoryTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) {
+bool MemoryTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery,
+                           std::span<const uint8_t> payload) {
     if (!self_) return false;
     std::shared_ptr<MemoryNetwork::Endpoint> target;
     ConnectionId from = to;
@@ -83,7 +86,8 @@ void MemoryTransport::Disconnect(ConnectionId who, uint32_t reason) {
     if (self_->server) {
         auto it = network_->clients.find(who);
         if (it == network_->clients.end()) return;
-        if (auto c = it->second.lock()) c->inbox.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, who, reason));
+        if (auto c = it->second.lock())
+            c->inbox.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, who, reason));
         network_->clients.erase(it);
     } else {
         Shutdown(reason);
@@ -102,7 +106,8 @@ bool MemoryTransport::Poll(TransportEvent& out) {
     return true;
 }
 
-void MemoryTransport::Inject(ConnectionId from, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) {
+void MemoryTransport::Inject(ConnectionId from, uint8_t channel, Delivery delivery,
+                             std::span<const uint8_t> payload) {
     if (!self_) return;
     TransportEvent ev = TransportEvent::Of(TransportEvent::Kind::Data, from);
     ev.channel = channel;

@@ -57,7 +57,8 @@ public:
     // Ends every connection (telling the other sides when possible) and releases the socket.
     virtual void Shutdown(uint32_t reason) = 0;
 
-    virtual bool Send(ConnectionId to, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) = 0;
+    virtual bool Send(ConnectionId to, uint8_t channel, Delivery delivery,
+                      std::span<const uint8_t> payload) = 0;
     virtual void Disconnect(ConnectionId who, uint32_t reason) = 0;
     // Takes the next event, if any, without blocking.
     virtual bool Poll(TransportEvent& out) = 0;

@@ -16,7 +16,9 @@ int32_t QuantizeAxis(float v) {
 }
 }  // namespace
 
-QuantizedPosition QuantizePosition(engine::Vector3 p) { return {QuantizeAxis(p.x), QuantizeAxis(p.y), QuantizeAxis(p.z)}; }
+QuantizedPosition QuantizePosition(engine::Vector3 p) {
+    return {QuantizeAxis(p.x), QuantizeAxis(p.y), QuantizeAxis(p.z)};
+}
 
 engine::Vector3 DequantizePosition(QuantizedPosition q) {
     return {q.x / kPositionUnitsPerMetre, q.y / kPositionUnitsPerMetre, q.z / kPositionUnitsPerMetre};

@@ -31,7 +31,9 @@ template <class T>
 struct ValueCodec;  // specialised for every replicable type
 
 namespace detail {
-inline uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+inline uint32_t Bits(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
 inline bool ReadFiniteF32(ByteReader& r, float& v) {
     if (!r.F32(v)) return false;
     if (!std::isfinite(v)) return r.Fail("a float value is not finite");
@@ -136,7 +138,8 @@ template <>
 struct ValueCodec<engine::Color> : detail::FloatsCodec<engine::Color, 4> {
     static constexpr const char* kName = "Color";
 };
-static_assert(sizeof(engine::Vector3) == 12 && sizeof(engine::Quaternion) == 16 && sizeof(engine::Color) == 16);
+static_assert(sizeof(engine::Vector3) == 12 && sizeof(engine::Quaternion) == 16 &&
+              sizeof(engine::Color) == 16);
 
 template <>
 struct ValueCodec<bool> : detail::PlainDelta<bool, ValueCodec<bool>> {

@@ -81,18 +81,22 @@ TEST_F(HostileTest, MalformedMessagesAreDroppedAndLogged) {
         {"unknown kind", Frame(net::MessageKind(0x42), {}), 0, "unknown message kind 66"},
         {"clients do not spawn", Frame(net::MessageKind::Spawn, Var(99)), 0, "clients do not spawn objects"},
         {"variable the component lacks", Delta(mineB, 1ull << 40, {}), 0, "does not have"},
-        {"no such component", Frame(net::MessageKind::VariableDelta, Cat({Var(mineB), Var(9), Var(1), {0}})), 0,
-         "has no networked component 9"},
+        {"no such component", Frame(net::MessageKind::VariableDelta, Cat({Var(mineB), Var(9), Var(1), {0}})),
+         0, "has no networked component 9"},
         {"bool of 2", Delta(mineB, 1 << 2, {2}), 0, "neither 0 nor 1"},
         {"NaN float", Delta(mineB, 1 << 0, Var(uint64_t{0x7FC00000} << 1)), 0, "not finite"},  // zigzag
-        {"float out of range", Delta(mineB, 1 << 0, Var(uint64_t{1} << 40)), 0, "float change is out of range"},
+        {"float out of range", Delta(mineB, 1 << 0, Var(uint64_t{1} << 40)), 0,
+         "float change is out of range"},
         {"broken UTF-8", Delta(mineB, 1 << 6, {2, 0xC3, 0x28}), 0, "not valid UTF-8"},
-        {"string over capacity", Delta(mineB, 1 << 6, Cat({{30}, Bytes(30, 'a')})), 0, "longer than its capacity"},
+        {"string over capacity", Delta(mineB, 1 << 6, Cat({{30}, Bytes(30, 'a')})), 0,
+         "longer than its capacity"},
         {"bytes after the values", Delta(mineB, 1 << 1, {2, 7}), 0, "shorter than its contents"},
         {"groups out of order", Delta(mineB, 1 << 1, {2, 0, 2, 2}), 0, "variable groups are out of order"},
-        {"someone else's object", Delta(mineA, 1 << 1, {2}), 0, "client 2 wrote variables of 'Player', which client 1 owns"},
+        {"someone else's object", Delta(mineA, 1 << 1, {2}), 0,
+         "client 2 wrote variables of 'Player', which client 1 owns"},
         {"call cut short", Call(mineB, 0, kSpawnPlayer, Var(2)), 0, "shorter than its contents"},
-        {"call with extra bytes", Call(mineB, 0, kSpawnPlayer, {2, 0, 0, 0}), 0, "unexpected bytes after the call"},
+        {"call with extra bytes", Call(mineB, 0, kSpawnPlayer, {2, 0, 0, 0}), 0,
+         "unexpected bytes after the call"},
         {"unknown call", Call(mineB, 0, 12345, {}), 0, "no server call with id 12345"},
         {"unknown sample kind", Cat({Var(mineB), {7}}), 1, "unknown transform sample kind"},
         {"position out of range", Cat({Var(mineB), {1}, Var(0xFFFFFFF0u), {0, 0}}), 1, "out of range"},
@@ -122,7 +126,8 @@ TEST_F(HostileTest, MalformedMessagesAreDroppedAndLogged) {
 
 TEST_F(HostileTest, MessagesAfterAMalformedOneStillApply) {
     LogCapture log;
-    SendFromB(Cat({Delta(mineB, 1 << 2, {2}), Delta(mineB, 1 << 1, {10})}));  // lights = 2 (bad), then gear = 5
+    SendFromB(
+        Cat({Delta(mineB, 1 << 2, {2}), Delta(mineB, 1 << 1, {10})}));  // lights = 2 (bad), then gear = 5
     EXPECT_TRUE(log.HasError("neither 0 nor 1"));
     EXPECT_EQ(host->PlayerOf(2)->changes, (std::vector<std::string>{"gear 0->5"}));
     // A change to an object that is gone is stepped over quietly.

@@ -31,11 +31,21 @@ inline std::string Fmt(float v) {
     o << v;
     return o.str();
 }
-inline std::string Fmt(int32_t v) { return std::to_string(v); }
-inline std::string Fmt(bool v) { return v ? "true" : "false"; }
-inline std::string Fmt(Vector3 v) { return "(" + Fmt(v.x) + "," + Fmt(v.y) + "," + Fmt(v.z) + ")"; }
-inline std::string Fmt(Quaternion q) { return "(" + Fmt(q.x) + "," + Fmt(q.y) + "," + Fmt(q.z) + "," + Fmt(q.w) + ")"; }
-inline std::string Fmt(Color c) { return "(" + Fmt(c.r) + "," + Fmt(c.g) + "," + Fmt(c.b) + "," + Fmt(c.a) + ")"; }
+inline std::string Fmt(int32_t v) {
+    return std::to_string(v);
+}
+inline std::string Fmt(bool v) {
+    return v ? "true" : "false";
+}
+inline std::string Fmt(Vector3 v) {
+    return "(" + Fmt(v.x) + "," + Fmt(v.y) + "," + Fmt(v.z) + ")";
+}
+inline std::string Fmt(Quaternion q) {
+    return "(" + Fmt(q.x) + "," + Fmt(q.y) + "," + Fmt(q.z) + "," + Fmt(q.w) + ")";
+}
+inline std::string Fmt(Color c) {
+    return "(" + Fmt(c.r) + "," + Fmt(c.g) + "," + Fmt(c.b) + "," + Fmt(c.a) + ")";
+}
 template <size_t N>
 std::string Fmt(const net::FixedString<N>& s) {
     return "'" + s.str() + "'";
@@ -59,11 +69,14 @@ public:
         ClientId sender;
     };
     ServerCall<uint64_t, int32_t, int32_t> spawnPlayer{
-        this, 3411413528u, "SpawnPlayer", [this](const ServerCallParams& p, uint64_t player, int32_t moto, int32_t spawner) {
-            calls.push_back({"SpawnPlayer " + std::to_string(player) + " " + Fmt(moto) + " " + Fmt(spawner), p.senderClientId});
+        this, 3411413528u, "SpawnPlayer",
+        [this](const ServerCallParams& p, uint64_t player, int32_t moto, int32_t spawner) {
+            calls.push_back({"SpawnPlayer " + std::to_string(player) + " " + Fmt(moto) + " " + Fmt(spawner),
+                             p.senderClientId});
         }};
     ServerCall<Vector3, Quaternion, int32_t> spawnRagdoll{
-        this, 1471296173u, "SpawnRagdoll", [this](const ServerCallParams& p, Vector3 at, Quaternion rot, int32_t id) {
+        this, 1471296173u, "SpawnRagdoll",
+        [this](const ServerCallParams& p, Vector3 at, Quaternion rot, int32_t id) {
             calls.push_back({"SpawnRagdoll " + Fmt(at) + " " + Fmt(rot) + " " + Fmt(id), p.senderClientId});
         }};
 
@@ -87,8 +100,9 @@ public:
 private:
     template <class T>
     void Watch(NetworkVariable<T>& v) {
-        v.OnValueChanged.AddListener(
-            [this, &v](T previous, T current) { changes.push_back(v.name() + " " + Fmt(previous) + "->" + Fmt(current)); });
+        v.OnValueChanged.AddListener([this, &v](T previous, T current) {
+            changes.push_back(v.name() + " " + Fmt(previous) + "->" + Fmt(current));
+        });
     }
 };
 
@@ -101,7 +115,7 @@ struct Game {
     net::NetworkManager* manager = nullptr;
     net::NetworkTransport* transport = nullptr;
     std::vector<std::string> events;  // the manager's callbacks, in order
-    ~Game() { engine.reset(); }  // its teardown still raises callbacks that write `events`
+    ~Game() { engine.reset(); }       // its teardown still raises callbacks that write `events`
 
     template <class Fn>
     auto In(Fn&& fn) {
@@ -133,7 +147,8 @@ class NetFixture : public ::testing::Test {
 protected:
     static constexpr float kDt = 1.0f / 60.0f;
     std::vector<std::unique_ptr<Game>> games;
-    std::function<std::unique_ptr<net::Transport>(std::unique_ptr<net::Transport>)> wrap;  // applied to every game
+    std::function<std::unique_ptr<net::Transport>(std::unique_ptr<net::Transport>)>
+        wrap;  // applied to every game
 
     Game& NewGame(const std::string& name) {
         games.push_back(std::make_unique<Game>());
@@ -152,10 +167,14 @@ protected:
             auto* ev = &g.events;
             g.manager->OnServerStarted.AddListener([ev] { ev->push_back("server started"); });
             g.manager->OnClientStarted.AddListener([ev] { ev->push_back("client started"); });
-            g.manager->OnServerStopped.AddListener([ev](bool host) { ev->push_back(Str("server stopped ", host)); });
-            g.manager->OnClientStopped.AddListener([ev](bool host) { ev->push_back(Str("client stopped ", host)); });
-            g.manager->OnClientConnectedCallback.AddListener([ev](ClientId id) { ev->push_back(Str("connected ", id)); });
-            g.manager->OnClientDisconnectCallback.AddListener([ev](ClientId id) { ev->push_back(Str("disconnected ", id)); });
+            g.manager->OnServerStopped.AddListener(
+                [ev](bool host) { ev->push_back(Str("server stopped ", host)); });
+            g.manager->OnClientStopped.AddListener(
+                [ev](bool host) { ev->push_back(Str("client stopped ", host)); });
+            g.manager->OnClientConnectedCallback.AddListener(
+                [ev](ClientId id) { ev->push_back(Str("connected ", id)); });
+            g.manager->OnClientDisconnectCallback.AddListener(
+                [ev](ClientId id) { ev->push_back(Str("disconnected ", id)); });
         });
         return g;
     }

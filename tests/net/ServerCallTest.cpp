@@ -35,14 +35,15 @@ TEST_F(ServerCallTest, OwnerCallRunsOnTheServer) {
 
 TEST_F(ServerCallTest, NonOwnerCallIsRefusedWhenSent) {
     Game& host = StartHost();
-    Game& a = JoinClient();
+    JoinClient();
     Game& b = JoinClient();
     Settle();
     LogCapture log;
     b.In([&] { b.PlayerOf(1)->spawnPlayer(2, 0, 0); });
     host.In([&] { host.PlayerOf(2)->spawnRagdoll(Vector3(), Quaternion::identity(), 2); });
     EXPECT_EQ(log.Count(LogLevel::Error, "Refused server call"), 2);
-    EXPECT_TRUE(log.HasError("Refused server call SpawnPlayer (3411413528) on object 'Player': client 2 does not own"));
+    EXPECT_TRUE(log.HasError(
+        "Refused server call SpawnPlayer (3411413528) on object 'Player': client 2 does not own"));
     Settle();
     EXPECT_TRUE(host.PlayerOf(1)->calls.empty());
     EXPECT_TRUE(host.PlayerOf(2)->calls.empty());
@@ -50,7 +51,7 @@ TEST_F(ServerCallTest, NonOwnerCallIsRefusedWhenSent) {
 
 TEST_F(ServerCallTest, NonOwnerCallIsRefusedWhenReceived) {
     Game& host = StartHost();
-    Game& a = JoinClient();
+    JoinClient();
     Game& b = JoinClient();
     Settle();
     // Client 2 goes around its own check and sends a call for client 1's object.
@@ -65,7 +66,8 @@ TEST_F(ServerCallTest, NonOwnerCallIsRefusedWhenReceived) {
     auto& t = b.manager->session()->transport();
     t.Send(t.serverConnection(), 0, net::Delivery::Reliable, packet);
     Settle();
-    EXPECT_TRUE(log.HasError("Refused server call SpawnPlayer (3411413528) on 'Player' from client 2: it does not own"));
+    EXPECT_TRUE(log.HasError(
+        "Refused server call SpawnPlayer (3411413528) on 'Player' from client 2: it does not own"));
     EXPECT_TRUE(host.PlayerOf(1)->calls.empty());
 }
 

@@ -19,14 +19,15 @@ TEST_F(SessionTest, EveryPeerGetsEveryPlayerObject) {
     EXPECT_EQ(a.manager->LocalClientId(), 1u);
     EXPECT_EQ(b.manager->LocalClientId(), 2u);
     EXPECT_EQ(host.manager->ConnectedClientsIds(), (std::vector<ClientId>{0, 1, 2}));
-    EXPECT_EQ(host.events, (std::vector<std::string>{"server started", "client started", "connected 0", "connected 1",
-                                                      "connected 2"}));
+    EXPECT_EQ(host.events, (std::vector<std::string>{"server started", "client started", "connected 0",
+                                                     "connected 1", "connected 2"}));
     EXPECT_EQ(a.events, (std::vector<std::string>{"client started", "connected 1"}));
 
     for (Game* g : {&host, &a, &b}) {
         for (ClientId id : {0, 1, 2}) {
             Probe* p = g->PlayerOf(id);
-            ASSERT_NE(p, nullptr) << "client " << id << " has no player object on peer " << g->manager->LocalClientId();
+            ASSERT_NE(p, nullptr) << "client " << id << " has no player object on peer "
+                                  << g->manager->LocalClientId();
             EXPECT_EQ(p->OwnerClientId(), id);
             EXPECT_EQ(p->IsOwner(), id == g->manager->LocalClientId());
             EXPECT_EQ(p->IsLocalPlayer(), id == g->manager->LocalClientId());
@@ -62,7 +63,8 @@ TEST_F(SessionTest, HostShutdownStopsTheClients) {
     ASSERT_TRUE(StepUntil([&] { return !a.manager->IsListening() && !b.manager->IsListening(); }));
     for (Game* c : {&a, &b}) {
         std::vector<std::string> tail(c->events.end() - 2, c->events.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{Str("disconnected ", c == &a ? 1 : 2), "client stopped 0"}));
+        EXPECT_EQ(tail,
+                  (std::vector<std::string>{Str("disconnected ", c == &a ? 1 : 2), "client stopped 0"}));
     }
     std::vector<std::string> hostTail(host.events.end() - 2, host.events.end());
     EXPECT_EQ(hostTail, (std::vector<std::string>{"client stopped 1", "server stopped 1"}));
@@ -107,7 +109,8 @@ TEST_F(SessionTest, ServerSpawnsAndDespawnsObjects) {
     Game& a = JoinClient();
     Settle();
     uint64_t id = host.In([&] {
-        GameObject* go = Instantiate(*host.manager->FindTemplate(kPropTemplate), Vector3(1, 2, 3), Quaternion::identity());
+        GameObject* go =
+            Instantiate(*host.manager->FindTemplate(kPropTemplate), Vector3(1, 2, 3), Quaternion::identity());
         go->GetComponent<Probe>()->gear = 7;  // set up before spawning
         EXPECT_TRUE(go->GetComponent<net::NetworkObject>()->SpawnWithOwnership(1));
         return go->GetComponent<net::NetworkObject>()->NetworkObjectId();

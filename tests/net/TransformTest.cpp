@@ -25,7 +25,8 @@ TEST_F(TransformTest, RemoteCopiesMoveSmoothlyAndComeToRest) {
     int movingFrames = 0;
     for (int f = 1; f <= 120; ++f) {
         a.In([&] {
-            mine->transform()->SetPositionAndRotation(Vector3(speed * kDt * f, 0, 0), Quaternion::Euler(0, f * 0.5f, 0));
+            mine->transform()->SetPositionAndRotation(Vector3(speed * kDt * f, 0, 0),
+                                                      Quaternion::Euler(0, f * 0.5f, 0));
         });
         Step();
         float x = seenByB->position().x;
@@ -68,20 +69,25 @@ TEST_F(TransformTest, TeleportJumpsWithoutBlending) {
         a.In([&] { mine->transform()->setPosition(Vector3(0.1f * f, 0, 0)); });
         Step();
     }
-    a.In([&] { mine->GetComponent<net::NetworkTransform>()->Teleport(Vector3(500, 10, -300), Quaternion::identity()); });
+    a.In([&] {
+        mine->GetComponent<net::NetworkTransform>()->Teleport(Vector3(500, 10, -300), Quaternion::identity());
+    });
     bool arrived = false;
     for (int f = 0; f < 20 && !arrived; ++f) {
         Step();
         Vector3 p = remote->position();
         arrived = Vector3::Distance(p, Vector3(500, 10, -300)) < kQuantum;
-        EXPECT_TRUE(arrived || p.x < 2.5f) << "the remote copy was shown between the old and new place: " << p.ToString();
+        EXPECT_TRUE(arrived || p.x < 2.5f)
+            << "the remote copy was shown between the old and new place: " << p.ToString();
     }
     EXPECT_TRUE(arrived);
     Step(30);
     EXPECT_LT(Vector3::Distance(remote->position(), Vector3(500, 10, -300)), kQuantum);
 
     LogCapture log;
-    host.In([&] { host.PlayerOf(1)->GetComponent<net::NetworkTransform>()->Teleport(Vector3(), Quaternion::identity()); });
+    host.In([&] {
+        host.PlayerOf(1)->GetComponent<net::NetworkTransform>()->Teleport(Vector3(), Quaternion::identity());
+    });
     EXPECT_TRUE(log.HasError("Refused to teleport object 'Player'"));
 }
 
@@ -113,8 +119,9 @@ TEST_F(TransformTest, PeersConvergeWhenAFifthOfUnreliablePacketsAreLost) {
             ++f;
             float t = f * kDt;
             a.In([&] {
-                mine->transform()->SetPositionAndRotation(Vector3(10 * std::sin(t), 0.2f * t, 10 * std::cos(t)),
-                                                          Quaternion::Euler(0, t * 57.3f, 5 * std::sin(3 * t)));
+                mine->transform()->SetPositionAndRotation(
+                    Vector3(10 * std::sin(t), 0.2f * t, 10 * std::cos(t)),
+                    Quaternion::Euler(0, t * 57.3f, 5 * std::sin(3 * t)));
                 mine->speed = t;
                 if (f % 7 == 0) mine->gear = f / 7;
             });
@@ -137,7 +144,8 @@ TEST_F(TransformTest, PeersConvergeWhenAFifthOfUnreliablePacketsAreLost) {
         for (Game* g : {&a, &b}) {
             Probe* p = g->PlayerOf(0);
             EXPECT_EQ(p->target.value(), hostOwned->target.value());
-            EXPECT_LT(Vector3::Distance(p->transform()->position(), hostOwned->transform()->position()), kQuantum)
+            EXPECT_LT(Vector3::Distance(p->transform()->position(), hostOwned->transform()->position()),
+                      kQuantum)
                 << "burst " << burst << ", peer " << g->manager->LocalClientId();
         }
     }

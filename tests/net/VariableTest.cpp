@@ -56,7 +56,7 @@ TEST_F(VariableTest, OnlyChangesAreSent) {
     Settle();
     uint64_t sent = a.manager->GetConnectionStats(0).bytesSent;
     a.In([&] {
-        mine->gear = 2;  // the same value
+        mine->gear = 2;   // the same value
         mine->speed = 1;  // changed and changed back within one tick
         mine->speed = 0;
     });
@@ -126,7 +126,8 @@ TEST_F(VariableTest, WriteByNonOwnerIsRefused) {
     EXPECT_TRUE(log.HasError("client 2 does not own it (owner: client 1)"));
     Settle();
     for (Game* g : {&host, &a, &b})
-        for (ClientId id : {0, 1, 2}) EXPECT_EQ(g->PlayerOf(id)->speed.value(), 0) << "peer " << g->manager->LocalClientId();
+        for (ClientId id : {0, 1, 2})
+            EXPECT_EQ(g->PlayerOf(id)->speed.value(), 0) << "peer " << g->manager->LocalClientId();
 }
 
 TEST(FixedString, CutsAtCharacterBoundary) {
@@ -143,7 +144,7 @@ TEST(FixedString, CutsAtCharacterBoundary) {
         {std::string(28, 'x') + "é", std::string(28, 'x')},  // é needs 2 bytes, 1 is left
         {std::string(27, 'x') + "é", std::string(27, 'x') + "é"},
         {std::string(26, 'x') + "€z", std::string(26, 'x') + "€"},  // € is 3 bytes
-        {std::string(27, 'x') + "😀", std::string(27, 'x')},        // 4 bytes
+        {std::string(27, 'x') + "😀", std::string(27, 'x')},         // 4 bytes
     };
     for (const Case& c : cases) {
         FixedString32 s(c.in);

@@ -21,7 +21,8 @@ TEST(Wire, VariableLengthIntegersRoundTrip) {
         uint64_t value;
         size_t bytes;
     };
-    const Case cases[] = {{0, 1}, {127, 1}, {128, 2}, {16383, 2}, {16384, 3}, {0xFFFFFFFFull, 5}, {UINT64_MAX, 10}};
+    const Case cases[] = {{0, 1},     {127, 1},           {128, 2},        {16383, 2},
+                          {16384, 3}, {0xFFFFFFFFull, 5}, {UINT64_MAX, 10}};
     for (const Case& c : cases) {
         Bytes b;
         ByteWriter(b).VarU64(c.value);
@@ -39,7 +40,9 @@ TEST(Wire, VariableLengthIntegersRoundTrip) {
         int32_t back;
         ASSERT_TRUE(r.VarI32(back));
         EXPECT_EQ(back, v);
-        if (v >= -64 && v <= 63) EXPECT_EQ(b.size(), 1u) << v;  // small magnitudes of either sign stay short
+        if (v >= -64 && v <= 63) {
+            EXPECT_EQ(b.size(), 1u) << v;
+        }  // small magnitudes of either sign stay short
     }
 }
 
@@ -124,9 +127,12 @@ TEST(Wire, Utf8Validation) {
         bool valid;
     };
     const Case cases[] = {
-        {"", true},           {"Olá, ç€😀", true},  {"\xC3", false},         {"\xC3\x28", false},
-        {"\xC0\xAF", false},  // overlong '/'
-        {"\xED\xA0\x80", false},  // a surrogate
+        {"", true},
+        {"Olá, ç€😀", true},
+        {"\xC3", false},
+        {"\xC3\x28", false},
+        {"\xC0\xAF", false},          // overlong '/'
+        {"\xED\xA0\x80", false},      // a surrogate
         {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
         {"\xFF", false},
     };
