@@ -205,8 +205,10 @@ void BuildBike(GameObject& root, const BikeData& d) {
              {-0.22f, barY - 0.1f, 0.02f});
         Part(*handles, bikeparts::kSignalRight, Ball(0.035f), Lamp("SignalRight", {0.9f, 0.55f, 0.1f, 1}, {3, 1.6f, 0.2f, 1}),
              {0.22f, barY - 0.1f, 0.02f});
-        Part(*handles, "Mirror", RBox({0.09f, 0.06f, 0.02f}, 0.02f), metal, {-0.3f, barY + 0.18f, -0.1f});
-        Part(*handles, "Mirror", RBox({0.09f, 0.06f, 0.02f}, 0.02f), metal, {0.3f, barY + 0.18f, -0.1f});
+        for (float side : {-1.0f, 1.0f}) {
+            Part(*handles, "MirrorStem", Cyl(0.008f, 0.2f), trim, {side * 0.28f, barY + 0.09f, -0.11f}, {0, 0, side * 12});
+            Part(*handles, "Mirror", RBox({0.09f, 0.06f, 0.02f}, 0.02f), metal, {side * 0.3f, barY + 0.2f, -0.1f});
+        }
     }
     GameObject* frontWheel = VisualWheel(*handles, bikeparts::kFrontWheel, {0, d.frontRadius, 0}, d.frontRadius, pedal,
                                          rubber, metal);
