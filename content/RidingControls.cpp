@@ -25,7 +25,7 @@ GameObject* BuildRidingControls() {
     ui::Canvas* canvas = ui::CreateCanvas("RidingControls");
     Transform* root = canvas->transform();
     const float size = 128;
-    const ButtonSpec specs[] = {
+    const ButtonSpec buttons[] = {
         {"Forward", "Forward", "GÁS", 1, KeyCode::W, KeyCode::UpArrow, {1, 0}, {-110, 250}},
         {"Backward", "Backward", "FREIO", -1, KeyCode::S, KeyCode::DownArrow, {1, 0}, {-110, 100}},
         {"Wheelie", "Wheelie", "GRAU", 1, KeyCode::Space, KeyCode::None, {1, 0}, {-260, 175}},
@@ -33,7 +33,7 @@ GameObject* BuildRidingControls() {
         {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, {0, 0}, {110, 110}},
         {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, {0, 0}, {260, 110}},
     };
-    for (const auto& s : specs) {
+    for (const auto& s : buttons) {
         ui::Button* b = ui::CreateButton(root, s.name, s.label, ui::Button::Style::Riding);
         b->rectTransform()->Place(s.anchor, {size, size}, s.offset);
         b->gameObject()->tag = s.tag;

@@ -107,8 +107,8 @@ void main() {
         vec3 v = normalize(u_cameraPosition - v_world);
         vec3 h = normalize(u_sunDirection + v);
         float power = mix(8.0, 96.0, u_glossiness);
-        float spec = pow(max(dot(n, h), 0.0), power) * u_glossiness * step(0.0001, ndl);
-        c = base.rgb * (ambient + u_sunColor * ndl * shadow) + u_sunColor * spec * shadow * 0.5;
+        float specular = pow(max(dot(n, h), 0.0), power) * u_glossiness * step(0.0001, ndl);
+        c = base.rgb * (ambient + u_sunColor * ndl * shadow) + u_sunColor * specular * shadow * 0.5;
     }
     c += v_emission.rgb;
     // Colours past 1 keep their hue: a lamp of (255, 150, 0) shows orange at full brightness.

@@ -243,7 +243,7 @@ TEST(ApplicationTest, OpenUrlPassesTheAddressAsOneArgumentAndRefusesOthers) {
     fclose(f);
     chmod(script.c_str(), 0755);
     setenv("MOTO_URL_OPENER", script.c_str(), 1);
-    std::string tricky = "https://example.invalid/a b;$(touch /tmp/x)&c='d'";
+    std::string tricky = "https://example.invalid/a b;$(touch pwned)&c='d'";
     EXPECT_TRUE(Application::OpenURL(tricky));
     FILE* r = fopen(out.c_str(), "r");
     char line1[16] = {}, line2[256] = {};
