@@ -3,8 +3,10 @@
 // parents (attachedRigidbody); every collider of one body forms one compound shape. A collider
 // with no Rigidbody above it is static. Disabling the collider (or its object) removes it from the
 // world; a trigger collider reports OnTriggerEnter/OnTriggerExit instead of colliding.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Vector.h"
@@ -78,11 +80,16 @@ private:
     Vector3 builtScale_;
     int childIndex_ = -1;         // index in the body's collider list while attached
     uint64_t chainStamp_ = 0;     // pose stamp of the transform chain up to the body (or the root)
-    int ignoreCount_ = 0;         // IgnoreCollision pairs involving this collider
+    std::vector<Collider*> ignoredWith_;  // IgnoreCollision partners (few: searched linearly)
     bool shapeDirty_ = true;
     bool attachDirty_ = true;
     bool reportedNotOnBody_ = false;
     bool reportedNaN_ = false;
+    // Whether this object or its body's object has behaviours to call (cached against the
+    // objects' component lists).
+    size_t receiverCount_ = SIZE_MAX;
+    const void* receiverLast_ = nullptr;
+    bool hasReceivers_ = false;
 };
 
 }  // namespace engine

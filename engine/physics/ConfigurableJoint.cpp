@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/physics/internal/PhysicsImpl.h"
 
@@ -120,6 +121,165 @@ btTransform PhysicsImpl::FrameInCom(const Rigidbody* rb, Vector3 pos, Quaternion
     return btTransform(ToBt(rot), ToBt(rb ? pos - rb->com_ : pos));
 }
 
+// Drives and soft limits are soft constraint rows solved together with contacts and stops: a
+// spring k and damper c along a degree of freedom become ERP = h k / (h k + c) and
+// CFM = 1 / (h (h k + c)), the implicit spring-damper of the common engine (stable for any
+// stiffness, and exact under a steady load).
+struct DriveRow {
+    bool angular;
+    btVector3 n;       // world axis (of the A-side joint frame)
+    btVector3 ra, rb;  // anchors relative to the centres of mass (linear rows)
+    float x;           // position along n minus its target (m or rad)
+    float vt;          // target velocity along n
+    float k, c;        // spring, damper
+    float maxForce;
+    int side;          // 0 both ways; +1 / -1 a soft limit that only pulls back from x > 0 / x < 0
+};
+
+class JointDrives final : public btTypedConstraint {
+public:
+    JointDrives(btRigidBody& a, btRigidBody& b, ConfigurableJoint* j)
+        : btTypedConstraint(D6_SPRING_2_CONSTRAINT_TYPE, a, b), joint_(j) {}
+    void buildJacobian() override {}
+    void getInfo1(btConstraintInfo1* info) override {
+        rows_.clear();
+        PhysicsImpl::CollectDriveRows(joint_, getRigidBodyA(), getRigidBodyB(), rows_);
+        info->m_numConstraintRows = static_cast<int>(rows_.size());
+        info->nub = 0;
+    }
+    void getInfo2(btConstraintInfo2* info) override {
+        const float h = 1.0f / info->fps;
+        const btRigidBody& A = getRigidBodyA();
+        const btRigidBody& B = getRigidBodyB();
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const DriveRow& r = rows_[i];
+            const int o = static_cast<int>(i) * info->rowskip;
+            float K;
+            if (r.angular) {
+                for (int k = 0; k < 3; ++k) {
+                    info->m_J1angularAxis[o + k] = r.n[k];
+                    if (info->m_J2angularAxis) info->m_J2angularAxis[o + k] = -r.n[k];
+                }
+                K = A.computeAngularImpulseDenominator(r.n) + B.computeAngularImpulseDenominator(r.n);
+            } else {
+                btVector3 ta = r.ra.cross(r.n), tb = r.rb.cross(r.n);
+                for (int k = 0; k < 3; ++k) {
+                    info->m_J1linearAxis[o + k] = r.n[k];
+                    info->m_J1angularAxis[o + k] = ta[k];
+                    if (info->m_J2linearAxis) info->m_J2linearAxis[o + k] = -r.n[k];
+                    if (info->m_J2angularAxis) info->m_J2angularAxis[o + k] = -tb[k];
+                }
+                K = A.computeImpulseDenominator(A.getCenterOfMassPosition() + r.ra, r.n) +
+                    B.computeImpulseDenominator(B.getCenterOfMassPosition() + r.rb, r.n);
+            }
+            float d = h * r.k + r.c;
+            float cap = r.maxForce * h;
+            // Bullet's Gauss-Seidel update converges for a row whose mixing term, relative to the
+            // row's effective mass, stays below 1: a spring stiff for its masses. A softer spring
+            // (h²k + hc small against the mass) is stable explicitly: apply its impulse as such.
+            float mix = K > 0 ? 1.0f / (h * d * K) : 0;
+            if (mix < 0.5f) {
+                float erp = h * r.k / d;
+                // J v = (vA - vB)·n is minus the rate of x.
+                info->m_constraintError[o] = erp * info->fps * r.x - (r.c / d) * r.vt;
+                info->cfm[o] = mix;
+                info->m_lowerLimit[o] = r.side > 0 ? 0 : -cap;
+                info->m_upperLimit[o] = r.side < 0 ? 0 : cap;
+            } else {
+                float v;  // rate of x
+                if (r.angular) v = (B.getAngularVelocity() - A.getAngularVelocity()).dot(r.n);
+                else v = (B.getVelocityInLocalPoint(r.rb) - A.getVelocityInLocalPoint(r.ra)).dot(r.n);
+                float f = Mathf::Clamp(h * (-r.k * r.x - r.c * (v - r.vt)), -cap, cap);  // on B along n
+                if ((r.side > 0 && f > 0) || (r.side < 0 && f < 0)) f = 0;           // limits only pull back
+                info->m_constraintError[o] = 0;
+                info->cfm[o] = 0;
+                info->m_lowerLimit[o] = info->m_upperLimit[o] = -f;
+            }
+        }
+    }
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0; }
+
+private:
+    ConfigurableJoint* joint_;
+    std::vector<DriveRow> rows_;
+};
+
+void PhysicsImpl::CollectDriveRows(ConfigurableJoint* j, const btRigidBody& A, const btRigidBody& B,
+                                   std::vector<DriveRow>& rows) {
+    const ConfigurableJointMotion lin[3] = {j->xMotion, j->yMotion, j->zMotion};
+    const JointDrive* ld[3] = {&j->xDrive, &j->yDrive, &j->zDrive};
+    const ConfigurableJointMotion ang[3] = {j->angularXMotion, j->angularYMotion, j->angularZMotion};
+    bool slerp = j->rotationDriveMode == RotationDriveMode::Slerp;
+    const JointDrive* ad[3] = {slerp ? &j->slerpDrive : &j->angularXDrive,
+                               slerp ? &j->slerpDrive : &j->angularYZDrive,
+                               slerp ? &j->slerpDrive : &j->angularYZDrive};
+    auto active = [](const JointDrive& d) { return d.positionSpring > 0 || d.positionDamper > 0; };
+    auto softSpring = [](const SoftJointLimitSpring& s) { return s.spring > 0 || s.damper > 0; };
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        any |= lin[i] != ConfigurableJointMotion::Locked && active(*ld[i]);
+        any |= ang[i] != ConfigurableJointMotion::Locked && active(*ad[i]);
+        any |= lin[i] == ConfigurableJointMotion::Limited && j->linearLimitSpring.spring > 0;
+    }
+    bool softAngular = (ang[0] == ConfigurableJointMotion::Limited && j->angularXLimitSpring.spring > 0) ||
+                       ((ang[1] == ConfigurableJointMotion::Limited || ang[2] == ConfigurableJointMotion::Limited) &&
+                        j->angularYZLimitSpring.spring > 0);
+    if (!any && !softAngular) return;
+
+    btTransform fa = A.getWorldTransform() * j->constraint_->getFrameOffsetA();
+    btTransform fb = B.getWorldTransform() * j->constraint_->getFrameOffsetB();
+    const btVector3 oa = fa.getOrigin(), ob = fb.getOrigin();
+    const btVector3 ra = oa - A.getCenterOfMassPosition(), rb = ob - B.getCenterOfMassPosition();
+    for (int i = 0; i < 3; ++i) {
+        if (lin[i] == ConfigurableJointMotion::Locked) continue;
+        btVector3 n = fa.getBasis().getColumn(i);
+        float x = (ob - oa).dot(n);
+        const JointDrive& d = *ld[i];
+        if (active(d))
+            rows.push_back({false, n, ra, rb, x - j->targetPosition[i], j->targetVelocity[i], d.positionSpring,
+                            d.positionDamper, d.maximumForce, 0});
+        if (lin[i] == ConfigurableJointMotion::Limited && j->linearLimitSpring.spring > 0) {
+            float l = std::max(0.0f, j->linearLimit.limit);
+            const SoftJointLimitSpring& s = j->linearLimitSpring;
+            if (x > l) rows.push_back({false, n, ra, rb, x - l, 0, s.spring, s.damper, 3.4e38f, 1});
+            else if (x < -l) rows.push_back({false, n, ra, rb, x + l, 0, s.spring, s.damper, 3.4e38f, -1});
+        }
+    }
+    btQuaternion rel = (fa.getRotation().inverse() * fb.getRotation()).normalized();
+    bool anyAngularDrive = false;
+    for (int i = 0; i < 3; ++i) anyAngularDrive |= ang[i] != ConfigurableJointMotion::Locked && active(*ad[i]);
+    if (anyAngularDrive) {
+        // The rotation still needed, in the A frame, as an axis-angle vector.
+        btQuaternion e = (ToBt(j->targetRotation.normalized()) * rel.inverse()).normalized();
+        if (e.w() < 0) e = -e;
+        float s = std::sqrt(std::max(0.0f, 1.0f - e.w() * e.w()));
+        float angle = 2.0f * std::acos(std::min(1.0f, e.w()));
+        btVector3 theta = s > 1e-6f ? btVector3(e.x(), e.y(), e.z()) * (angle / s) : btVector3(0, 0, 0);
+        for (int i = 0; i < 3; ++i) {
+            if (ang[i] == ConfigurableJointMotion::Locked || !active(*ad[i])) continue;
+            rows.push_back({true, fa.getBasis().getColumn(i), ra, rb, -theta[i], j->targetAngularVelocity[i],
+                            ad[i]->positionSpring, ad[i]->positionDamper, ad[i]->maximumForce, 0});
+        }
+    }
+    if (softAngular) {
+        btVector3 euler;
+        btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(rel), euler);
+        const float d2r = Mathf::Deg2Rad;
+        float lo[3] = {j->lowAngularXLimit.limit * d2r, -j->angularYLimit.limit * d2r, -j->angularZLimit.limit * d2r};
+        float hi[3] = {j->highAngularXLimit.limit * d2r, j->angularYLimit.limit * d2r, j->angularZLimit.limit * d2r};
+        for (int i = 0; i < 3; ++i) {
+            if (ang[i] != ConfigurableJointMotion::Limited) continue;
+            const SoftJointLimitSpring& sp = i == 0 ? j->angularXLimitSpring : j->angularYZLimitSpring;
+            if (!softSpring(sp) || !(sp.spring > 0)) continue;
+            btVector3 n = fa.getBasis().getColumn(i);
+            if (euler[i] > hi[i]) rows.push_back({true, n, ra, rb, euler[i] - hi[i], 0, sp.spring, sp.damper, 3.4e38f, 1});
+            else if (euler[i] < lo[i])
+                rows.push_back({true, n, ra, rb, euler[i] - lo[i], 0, sp.spring, sp.damper, 3.4e38f, -1});
+        }
+    }
+}
+
 void PhysicsImpl::JointWorldFrames(const ConfigurableJoint* j, btTransform& fa, btTransform& fb) const {
     const btGeneric6DofSpring2Constraint* c = j->constraint_.get();
     fa = c->getRigidBodyA().getWorldTransform() * c->getFrameOffsetA();
@@ -128,6 +288,8 @@ void PhysicsImpl::JointWorldFrames(const ConfigurableJoint* j, btTransform& fa, 
 
 void PhysicsImpl::DestroyJoint(ConfigurableJoint* j) {
     if (!j->constraint_) return;
+    if (j->drives_) world_->removeConstraint(j->drives_.get());
+    j->drives_.reset();
     world_->removeConstraint(j->constraint_.get());
     if (j->ownBody_) std::erase(j->ownBody_->joints_, j);
     if (j->otherBody_) std::erase(j->otherBody_->joints_, j);
@@ -178,7 +340,7 @@ void PhysicsImpl::BuildJoint(ConfigurableJoint* j) {
                               : FrameInCom(other, j->frameOtherPos_, j->frameOtherRot_);
     j->constraint_ = std::make_unique<btGeneric6DofSpring2Constraint>(BodyOrFixed(a), BodyOrFixed(b), fa, fb, RO_XYZ);
     for (int axis = 0; axis < 6; ++axis) j->constraint_->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, axis);
-    j->appliedHash_ = 0;
+    j->appliedValid_ = false;
     ApplyJointSettings(j);
     world_->addConstraint(j->constraint_.get(), !j->enableCollision_);
     own->joints_.push_back(j);
@@ -244,25 +406,41 @@ void PhysicsImpl::PushFrames(ConfigurableJoint* j) {
     else j->constraint_->setFrames(own, other);
 }
 
-static uint64_t HashBytes(uint64_t h, const void* p, size_t n) {
-    auto* c = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
-    return h;
-}
-
 void PhysicsImpl::ApplyJointSettings(ConfigurableJoint* j) {
-    uint64_t h = 1469598103934665603ull;
-    ConfigurableJointMotion m[6] = {j->xMotion,        j->yMotion,        j->zMotion,
-                                    j->angularXMotion, j->angularYMotion, j->angularZMotion};
-    h = HashBytes(h, m, sizeof m);
-    float f[] = {j->linearLimit.limit,      j->linearLimit.bounciness,      j->linearLimitSpring.spring,
-                 j->lowAngularXLimit.limit, j->lowAngularXLimit.bounciness, j->highAngularXLimit.limit,
-                 j->highAngularXLimit.bounciness, j->angularXLimitSpring.spring, j->angularYLimit.limit,
-                 j->angularYLimit.bounciness, j->angularZLimit.limit,    j->angularZLimit.bounciness,
-                 j->angularYZLimitSpring.spring};
-    h = HashBytes(h, f, sizeof f);
-    if (h == j->appliedHash_) return;
-    j->appliedHash_ = h;
+    ConfigurableJoint::Applied now{{j->xMotion, j->yMotion, j->zMotion, j->angularXMotion, j->angularYMotion,
+                                    j->angularZMotion},
+                                   {j->linearLimit, j->lowAngularXLimit, j->highAngularXLimit, j->angularYLimit,
+                                    j->angularZLimit},
+                                   {j->linearLimitSpring, j->angularXLimitSpring, j->angularYZLimitSpring},
+                                   {j->xDrive, j->yDrive, j->zDrive, j->angularXDrive, j->angularYZDrive, j->slerpDrive},
+                                   j->rotationDriveMode,
+                                   j->targetPosition,
+                                   j->targetVelocity,
+                                   j->targetAngularVelocity,
+                                   j->targetRotation};
+    if (j->appliedValid_ && now == j->applied_) return;
+    j->applied_ = now;
+    j->appliedValid_ = true;
+    const ConfigurableJointMotion* m = now.motion;
+
+    // The drive rows exist only while some drive or soft limit can act.
+    bool drives = false;
+    for (int i = 0; i < 6; ++i) {
+        const JointDrive& d = i < 3 ? now.drives[i]
+                                    : (now.mode == RotationDriveMode::Slerp ? now.drives[5] : now.drives[i == 3 ? 3 : 4]);
+        drives |= m[i] != ConfigurableJointMotion::Locked && (d.positionSpring > 0 || d.positionDamper > 0);
+    }
+    for (int i = 0; i < 3; ++i) drives |= m[i] == ConfigurableJointMotion::Limited && now.springs[0].spring > 0;
+    drives |= m[3] == ConfigurableJointMotion::Limited && now.springs[1].spring > 0;
+    drives |= (m[4] == ConfigurableJointMotion::Limited || m[5] == ConfigurableJointMotion::Limited) &&
+              now.springs[2].spring > 0;
+    if (drives && !j->drives_) {
+        j->drives_ = std::make_unique<JointDrives>(j->constraint_->getRigidBodyA(), j->constraint_->getRigidBodyB(), j);
+        world_->addConstraint(j->drives_.get(), false);
+    } else if (!drives && j->drives_) {
+        world_->removeConstraint(j->drives_.get());
+        j->drives_.reset();
+    }
     btGeneric6DofSpring2Constraint* c = j->constraint_.get();
     const float d2r = Mathf::Deg2Rad;
     for (int i = 0; i < 3; ++i) {
@@ -295,130 +473,6 @@ void PhysicsImpl::ApplyJointSettings(ConfigurableJoint* j) {
             j->angularYZLimitSpring.spring);
     Wake(j->ownBody_);
     if (j->otherBody_) Wake(j->otherBody_);
-}
-
-// An implicit spring-damper along one degree of freedom: the impulse λ that makes the force
-// -k (x + h v') - c (v' - vt) act with the velocity v' reached after it (v' = v + K λ).
-static float SpringImpulse(float x, float v, float vt, float k, float c, float K, float h, float maxForce) {
-    if (!(K > 0)) return 0;
-    float lambda = h * (-k * x - (k * h + c) * v + c * vt) / (1.0f + h * (k * h + c) * K);
-    float cap = maxForce * h;
-    return Mathf::Clamp(lambda, -cap, cap);
-}
-
-void PhysicsImpl::DriveJoint(ConfigurableJoint* j, float h) {
-    btGeneric6DofSpring2Constraint* c = j->constraint_.get();
-    btRigidBody& A = c->getRigidBodyA();
-    btRigidBody& B = c->getRigidBodyB();
-    if (!A.isActive() && !B.isActive()) return;
-    if (A.getInvMass() == 0 && B.getInvMass() == 0) return;
-
-    const ConfigurableJointMotion lin[3] = {j->xMotion, j->yMotion, j->zMotion};
-    const JointDrive* ld[3] = {&j->xDrive, &j->yDrive, &j->zDrive};
-    bool softLinear = j->linearLimitSpring.spring > 0;
-    bool anyLinear = softLinear;
-    for (int i = 0; i < 3; ++i)
-        anyLinear |= lin[i] != ConfigurableJointMotion::Locked &&
-                     (ld[i]->positionSpring > 0 || ld[i]->positionDamper > 0);
-
-    const ConfigurableJointMotion ang[3] = {j->angularXMotion, j->angularYMotion, j->angularZMotion};
-    bool slerp = j->rotationDriveMode == RotationDriveMode::Slerp;
-    const JointDrive* ad[3] = {slerp ? &j->slerpDrive : &j->angularXDrive,
-                               slerp ? &j->slerpDrive : &j->angularYZDrive,
-                               slerp ? &j->slerpDrive : &j->angularYZDrive};
-    bool anyAngularDrive = false;
-    for (int i = 0; i < 3; ++i)
-        anyAngularDrive |= ang[i] != ConfigurableJointMotion::Locked &&
-                           (ad[i]->positionSpring > 0 || ad[i]->positionDamper > 0);
-    bool softAngular = (ang[0] == ConfigurableJointMotion::Limited && j->angularXLimitSpring.spring > 0) ||
-                       ((ang[1] == ConfigurableJointMotion::Limited || ang[2] == ConfigurableJointMotion::Limited) &&
-                        j->angularYZLimitSpring.spring > 0);
-    if (!anyLinear && !anyAngularDrive && !softAngular) return;
-
-    btTransform fa, fb;
-    JointWorldFrames(j, fa, fb);
-    const btVector3 oa = fa.getOrigin(), ob = fb.getOrigin();
-    bool applied = false;
-
-    auto linearRow = [&](const btVector3& n, float x, float vt, float k, float d, float maxF, int inwardSign) {
-        btVector3 ra = oa - A.getCenterOfMassPosition(), rb = ob - B.getCenterOfMassPosition();
-        float v = (B.getVelocityInLocalPoint(rb) - A.getVelocityInLocalPoint(ra)).dot(n);
-        float K = A.computeImpulseDenominator(oa, n) + B.computeImpulseDenominator(ob, n);
-        float l = SpringImpulse(x, v, vt, k, d, K, h, maxF);
-        if (inwardSign != 0 && l * inwardSign > 0) l = 0;  // a soft limit only pulls back
-        if (l == 0) return;
-        B.applyImpulse(n * l, rb);
-        A.applyImpulse(-n * l, ra);
-        applied = true;
-    };
-    if (anyLinear) {
-        for (int i = 0; i < 3; ++i) {
-            if (lin[i] == ConfigurableJointMotion::Locked) continue;
-            btVector3 n = fa.getBasis().getColumn(i);
-            float x = (ob - oa).dot(n);
-            const JointDrive& d = *ld[i];
-            if (d.positionSpring > 0 || d.positionDamper > 0)
-                linearRow(n, x - j->targetPosition[i], j->targetVelocity[i], d.positionSpring, d.positionDamper,
-                          d.maximumForce, 0);
-            if (softLinear && lin[i] == ConfigurableJointMotion::Limited) {
-                float l = std::max(0.0f, j->linearLimit.limit);
-                if (x > l) linearRow(n, x - l, 0, j->linearLimitSpring.spring, j->linearLimitSpring.damper, 3.4e38f, 1);
-                else if (x < -l)
-                    linearRow(n, x + l, 0, j->linearLimitSpring.spring, j->linearLimitSpring.damper, 3.4e38f, -1);
-            }
-        }
-    }
-
-    auto angularRow = [&](const btVector3& n, float x, float vt, float k, float d, float maxF, int inwardSign) {
-        float v = (B.getAngularVelocity() - A.getAngularVelocity()).dot(n);
-        float K = A.computeAngularImpulseDenominator(n) + B.computeAngularImpulseDenominator(n);
-        float l = SpringImpulse(x, v, vt, k, d, K, h, maxF);
-        if (inwardSign != 0 && l * inwardSign > 0) l = 0;
-        if (l == 0) return;
-        B.applyTorqueImpulse(n * l);
-        A.applyTorqueImpulse(-n * l);
-        applied = true;
-    };
-    if (anyAngularDrive || softAngular) {
-        btQuaternion rel = (fa.getRotation().inverse() * fb.getRotation()).normalized();
-        if (anyAngularDrive) {
-            // The rotation still needed, in the A frame, as an axis-angle vector.
-            btQuaternion target = ToBt(j->targetRotation.normalized());
-            btQuaternion e = (target * rel.inverse()).normalized();
-            if (e.w() < 0) e = -e;
-            float s = std::sqrt(std::max(0.0f, 1.0f - e.w() * e.w()));
-            float angle = 2.0f * std::acos(std::min(1.0f, e.w()));
-            btVector3 theta = s > 1e-6f ? btVector3(e.x(), e.y(), e.z()) * (angle / s) : btVector3(0, 0, 0);
-            for (int i = 0; i < 3; ++i) {
-                if (ang[i] == ConfigurableJointMotion::Locked) continue;
-                const JointDrive& d = *ad[i];
-                if (!(d.positionSpring > 0 || d.positionDamper > 0)) continue;
-                angularRow(fa.getBasis().getColumn(i), -theta[i], j->targetAngularVelocity[i], d.positionSpring,
-                           d.positionDamper, d.maximumForce, 0);
-            }
-        }
-        if (softAngular) {
-            btVector3 euler;
-            btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(rel), euler);
-            const float d2r = Mathf::Deg2Rad;
-            float lo[3] = {j->lowAngularXLimit.limit * d2r, -j->angularYLimit.limit * d2r,
-                           -j->angularZLimit.limit * d2r};
-            float hi[3] = {j->highAngularXLimit.limit * d2r, j->angularYLimit.limit * d2r,
-                           j->angularZLimit.limit * d2r};
-            for (int i = 0; i < 3; ++i) {
-                if (ang[i] != ConfigurableJointMotion::Limited) continue;
-                const SoftJointLimitSpring& sp = i == 0 ? j->angularXLimitSpring : j->angularYZLimitSpring;
-                if (!(sp.spring > 0)) continue;
-                btVector3 n = fa.getBasis().getColumn(i);
-                if (euler[i] > hi[i]) angularRow(n, euler[i] - hi[i], 0, sp.spring, sp.damper, 3.4e38f, 1);
-                else if (euler[i] < lo[i]) angularRow(n, euler[i] - lo[i], 0, sp.spring, sp.damper, 3.4e38f, -1);
-            }
-        }
-    }
-    if (applied) {
-        if (j->ownBody_) Wake(j->ownBody_);
-        if (j->otherBody_) Wake(j->otherBody_);
-    }
 }
 
 void PhysicsImpl::ProjectJoint(ConfigurableJoint* j) {

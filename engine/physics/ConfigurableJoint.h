@@ -25,6 +25,7 @@
 #include "engine/core/Quaternion.h"
 
 class btGeneric6DofSpring2Constraint;
+class btTypedConstraint;
 
 namespace engine {
 
@@ -42,15 +43,18 @@ struct SoftJointLimit {
     float limit = 0;            // m for linear limits, degrees for angular ones
     float bounciness = 0;       // 0..1, of a hard limit
     float contactDistance = 0;  // m or degrees (not used)
+    bool operator==(const SoftJointLimit&) const = default;
 };
 struct SoftJointLimitSpring {
     float spring = 0;  // N/m (N·m/rad); > 0 makes the limit soft: this spring acts beyond it
     float damper = 0;  // N·s/m (N·m·s/rad), beyond the limit
+    bool operator==(const SoftJointLimitSpring&) const = default;
 };
 struct JointDrive {
     float positionSpring = 0;   // N/m or N·m/rad
     float positionDamper = 0;   // N·s/m or N·m·s/rad
     float maximumForce = 3.402823e38f;  // N or N·m
+    bool operator==(const JointDrive&) const = default;
 };
 
 class ConfigurableJoint final : public Component {
@@ -143,6 +147,7 @@ private:
     // Simulation state, managed by the world.
     PhysicsWorld* world_ = nullptr;
     std::unique_ptr<btGeneric6DofSpring2Constraint> constraint_;
+    std::unique_ptr<btTypedConstraint> drives_;  // drives and soft limits (see ConfigurableJoint.cpp)
     Rigidbody* ownBody_ = nullptr;        // bodies the constraint was built with
     Rigidbody* otherBody_ = nullptr;
     // Joint frames relative to each transform's origin (unscaled): position and rotation.
@@ -151,7 +156,19 @@ private:
     bool framesValid_ = false;
     bool needsBuild_ = true;
     uint8_t needsFrame_ = 2;    // 0 up to date, 1 rebuild keeping the connected anchor, 2 rebuild all
-    uint64_t appliedHash_ = 0;  // hash of the Bullet-side settings last applied
+    // The settings as last applied (limits to Bullet; drives and targets only wake the bodies).
+    struct Applied {
+        ConfigurableJointMotion motion[6];
+        SoftJointLimit limits[5];
+        SoftJointLimitSpring springs[3];
+        JointDrive drives[6];
+        RotationDriveMode mode;
+        Vector3 targetPosition, targetVelocity, targetAngularVelocity;
+        Quaternion targetRotation;
+        bool operator==(const Applied&) const = default;
+    };
+    Applied applied_{};
+    bool appliedValid_ = false;
     uint8_t reported_ = 0;
 };
 

@@ -227,20 +227,16 @@ void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
                               "' needs both colliders enabled in this world; nothing changed"));
         return;
     }
-    detail::PairKey key = detail::MakeKey(a, b);
-    auto& map = impl_->ignored_;
-    auto bump = [](Collider* c, int d) {
-        c->ignoreCount_ += d;
+    bool already = GetIgnoreCollision(a, b);
+    if (ignore == already) return;
+    int d = ignore ? 1 : -1;
+    for (Collider* c : {a, b}) {
+        Collider* other = c == a ? b : a;
+        if (ignore) c->ignoredWith_.push_back(other);
+        else std::erase(c->ignoredWith_, other);
         if (c->body_) c->body_->ignoreCount_ += d;
-    };
-    if (ignore) {
-        if (map.emplace(key, std::make_pair(a, b)).second) {
-            bump(a, 1);
-            bump(b, 1);
-        }
-    } else if (map.erase(key)) {
-        bump(a, -1);
-        bump(b, -1);
+    }
+    if (!ignore) {
         // Bullet only asks the filter when a pair first overlaps: re-insert to ask again.
         impl_->Flush();
         for (Collider* c : {a, b}) {
@@ -253,7 +249,7 @@ void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
 
 bool PhysicsWorld::GetIgnoreCollision(const Collider* a, const Collider* b) const {
     if (!a || !b) return false;
-    return impl_->ignored_.count(detail::MakeKey(a, b)) != 0;
+    return impl_->Ignored(a, b);
 }
 
 // ============================================================================================

@@ -107,8 +107,12 @@ bool ContactAddedCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w
 // --------------------------------------------------------------------------------------------
 
 bool PhysicsImpl::Ignored(const Collider* a, const Collider* b) const {
-    if (!a->ignoreCount_ || !b->ignoreCount_) return false;
-    return ignored_.count(MakeKey(a, b)) != 0;
+    const auto& la = a->ignoredWith_;
+    const auto& lb = b->ignoredWith_;
+    if (la.empty() || lb.empty()) return false;
+    const auto& shorter = la.size() <= lb.size() ? la : lb;
+    const Collider* other = la.size() <= lb.size() ? b : a;
+    return std::find(shorter.begin(), shorter.end(), other) != shorter.end();
 }
 
 void PhysicsImpl::CollidersOf(const btCollisionObject* o, const Collider* out[1], const std::vector<Collider*>*& list) {
@@ -140,7 +144,7 @@ bool PhysicsImpl::NeedsFilter(const btCollisionObject* o) {
     if (Rigidbody* rb = PhysicsImpl::BodyOf(o)) return rb->hasTrigger_ || rb->ignoreCount_ > 0;
     if (o->getUserIndex() == kTagStatic) {
         auto* c = static_cast<const Collider*>(o->getUserPointer());
-        return c->isTrigger() || c->ignoreCount_ > 0;
+        return c->isTrigger() || !c->ignoredWith_.empty();
     }
     return false;
 }
@@ -159,8 +163,8 @@ bool PhysicsImpl::ShouldCollide(const btCollisionObject* a, const btCollisionObj
         bool tb = rb ? rb->hasTrigger_ : static_cast<const Collider*>(b->getUserPointer())->isTrigger();
         if (!ta && !tb) return false;
     }
-    int ia = ra ? ra->ignoreCount_ : static_cast<const Collider*>(a->getUserPointer())->ignoreCount_;
-    int ib = rb ? rb->ignoreCount_ : static_cast<const Collider*>(b->getUserPointer())->ignoreCount_;
+    size_t ia = ra ? ra->ignoreCount_ : static_cast<const Collider*>(a->getUserPointer())->ignoredWith_.size();
+    size_t ib = rb ? rb->ignoreCount_ : static_cast<const Collider*>(b->getUserPointer())->ignoredWith_.size();
     if (ia && ib && AllPairsIgnored(a, b)) return false;
     return true;
 }
@@ -244,13 +248,24 @@ void ForReceivers(Component* target, Component* alsoOn, Fn&& fn) {
     }
 }
 
-bool HasReceivers(const Collider* c) {
-    if (c->gameObject()->GetComponent<MonoBehaviour>()) return true;
-    Rigidbody* rb = c->attachedRigidbody();
-    return rb && rb->gameObject() != c->gameObject() && rb->gameObject()->GetComponent<MonoBehaviour>();
-}
-
 }  // namespace
+
+bool PhysicsImpl::HasReceivers(Collider* c) {
+    // Fingerprint of the component lists involved: a change of size or of the last component.
+    GameObject* go = c->gameObject();
+    Rigidbody* rb = c->attachedRigidbody();
+    GameObject* other = rb && rb->gameObject() != go ? rb->gameObject() : nullptr;
+    size_t count = go->components().size() + (other ? other->components().size() << 16 : 0);
+    const void* last = go->components().back().get();
+    if (other) last = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(last) ^
+                                                    reinterpret_cast<uintptr_t>(other->components().back().get()));
+    if (count != c->receiverCount_ || last != c->receiverLast_) {
+        c->receiverCount_ = count;
+        c->receiverLast_ = last;
+        c->hasReceivers_ = go->GetComponent<MonoBehaviour>() || (other && other->GetComponent<MonoBehaviour>());
+    }
+    return c->hasReceivers_;
+}
 
 static bool SideAwake(const Collider* c) {
     Rigidbody* rb = c->attachedRigidbody();

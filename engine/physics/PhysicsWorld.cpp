@@ -85,6 +85,30 @@ void HookedWorld::solveConstraints(btContactSolverInfo& info) {
     impl_->BeforeSolve();
     btDiscreteDynamicsWorld::solveConstraints(info);
 }
+void HookedWorld::integrateTransforms(btScalar timeStep) {
+    impl_->BeforeIntegrate();
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+}
+
+// Solved angular velocities: locked local axes removed, the speed limit applied; the pose is then
+// integrated from these.
+void PhysicsImpl::BeforeIntegrate() {
+    for (Rigidbody* rb : bodies_) {
+        btRigidBody* b = rb->body_.get();
+        if (!b || rb->isKinematic_ || !b->isActive()) continue;
+        if (rb->localLocks_ == LocalAxes::None && !(rb->maxAngularVelocity_ < Mathf::Infinity)) continue;
+        btVector3 w = b->getAngularVelocity();
+        const btMatrix3x3& basis = b->getWorldTransform().getBasis();
+        for (int k = 0; k < 3; ++k)
+            if (Has(rb->localLocks_, static_cast<LocalAxes>(1 << k))) {
+                btVector3 axis = basis.getColumn(k);
+                w -= axis * axis.dot(w);
+            }
+        float w2 = w.length2();
+        if (w2 > rb->maxAngularVelocity_ * rb->maxAngularVelocity_) w *= rb->maxAngularVelocity_ / std::sqrt(w2);
+        b->setAngularVelocity(w);
+    }
+}
 
 bool BroadphaseFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
@@ -195,17 +219,12 @@ void PhysicsImpl::Register(Collider* c) {
 
 void PhysicsImpl::Unregister(Collider* c) {
     DropPairsOf(c);
-    for (auto it = ignored_.begin(); it != ignored_.end();) {
-        if (it->second.first == c || it->second.second == c) {
-            Collider* other = it->second.first == c ? it->second.second : it->second.first;
-            --other->ignoreCount_;
-            if (other->body_) --other->body_->ignoreCount_;
-            it = ignored_.erase(it);
-        } else {
-            ++it;
-        }
+    for (Collider* other : c->ignoredWith_) {
+        std::erase(other->ignoredWith_, c);
+        if (other->body_) --other->body_->ignoreCount_;
     }
-    c->ignoreCount_ = 0;
+    if (c->body_) c->body_->ignoreCount_ -= static_cast<int>(c->ignoredWith_.size());
+    c->ignoredWith_.clear();
     if (Rigidbody* rb = c->body_) {
         std::erase(rb->colliders_, c);
         c->body_ = nullptr;
@@ -307,7 +326,7 @@ void PhysicsImpl::Flush() {
                 c->body_ = target;
                 target->colliders_.push_back(c);
                 target->structureDirty_ = true;
-                target->ignoreCount_ += c->ignoreCount_;
+                target->ignoreCount_ += static_cast<int>(c->ignoredWith_.size());
             }
         } else if (target) {
             target->structureDirty_ = true;  // e.g. trigger flag changed
@@ -385,7 +404,7 @@ void PhysicsImpl::RebuildBody(Rigidbody* rb) {
         c->chainStamp_ = ChainStamp(c->transform(), t);
         rb->hasTrigger_ |= c->isTrigger_;
         rb->allTrigger_ &= c->isTrigger_;
-        rb->ignoreCount_ += c->ignoreCount_;
+        rb->ignoreCount_ += static_cast<int>(c->ignoredWith_.size());
         Vector3 p;
         Quaternion q;
         ColliderWorldPose(c, c->shapeCenter(), p, q);
@@ -747,17 +766,12 @@ void PhysicsImpl::Step(float dt) {
                 }
         v *= 1.0f / (1.0f + dt * rb->drag_);
         w *= 1.0f / (1.0f + dt * rb->angularDrag_);
-        float w2 = w.length2();
-        if (w2 > rb->maxAngularVelocity_ * rb->maxAngularVelocity_) w *= rb->maxAngularVelocity_ / std::sqrt(w2);
         b->setLinearVelocity(v);
         b->setAngularVelocity(w);
     }
 
     for (ConfigurableJoint* j : joints_)
-        if (j->constraint_) {
-            ApplyJointSettings(j);
-            DriveJoint(j, dt);
-        }
+        if (j->constraint_) ApplyJointSettings(j);
 
     if (iterationsDirty_) {
         int n = facade.defaultSolverIterations;
@@ -811,19 +825,6 @@ void PhysicsImpl::Step(float dt) {
             continue;
         }
         if (!rb->awakeAtStepStart_) continue;
-        if (rb->localLocks_ != LocalAxes::None || rb->maxAngularVelocity_ < Mathf::Infinity) {
-            btVector3 w = b->getAngularVelocity();
-            const btMatrix3x3& basis = b->getWorldTransform().getBasis();
-            for (int k = 0; k < 3; ++k)
-                if (Has(rb->localLocks_, static_cast<LocalAxes>(1 << k))) {
-                    btVector3 axis = basis.getColumn(k);
-                    w -= axis * axis.dot(w);
-                }
-            float w2 = w.length2();
-            if (w2 > rb->maxAngularVelocity_ * rb->maxAngularVelocity_)
-                w *= rb->maxAngularVelocity_ / std::sqrt(w2);
-            b->setAngularVelocity(w);
-        }
         Vector3 p;
         Quaternion q;
         ActorPose(rb, p, q);

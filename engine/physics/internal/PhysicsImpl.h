@@ -47,6 +47,7 @@ enum Reported : uint8_t {
 };
 
 class PhysicsImpl;
+struct DriveRow;
 
 class HookedWorld final : public btDiscreteDynamicsWorld {
 public:
@@ -54,6 +55,7 @@ public:
                 PhysicsImpl* impl)
         : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
     void solveConstraints(btContactSolverInfo& info) override;
+    void integrateTransforms(btScalar timeStep) override;
 
 private:
     PhysicsImpl* impl_;
@@ -114,7 +116,8 @@ public:
     void Flush();
     void SyncTransforms();
     void Step(float dt);
-    void BeforeSolve();  // from the world's solveConstraints
+    void BeforeSolve();      // from the world's solveConstraints
+    void BeforeIntegrate();  // after the solve, before positions are integrated
     bool ShouldCollide(const btCollisionObject* a, const btCollisionObject* b) const;
 
     // --- Body helpers ------------------------------------------------------------------------
@@ -136,7 +139,8 @@ public:
     void ComputeFrames(ConfigurableJoint* j, bool keepConnected);
     void PushFrames(ConfigurableJoint* j);
     void ApplyJointSettings(ConfigurableJoint* j);
-    void DriveJoint(ConfigurableJoint* j, float dt);
+    static void CollectDriveRows(ConfigurableJoint* j, const btRigidBody& a, const btRigidBody& b,
+                                 std::vector<DriveRow>& rows);
     void ProjectJoint(ConfigurableJoint* j);
     void JointWorldFrames(const ConfigurableJoint* j, btTransform& fa, btTransform& fb) const;
     btRigidBody& BodyOrFixed(Rigidbody* rb) const;
@@ -161,6 +165,7 @@ public:
 
     // --- Queries -----------------------------------------------------------------------------
     bool Accept(const Collider* c, int layerMask, QueryTriggerInteraction q) const;
+    static bool HasReceivers(Collider* c);
 
     // Bullet.
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -185,8 +190,6 @@ public:
     double time_ = 0;
     float dt_ = 0.02f;
 
-    // IgnoreCollision pairs.
-    std::map<PairKey, std::pair<Collider*, Collider*>> ignored_;
 
     // Contact state (sorted by key).
     std::vector<Pair> triggersNow_, triggersPrev_;

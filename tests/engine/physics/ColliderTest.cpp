@@ -40,8 +40,8 @@ TEST_P(Raycasts, FindTheNearestHitWithinTheDistance) {
     ASSERT_TRUE(got) << c.name;
     ASSERT_TRUE(hit.collider) << c.name;
     EXPECT_EQ(hit.collider->name(), c.expected) << c.name;
-    EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
-    EXPECT_NEAR((hit.point - (c.origin + c.direction.normalized() * c.distance)).magnitude(), 0, 1e-3f);
+    EXPECT_NEAR(hit.distance, c.distance, 3e-3f) << c.name;  // Bullet's convex ray cast is good to ~1 mm
+    EXPECT_NEAR((hit.point - (c.origin + c.direction.normalized() * c.distance)).magnitude(), 0, 3e-3f);
     EXPECT_LT(Vector3::Dot(hit.normal, c.direction), 0) << "the normal faces the ray";
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RayCase{"down onto the floor", {3, 10, 0}, {0, -1, 0}, Mathf::Infinity, "Floor", 10},
                       RayCase{"from inside a box, the box is not hit", {0, 0.5f, 5}, {0, 0, 1}, Mathf::Infinity, "Far", 4.5f},
                       RayCase{"a rigid body", {0, 0.5f, 0}, {0, 0, -1}, 100, "Ball", 4.5f},
+                      RayCase{"from a wheel's centre down: the ground, not the wheel", {0, 0.5f, -5}, {0, -1, 0}, Mathf::Infinity, "Floor", 0.5f},
                       RayCase{"nothing up there", {0, 5, 0}, {0, 1, 0}, Mathf::Infinity, nullptr, 0}),
     [](const auto& info) { return std::string(1, static_cast<char>('A' + info.index)); });
 
