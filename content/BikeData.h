@@ -30,7 +30,7 @@ struct BikeData {
     float wheelMass = 10;
     float forkMass = 3, swingarmMass = 5;
     float swingarmLength = 0.55f;    // pivot to rear axle
-    int solverIterations = 20;
+    int solverIterations = 30;
 
     // Controller tuning.
     game::EngineSettings engine;

@@ -22,6 +22,10 @@ using namespace engine;
 namespace content {
 namespace {
 
+// Fork and swingarm sit between a heavy body and the wheels; with small inertias the solver cannot
+// keep that chain together under load (centimetres of joint separation at rest).
+constexpr float kLinkInertia = 4.0f;  // kg·m²
+
 // Meshes shared by every bike: built once, drawn by many renderers.
 struct MeshCache {
     std::map<std::string, std::shared_ptr<Mesh>> meshes;
@@ -217,7 +221,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
     GameObject* fork = GameObject::Create(bikeparts::kFrontSuspension, root.transform());
     fork->transform()->setLocalPosition(frontAxle);
     Rigidbody* forkRb = Body(*fork, d.forkMass, d.solverIterations);
-    forkRb->setInertiaTensor({0.05f, 0.05f, 0.05f});
+    forkRb->setInertiaTensor(Vector3::one() * kLinkInertia);
     AddJoint(*fork, body, Vector3::right());
 
     // Rear swingarm body: swings about its x axis through the pivot ahead of the rear wheel.
@@ -225,7 +229,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
     GameObject* arm = GameObject::Create(bikeparts::kRearSuspension, root.transform());
     arm->transform()->setLocalPosition(pivot);
     Rigidbody* armRb = Body(*arm, d.swingarmMass, d.solverIterations);
-    armRb->setInertiaTensor({0.2f, 0.2f, 0.05f});
+    armRb->setInertiaTensor(Vector3::one() * kLinkInertia);
     AddJoint(*arm, body, Vector3::right());
     Vector3 toAxle = rearAxle - pivot;
     if (!pedal) {
