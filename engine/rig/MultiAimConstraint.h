@@ -2,8 +2,9 @@
 // Turns `constrainedObject` so that its `aimAxis` points at the weighted average of its sources'
 // positions. With a world up type other than None, the object's `upAxis` is kept as close as
 // possible to the world up (the scene's up, a direction, or another object's up); with None the
-// object takes the shortest turn from its incoming rotation. The turn away from the incoming
-// rotation is limited to `minLimit`..`maxLimit` degrees; `maintainOffset` keeps the rotation
+// object takes the shortest turn from its incoming rotation. The size of the turn away from the
+// incoming rotation is kept within `minLimit`..`maxLimit` degrees (a negative minimum counts as
+// 0, and an object already on target does not turn); `maintainOffset` keeps the rotation
 // offset from the aim it had on the first evaluation. The masks pick the local Euler axes that
 // follow; `weight` blends with the incoming pose.
 #include <vector>

@@ -144,6 +144,15 @@ TEST_F(MultiAimTest, LimitsHowFarItTurns) {
     EXPECT_NEAR(Vector3::Angle(obj->forward(), Vector3::forward()), 45.0f, 0.5f);
 }
 
+TEST_F(MultiAimTest, MaskedAxesKeepTheirAngles) {
+    // Only yaw may follow: a target up and to the right turns the head right but not up.
+    target->setPosition({5, 6, 5});
+    aim->rotationAxes = {false, true, false};
+    Frame();
+    EXPECT_NEAR(obj->eulerAngles().y, 45.0f, 0.5f);
+    EXPECT_NEAR(obj->forward().y, 0.0f, 1e-3f);
+}
+
 TEST_F(MultiAimTest, MaintainsTheOffsetItStartedWith) {
     obj->setRotation(Quaternion::Euler(0, 20, 0));  // 20 degrees off the target at the start
     aim->maintainOffset = true;

@@ -58,6 +58,31 @@ TEST_F(TwoBoneIKTest, ReachesTargetAndBendsTowardsTheHint) {
     }
 }
 
+TEST_F(TwoBoneIKTest, HintFlipsAnElbowBentTheOtherWay) {
+    mid->setPosition({0.6f, 0, 0.8f});  // bent right
+    tip->setPosition({0, 0, 1.6f});
+    ik->hint = Make("Hint", {-1, 0, 0.8f});
+    target->setPosition({0, 0, 1.5f});
+    Frame();
+    EXPECT_TRUE(Near(tip->position(), {0, 0, 1.5f}, 1e-3f));
+    EXPECT_LT(mid->position().x, -0.5f);
+    EXPECT_NEAR(mid->position().y, 0.0f, 1e-3f);
+}
+
+TEST_F(TwoBoneIKTest, WorksUnderAMovedTurnedAndScaledParent) {
+    Transform* body = Make("Body", {3, 1, -2});
+    body->setRotation(Quaternion::Euler(20, 130, -10));
+    body->setLocalScale({2, 2, 2});
+    root->SetParent(body, false);  // the 1 m bones become 2 m
+    Vector3 goal = body->TransformPoint({0.5f, 0, 1.2f});
+    target->setPosition(goal);
+    ik->hint = Make("Hint", body->TransformPoint({0, 1, 0.6f}));
+    Frame();
+    EXPECT_TRUE(Near(tip->position(), goal, 1e-3f));
+    EXPECT_NEAR((mid->position() - root->position()).magnitude(), 2.0f, 1e-3f);
+    EXPECT_GT(body->InverseTransformPoint(mid->position()).y, 0.2f);
+}
+
 TEST_F(TwoBoneIKTest, WithoutHintKeepsTheBendPlaneOfThePose) {
     // Bend the elbow towards +x first, then ask for a closer target on the chain's line.
     mid->setPosition({0.6f, 0, 0.8f});
