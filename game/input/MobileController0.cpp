@@ -2,6 +2,7 @@
 
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/bike/MotoController.h"
+#include "game/input/AxisSmoothing.h"
 
 using namespace engine;
 
@@ -37,16 +38,7 @@ void MobileController0::ChangeControllerMode(bool mode) {
 }
 
 void MobileController0::MobileInput(int instruction, float& axis, float sensitivity, float gravity, bool isRaw) {
-    float t = 2.0f * static_cast<float>(instruction);
-    float dt = Time::deltaTime();
-    if (isRaw) {
-        axis = t;
-    } else if (t != 0.0f) {
-        axis = Mathf::Clamp(axis + t * sensitivity * dt, -1.0f, 1.0f);
-    } else {
-        float s = axis >= 0 ? 1.0f : -1.0f;
-        axis = s * Mathf::Clamp(Mathf::Abs(axis) - dt * gravity, 0.0f, 1.0f);
-    }
+    axis = SmoothAxis(instruction, axis, sensitivity, gravity, isRaw, Time::deltaTime());
 }
 
 void MobileController0::UpdateNoseWheelieInput(float& c) {
