@@ -1,7 +1,7 @@
 #pragma once
-// Plays pose clips on the bones below this object (found by name, this object included) and
-// keeps named triggers. The pose is applied in LateUpdate, before the RigModule evaluates the
-// constraints that adjust it. A trigger set with SetTrigger fires `triggered` once, in the next
+// Plays pose clips on the bones below this object (found by name, this object included, when a
+// clip starts) and keeps named triggers. The pose is applied in LateUpdate, before the RigModule evaluates
+// the constraints that adjust it. A trigger set with SetTrigger fires `triggered` once, in the next
 // LateUpdate, unless ResetTrigger clears it first; the game listens to it (a trick starts a clip,
 // plays a sound, ...).
 #include <string>
