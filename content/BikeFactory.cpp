@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "content/rider/RiderFactory.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Physics.h"
@@ -292,6 +293,9 @@ void BuildBike(GameObject& root, const BikeData& d) {
         Part(*pedals, "PedalRight", Box({0.1f, 0.02f, 0.06f}), trim, {0.08f, -0.17f, 0});
         Part(*pedals, "Chainring", Cyl(0.1f, 0.01f), metal, {0.05f, 0, 0}, {0, 0, 90});
     }
+
+    // The rider, seated with its hands on the grips and its feet on the footpegs.
+    BuildRider(root, d);
 
     // Components.
     auto* moto = root.AddComponent<game::MotoController>();
