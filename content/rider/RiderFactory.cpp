@@ -92,16 +92,19 @@ void DressBody(const Bones& b, const RiderStyle& style) {
         Limb(b[s + "Shoulder"], Offset(b[s + "Shoulder"], b[s + "Arm"]), 0.06f, jacket);
         Limb(b[s + "Arm"], Offset(b[s + "Arm"], b[s + "ForeArm"]), 0.058f, jacket);
         Limb(b[s + "ForeArm"], Offset(b[s + "ForeArm"], b[s + "Hand"]), 0.047f, jacket);
-        // Glove: the palm from the wrist to the knuckles, then every finger joint.
+        // Glove: the palm from the wrist to the knuckles, then every finger joint. An open hand
+        // sets every object below the hand to the identity rotation, so these shapes run along
+        // their joint's z axis unrotated and stay in place when it does.
         Shape(b[s + "Hand"], "Palm", RBox({0.09f, 0.04f, 0.1f}, 0.018f), glove, {0, 0, 0.045f});
         for (const char* f : {"Thumb", "Index", "Middle", "Ring", "Pinky"}) {
             Transform* j1 = b[s + "Hand" + f + "1"];
             Transform* j2 = b[s + "Hand" + f + "2"];
             Transform* j3 = b[s + "Hand" + f + "3"];
             float r = f == std::string("Thumb") ? 0.012f : 0.01f;
-            Limb(j1, j2->localPosition(), r, glove);
-            Limb(j2, j3->localPosition(), r, glove);
-            Limb(j3, {0, 0, 0.018f}, r, glove);
+            for (auto [joint, length] : {std::pair{j1, j2->localPosition().z},
+                                         std::pair{j2, j3->localPosition().z}, std::pair{j3, 0.018f}})
+                Shape(joint, "Segment", RBox({2 * r, 2 * r, length + r}, 0.9f * r), glove,
+                      {0, 0, 0.5f * length});
         }
         Limb(b[s + "UpLeg"], Offset(b[s + "UpLeg"], b[s + "Leg"]), 0.078f, trousers);
         Limb(b[s + "Leg"], Offset(b[s + "Leg"], b[s + "Foot"]), 0.062f, trousers);

@@ -166,6 +166,13 @@ TEST_F(RiderTest, HandsAndFeetReachTheirTargetsOnEveryBike) {
         EXPECT_LT(hips.y, box.max().y + 0.2f);
         EXPECT_GT(hips.z, box.min().z);
         EXPECT_LT(hips.z, box.max().z);
+        // Both seat positions the pose code moves the rider between lie on the seat.
+        const RiderSeat& values = RiderSeatFor(data.style);
+        for (float z : {-values.MaxMin.x, -values.MaxMin.y}) {
+            float onSeat = z - seat->localPosition().z;
+            EXPECT_GT(onSeat, box.min().z) << z;
+            EXPECT_LT(onSeat, box.max().z) << z;
+        }
         // The head above the shoulders above the hips, in the bike's frame.
         float headY = b.Find("mixamorig:Head")->position().y;
         EXPECT_GT(headY, b.Find("mixamorig:LeftArm")->position().y);
@@ -177,6 +184,34 @@ TEST_F(RiderTest, HandsAndFeetReachTheirTargetsOnEveryBike) {
         EXPECT_LT(b.Find("mixamorig:LeftFoot")->position().y, b.Find("LeftFootPeg")->position().y - 0.1f);
         EXPECT_LT(b.Find("mixamorig:LeftFoot")->position().x, -0.2f);
     }
+}
+
+// Opening a hand sets every object below it to the identity rotation; the glove's shapes must
+// already sit that way, or an open hand would scatter them.
+TEST_F(RiderTest, GloveShapesSurviveAnOpenHand) {
+    Bench b(Bikes().at(0));
+    for (const char* hand : {"mixamorig:LeftHand", "mixamorig:RightHand"}) {
+        int shapes = 0;
+        Walk(b.Find(hand), [&](Transform* t) {
+            if (!t->gameObject()->GetComponent<MeshFilter>()) return;
+            ++shapes;
+            EXPECT_LT(Quaternion::Angle(t->localRotation(), Quaternion::identity()), 0.01f)
+                << t->gameObject()->name;
+        });
+        EXPECT_EQ(shapes, 1 + 15) << hand << ": the palm and one shape per finger joint";
+    }
+}
+
+// A root that is not a bike built by BuildBike gets no rider and says why.
+TEST_F(RiderTest, BikeWithoutSeatOrGripsGetsNoRider) {
+    Engine engine;
+    Engine::Scope scope(engine);
+    LogCapture log;
+    GameObject* bare = GameObject::Create("Cart");
+    GameObject::Create(bikeparts::kSeat, bare->transform());
+    EXPECT_EQ(BuildRider(*bare, Bikes().at(0)), nullptr);
+    EXPECT_TRUE(log.HasError("Cart"));
+    EXPECT_EQ(bare->transform()->childCount(), 1);
 }
 
 TEST_F(RiderTest, SeatValuesComeFromTheDataFileWithBadEntriesKeepingBuiltIns) {
