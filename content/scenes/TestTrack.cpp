@@ -126,7 +126,9 @@ void BuildTestTrack() {
     manager->dontDestroy = false;
     RegisterBikeTemplates(*manager);
     int bike = PlayerPrefs::GetInt("IdBike", 0);
-    if (bike < 0 || bike >= static_cast<int>(Bikes().size())) {
+    if (Bikes().empty()) {
+        Debug::LogError("No bike data was found: the track has no bike to ride");
+    } else if (bike < 0 || bike >= static_cast<int>(Bikes().size())) {
         Debug::LogError(Str("IdBike ", bike, " is not a bike of the garage; riding bike 0"));
         bike = 0;
     }

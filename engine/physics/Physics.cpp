@@ -46,11 +46,45 @@ bool Tagged(btBroadphaseProxy* proxy) {
     return o && o->getUserIndex() != detail::kTagNone;
 }
 
+// Exact ray against a box in its own frame (slab test): the entry fraction along from→to and the
+// face normal there. False when the ray misses or starts inside the box.
+bool RayBox(const btVector3& from, const btVector3& to, const btVector3& half, float& fraction, btVector3& normal) {
+    btVector3 d = to - from;
+    float tEnter = 0, tExit = 1;
+    int enterAxis = -1;
+    float enterSign = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (from[i] < -half[i] || from[i] > half[i]) return false;
+            continue;
+        }
+        float t0 = (-half[i] - from[i]) / d[i], t1 = (half[i] - from[i]) / d[i];
+        float sign = -1;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            sign = 1;
+        }
+        if (t0 > tEnter) {
+            tEnter = t0;
+            enterAxis = i;
+            enterSign = sign;
+        }
+        tExit = std::min(tExit, t1);
+        if (tEnter > tExit) return false;
+    }
+    if (enterAxis < 0) return false;  // the origin is inside: not a hit
+    fraction = tEnter;
+    normal = btVector3(0, 0, 0);
+    normal[enterAxis] = enterSign;
+    return true;
+}
+
 struct RayCallback final : btCollisionWorld::RayResultCallback {
     const PhysicsImpl* impl;
     int mask;
     QueryTriggerInteraction q;
     bool all = false;
+    btVector3 from, to;  // the ray, world space
     struct Hit {
         float fraction;
         btVector3 normal;
@@ -60,22 +94,40 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     Hit best{2, {}, nullptr, -1};
     std::vector<Hit> hits;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return Tagged(proxy); }
+    // Bullet tests rays against convex shapes with an iterative cast that loses precision on large
+    // boxes (a box of a few hundred metres is hit short or missed); static boxes get an exact test.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!Tagged(proxy)) return false;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o->getUserIndex() != detail::kTagStatic || o->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE)
+            return true;
+        auto* self = const_cast<RayCallback*>(this);
+        const btTransform inv = o->getWorldTransform().inverse();
+        const auto* box = static_cast<const btBoxShape*>(o->getCollisionShape());
+        float fraction;
+        btVector3 normal;
+        if (RayBox(inv * from, inv * to, box->getHalfExtentsWithMargin(), fraction, normal))
+            self->Record(o, -1, fraction, o->getWorldTransform().getBasis() * normal);
+        return false;
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = PhysicsImpl::ColliderOf(r.m_collisionObject, child);
-        if (!c || !impl->Accept(c, mask, q)) return m_closestHitFraction;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return Record(r.m_collisionObject, child, r.m_hitFraction, n);
+    }
+    btScalar Record(const btCollisionObject* obj, int child, float fraction, const btVector3& n) {
+        Collider* c = PhysicsImpl::ColliderOf(obj, child);
+        if (!c || !impl->Accept(c, mask, q)) return m_closestHitFraction;
         int tri = c->attachedRigidbody() ? -1 : child;
         if (all) {
-            hits.push_back({r.m_hitFraction, n, c, tri});
+            hits.push_back({fraction, n, c, tri});
             return m_closestHitFraction;
         }
-        if (r.m_hitFraction < best.fraction) {
-            best = {r.m_hitFraction, n, c, tri};
-            m_closestHitFraction = r.m_hitFraction;
-            m_collisionObject = r.m_collisionObject;
+        if (fraction < best.fraction) {
+            best = {fraction, n, c, tri};
+            m_closestHitFraction = fraction;
+            m_collisionObject = obj;
         }
         return m_closestHitFraction;
     }
@@ -120,6 +172,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, f
     cb.mask = layerMask;
     cb.q = q;
     btVector3 from = ToBt(origin), to = ToBt(origin + direction * maxDistance);
+    cb.from = from;
+    cb.to = to;
     impl_->world_->rayTest(from, to, cb);
     if (!cb.best.collider) return false;
     if (hit) *hit = MakeHit(origin, direction, maxDistance, cb.best);
@@ -136,7 +190,9 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     cb.mask = layerMask;
     cb.q = q;
     cb.all = true;
-    impl_->world_->rayTest(ToBt(origin), ToBt(origin + direction * maxDistance), cb);
+    cb.from = ToBt(origin);
+    cb.to = ToBt(origin + direction * maxDistance);
+    impl_->world_->rayTest(cb.from, cb.to, cb);
     std::sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
     for (auto& h : cb.hits) {
         bool seen = std::any_of(out.begin(), out.end(), [&](const RaycastHit& o) { return o.collider.get() == h.collider; });

@@ -297,5 +297,43 @@ TEST_F(PhysicsTest, FlatCardsEnterAndLeaveCells) {
     EXPECT_EQ(b->triggerExits2D, 1);
 }
 
+// Static boxes of any size are hit exactly (Bullet's own ray test misses parts of a 4 km box).
+TEST_F(PhysicsTest, RaycastAgainstStaticBoxesIsExactAtAnySize) {
+    GameObject* huge = CreateFloor(4000);
+    GameObject* wall = engine.CreateObject("Wall");
+    wall->transform()->SetPositionAndRotation({50, 2, 0}, Quaternion::Euler(0, 30, 0));
+    wall->AddComponent<BoxCollider>()->setSize({1, 4, 20});
+    engine.Frame(dt());
+    struct Case {
+        Vector3 origin, dir;
+        bool hit;
+        float distance;
+        Vector3 normal;
+    } cases[] = {
+        {{0, 1, 0}, Vector3::down(), true, 1, Vector3::up()},
+        {{0.4f, 1, 0.66f}, Vector3::down(), true, 1, Vector3::up()},
+        {{1500, 3, -1700}, Vector3::down(), true, 3, Vector3::up()},
+        {{0, -0.5f, 0}, Vector3::down(), false, 0, {}},   // starts inside the floor
+        {{0, 1, 0}, Vector3::up(), false, 0, {}},
+        {{40, 2, 0}, Vector3::right(), true, 0, {}},      // the turned wall, distance checked below
+    };
+    for (const Case& c : cases) {
+        RaycastHit h;
+        bool got = Physics::Raycast(c.origin, c.dir, h, 100);
+        EXPECT_EQ(got, c.hit) << c.origin.ToString();
+        if (!got || c.distance == 0) continue;
+        EXPECT_NEAR(h.distance, c.distance, 1e-4) << c.origin.ToString();
+        EXPECT_NEAR(Vector3::Dot(h.normal, c.normal), 1, 1e-4);
+        EXPECT_EQ(h.collider->gameObject(), huge);
+    }
+    RaycastHit h;
+    ASSERT_TRUE(Physics::Raycast({40, 2, 0}, Vector3::right(), h, 100));
+    EXPECT_EQ(h.collider->gameObject(), wall);
+    // The wall's face towards -x, turned by 30 degrees, 0.5 m from its centre.
+    float expected = 10.0f - 0.5f / std::cos(30.0f * Mathf::Deg2Rad);
+    EXPECT_NEAR(h.distance, expected, 1e-3);
+    EXPECT_NEAR(Vector3::Dot(h.normal, Quaternion::Euler(0, 30, 0) * Vector3::left()), 1, 1e-4);
+}
+
 }  // namespace
 }  // namespace engine::test
