@@ -157,6 +157,18 @@ std::shared_ptr<Mesh> Wedge(float width, float length, float height, std::vector
     return m;
 }
 
+// A traffic cone: a cylinder whose top is drawn in to a quarter of its radius.
+std::shared_ptr<Mesh> Cone(float radius, float height) {
+    auto m = Primitives::Cylinder(radius, height, 12);
+    std::vector<Vector3> v = m->vertices();
+    for (Vector3& p : v)
+        if (p.y > 0) p = {p.x * 0.25f, p.y, p.z * 0.25f};
+    m->SetVertices(std::move(v));
+    m->RecalculateNormals();
+    m->RecalculateBounds();
+    return m;
+}
+
 void FillRect(TownMap& map, const TownRect& r, const uint8_t c[4]) {
     int x0, y0, x1, y1;
     map.PixelAt({r.x0, r.z1}, x0, y0);
@@ -444,14 +456,16 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
         Vector3 size =
             isBox ? Vector3{o.size, o.size, o.size} : Vector3{o.size * 0.4f, o.size, o.size * 0.4f};
         auto& mesh = (isBox ? boxes : cones)[o.size];
-        if (!mesh) mesh = isBox ? Primitives::Box(size) : Primitives::Cylinder(o.size * 0.2f, o.size, 12);
+        if (!mesh) mesh = isBox ? Primitives::Box(size) : Cone(o.size * 0.22f, o.size);
         GameObject* go = GameObject::Create(isBox ? "Caixa" : "Cone", loose->transform());
         go->transform()->setPosition(
             {o.position.x, L.GroundHeight(o.position) + o.size * 0.5f + 0.01f, o.position.y});
         go->AddComponent<MeshFilter>()->setSharedMesh(mesh);
         go->AddComponent<MeshRenderer>()->setSharedMaterial(isBox ? crate : cone);
         go->AddComponent<BoxCollider>()->setSize(size);
-        go->AddComponent<Rigidbody>()->setMass(o.mass);
+        auto* body = go->AddComponent<Rigidbody>();
+        body->setMass(o.mass);
+        if (!isBox) body->setCenterOfMass({0, -o.size * 0.3f, 0});  // m, the weighted foot of a cone
         ++town.rendererCount;
     }
     return town;
