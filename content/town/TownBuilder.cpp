@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/physics/BoxCollider.h"
+#include "content/RidingScene.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -18,13 +19,6 @@ using namespace engine;
 
 namespace content {
 namespace {
-
-std::shared_ptr<Material> Surface(const char* name, Color c, float gloss = 0.1f) {
-    auto m = std::make_shared<Material>(name);
-    m->setColor(c);
-    m->SetFloat("_Glossiness", gloss);
-    return m;
-}
 
 // Static pieces gathered per material and cell, then baked into one mesh each.
 class Batcher {
