@@ -12,7 +12,7 @@ void BuildTownTest();
 void RegisterScenes(engine::Engine& e) {
     engine::Engine::Scope scope(e);
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
-    engine::SceneManager::Register(11, "TownTest", BuildTownTest);  // development town, reached by name
+    engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
 }
 
 const std::vector<BikeData>& Bikes() {
