@@ -165,6 +165,7 @@ void StyleBody(GameObject& root, Transform* handles, const BikeData& d, const st
             Part(root, "CaseLeft", RBox({0.18f, 0.3f, 0.4f}, 0.05f), paint, {-0.28f, axleY + 0.32f, -0.45f});
             Part(root, "CaseRight", RBox({0.18f, 0.3f, 0.4f}, 0.05f), paint, {0.28f, axleY + 0.32f, -0.45f});
             Part(root, "SirenBar", Box({0.36f, 0.04f, 0.04f}), trim, {0, axleY + 0.82f, -0.55f});
+            Part(root, "SirenMast", Cyl(0.018f, 0.28f), trim, {0, axleY + 0.68f, -0.55f});
         }
     }
     (void)half;

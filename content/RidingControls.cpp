@@ -43,7 +43,7 @@ GameObject* BuildRidingControls() {
         h->alternateButtonPress = s.altKey;
     }
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
-    stick->rectTransform()->Place({0, 0}, {520, 420}, {260, 210});
+    stick->rectTransform()->Place({0, 0}, {480, 400}, {20, 20});  // bottom-left area; the stick rests low in it
     return canvas->gameObject();
 }
 

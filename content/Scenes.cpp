@@ -7,10 +7,12 @@
 namespace content {
 
 void BuildTestTrack();
+void BuildTownTest();
 
 void RegisterScenes(engine::Engine& e) {
     engine::Engine::Scope scope(e);
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
+    engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
 }
 
 const std::vector<BikeData>& Bikes() {

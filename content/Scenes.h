@@ -13,7 +13,11 @@ class NetworkManager;
 
 namespace content {
 
-inline constexpr int kTestTrackIndex = 10;  // development track, reached by name
+// Development scenes, reached by name. Until the launch scene exists the game starts in the lowest
+// registered one: the town.
+inline constexpr int kTownTestIndex = 9;
+inline constexpr const char* kTownTestName = "TownTest";
+inline constexpr int kTestTrackIndex = 10;
 inline constexpr const char* kTestTrackName = "TestTrack";
 
 void RegisterScenes(engine::Engine& e);

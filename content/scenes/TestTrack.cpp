@@ -2,34 +2,19 @@
 // wall, a ramp, a slope, a kerb and a short wall on the side lanes. Spawns the bike stored under
 // "IdBike" as the local player's networked object.
 #include "content/BikeFactory.h"
-#include "content/RidingControls.h"
+#include "content/RidingScene.h"
 #include "content/Scenes.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
-#include "engine/prefs/PlayerPrefs.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
-#include "engine/render/RenderSettings.h"
-#include "game/camera/FollowCamera.h"
-#include "game/shell/LocalGame.h"
-#include "net/NetworkManager.h"
-#include "net/NetworkTransport.h"
 
 using namespace engine;
 
 namespace content {
 namespace {
-
-std::shared_ptr<Material> Surface(const char* name, Color c, float gloss = 0.1f) {
-    auto m = std::make_shared<Material>(name);
-    m->setColor(c);
-    m->SetFloat("_Glossiness", gloss);
-    return m;
-}
 
 GameObject* StaticBox(const char* name, Vector3 pos, Vector3 size, Vector3 euler, const std::shared_ptr<Material>& m,
                       const char* tag = "Untagged") {
@@ -50,14 +35,7 @@ void BuildTestTrack() {
     auto concrete = Surface("Concrete", {0.62f, 0.6f, 0.57f});
     auto grass = Surface("Grass", {0.28f, 0.45f, 0.2f});
 
-    // Sun and sky.
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->setRotation(Quaternion::Euler(50, -30, 0));
-    auto* light = sun->AddComponent<Light>();
-    light->shadows = LightShadows::Soft;
-    RenderSettings::current().fog = true;
-    RenderSettings::current().fogStartDistance = 150;
-    RenderSettings::current().fogEndDistance = 900;
+    BuildSunAndSky();
 
     // Ground: a strip 80 m wide from 50 m behind the spawn to 2.6 km ahead, as a triangle mesh
     // (10 m cells) so wheels roll on the same kind of surface as in the town.
@@ -110,32 +88,8 @@ void BuildTestTrack() {
     StaticBox("Kerb", {20, 0.06f, 60}, {8, 0.12f, 0.3f}, {0, 0, 0}, concrete, "Ground");
     StaticBox("Slope", {20, 4.0f, 140}, {8, 0.4f, 32}, {-15, 0, 0}, concrete, "Ground");
 
-    // Camera.
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->tag = "MainCamera";
-    cam->transform()->SetPositionAndRotation({0, 2.2f, -5.5f}, Quaternion::Euler(10, 0, 0));
-    cam->AddComponent<Camera>()->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
-    cam->AddComponent<game::FollowCamera>();
-
-    BuildRidingControls();
-
-    // The networked game: a host on the loopback address whose player object is the chosen bike.
-    GameObject* network = GameObject::Create("Network");
-    network->AddComponent<net::NetworkTransport>();
-    auto* manager = network->AddComponent<net::NetworkManager>();
-    manager->dontDestroy = false;
-    RegisterBikeTemplates(*manager);
-    int bike = PlayerPrefs::GetInt("IdBike", 0);
-    if (Bikes().empty()) {
-        Debug::LogError("No bike data was found: the track has no bike to ride");
-    } else if (bike < 0 || bike >= static_cast<int>(Bikes().size())) {
-        Debug::LogError(Str("IdBike ", bike, " is not a bike of the garage; riding bike 0"));
-        bike = 0;
-    }
-    manager->playerTemplateId = BikeTemplateId(bike);
-    manager->playerObjectDestroyWithScene = true;
-    auto* local = network->AddComponent<game::LocalGame>();
-    local->port = 0;  // any free port: several tracks may run side by side
+    BuildChaseCamera();
+    BuildLocalRide();
 }
 
 }  // namespace content

@@ -88,6 +88,11 @@ void MotoController::Start() {
     if (box && rSphere) Physics::IgnoreCollision(rSphere, box, true);
     if (box && fSphere) Physics::IgnoreCollision(fSphere, box, true);
 
+    if (!IsOwner()) {
+        // Other peers only show the owner's bike: its bodies follow the replicated pose and the
+        // mirrored suspension instead of simulating against them.
+        for (Rigidbody* body : GetComponentsInChildren<Rigidbody>(true)) body->setIsKinematic(true);
+    }
     if (IsOwner()) {
         playerName.setValue(net::FixedString32(PlayerPrefs::GetString("playername", "Guest")));
         Owner = this;

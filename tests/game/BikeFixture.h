@@ -46,9 +46,15 @@ struct World {
         Engine::Scope scope(*engine);
         return fn();
     }
+    // The first bike spawned (the host's), or the first this peer owns or does not own.
     game::MotoController* Bike() const {
         for (auto* o : manager->SpawnedObjects())
             if (auto* m = o->gameObject()->GetComponent<game::MotoController>()) return m;
+        return nullptr;
+    }
+    game::MotoController* BikeOwned(bool owned) const {
+        for (auto* o : manager->SpawnedObjects())
+            if (auto* m = o->gameObject()->GetComponent<game::MotoController>(); m && m->IsOwner() == owned) return m;
         return nullptr;
     }
 };

@@ -112,12 +112,27 @@ TEST_F(BikeFixture, LayoutIsStoredAndShowsItsControls) {
 
 TEST_F(BikeFixture, SuspensionIsPublishedOnTheTickAndMirroredByAnotherPeer) {
     World& host = Host();
+    game::MotoController* hm = host.BikeOwned(true);
+    ASSERT_NE(hm, nullptr);
+    // Every player's bike appears at the origin here: the host's rides out of the way first.
+    host.In([&] { hm->rb->SetPoseCarryingJointed(Vector3(-6, 0.02f, 0), Quaternion::identity()); });
+    Step(5);
     World& client = Client();
-    game::MotoController* hm = host.Bike();
-    game::MotoController* cm = client.Bike();
-    ASSERT_TRUE(hm && cm);
+    game::MotoController* cm = client.BikeOwned(false);  // the client's view of the host's bike
+    ASSERT_NE(cm, nullptr);
     auto* hs = hm->GetComponent<game::MotoSuspensionManager>();
     auto* cs = cm->GetComponent<game::MotoSuspensionManager>();
+    // The client only shows the bike: its bodies are kinematic and follow the owner's ride.
+    for (Rigidbody* rb : cm->gameObject()->GetComponentsInChildren<Rigidbody>(true)) EXPECT_TRUE(rb->isKinematic());
+    EXPECT_FALSE(hm->rb->isKinematic());
+    Press(host, "Forward");
+    Step(120);
+    Release(host, "Forward");
+    Vector3 hp = host.In([&] { return hm->transform()->position(); });
+    Vector3 cp = client.In([&] { return cm->transform()->position(); });
+    EXPECT_GT(hp.z, 3.0f);
+    EXPECT_LT((hp - cp).magnitude(), 1.0f);  // within interpolation delay of the owner
+
     // Push the fork in on the owner and let a few ticks go by.
     host.In([&] {
         Transform* fork = hs->fSuspension->transform();
@@ -131,4 +146,5 @@ TEST_F(BikeFixture, SuspensionIsPublishedOnTheTickAndMirroredByAnotherPeer) {
     Vector3 expected = client.In([&] { return cs->fSuspension->transform()->localPosition(); });
     Vector3 rest(0, data.frontRadius, data.wheelbase * 0.5f);
     EXPECT_NEAR((expected - (rest + cs->fSuspensionDirection * cs->fSuspensionElevation.value())).magnitude(), 0, 1e-4);
+
 }

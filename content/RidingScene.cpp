@@ -1,0 +1,62 @@
+#include "content/RidingScene.h"
+
+#include "content/RidingControls.h"
+#include "content/Scenes.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderSettings.h"
+#include "game/camera/FollowCamera.h"
+#include "game/shell/LocalGame.h"
+#include "net/NetworkManager.h"
+#include "net/NetworkTransport.h"
+
+using namespace engine;
+
+namespace content {
+
+std::shared_ptr<Material> Surface(const char* name, Color c, float gloss) {
+    auto m = std::make_shared<Material>(name);
+    m->setColor(c);
+    m->SetFloat("_Glossiness", gloss);
+    return m;
+}
+
+void BuildSunAndSky() {
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->setRotation(Quaternion::Euler(50, -30, 0));
+    sun->AddComponent<Light>()->shadows = LightShadows::Soft;
+    RenderSettings::current().fog = true;
+    RenderSettings::current().fogStartDistance = 150;
+    RenderSettings::current().fogEndDistance = 900;
+}
+
+void BuildChaseCamera() {
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform()->SetPositionAndRotation({0, 2.2f, -5.5f}, Quaternion::Euler(10, 0, 0));
+    cam->AddComponent<Camera>()->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
+    cam->AddComponent<game::FollowCamera>();
+}
+
+void BuildLocalRide() {
+    BuildRidingControls();
+    GameObject* network = GameObject::Create("Network");
+    network->AddComponent<net::NetworkTransport>();
+    auto* manager = network->AddComponent<net::NetworkManager>();
+    manager->dontDestroy = false;
+    RegisterBikeTemplates(*manager);
+    int bike = PlayerPrefs::GetInt("IdBike", 0);
+    if (Bikes().empty()) {
+        Debug::LogError("No bike data was found: there is no bike to ride");
+    } else if (bike < 0 || bike >= static_cast<int>(Bikes().size())) {
+        Debug::LogError(Str("IdBike ", bike, " is not a bike of the garage; riding bike 0"));
+        bike = 0;
+    }
+    manager->playerTemplateId = BikeTemplateId(bike);
+    manager->playerObjectDestroyWithScene = true;
+    network->AddComponent<game::LocalGame>()->port = 0;
+}
+
+}  // namespace content

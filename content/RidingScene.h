@@ -1,0 +1,23 @@
+#pragma once
+// Pieces every riding scene shares: sun, sky and fog, the chase camera, the riding controls and the
+// networked game that gives the local player the bike stored under "IdBike".
+#include <memory>
+
+#include "engine/core/Color.h"
+
+namespace engine {
+class Material;
+}
+
+namespace content {
+
+// A plain lit surface material.
+std::shared_ptr<engine::Material> Surface(const char* name, engine::Color color, float glossiness = 0.1f);
+
+void BuildSunAndSky();
+void BuildChaseCamera();
+// The riding controls and a host on the loopback address (any free port, so several runs can go
+// side by side) whose player object is the chosen bike.
+void BuildLocalRide();
+
+}  // namespace content
