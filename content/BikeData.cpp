@@ -199,6 +199,12 @@ std::optional<BikeData> BikeData::Parse(const std::string& text, const std::stri
     r.Bool("pedals", b.pedals);
     r.Num("pedalSpeed", b.pedalSpeed);
     {
+        Reader s = r.Sub("crash");
+        s.Num("impactThreshold", b.impactThreshold);
+        s.Num("angularThreshold", b.angularThreshold);
+        s.Num("safeTime", b.safeTime);
+    }
+    {
         Reader s = r.Sub("suspension");
         s.Bool("enable", b.suspension);
         s.Num("frontSpring", b.frontSpring);

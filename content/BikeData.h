@@ -49,6 +49,11 @@ struct BikeData {
     float pedalSpeed = 0.14f;
     bool pedals = false;
 
+    // Crash limits.
+    float impactThreshold = 6;     // m/s, largest speed change between two frames
+    float angularThreshold = 720;  // degrees per second, largest turn rate between two frames
+    float safeTime = 2;            // s without the crash test after the bike appears
+
     // Suspension.
     bool suspension = true;
     float frontSpring = 35000, frontDamper = 2500;  // N/m, N·s/m

@@ -14,6 +14,10 @@
 #include "engine/render/Primitives.h"
 #include "game/bike/MotoController.h"
 #include "game/bike/MotoSuspensionManager.h"
+#include "game/delivery/DeliveryController.h"
+#include "game/rider/HandController.h"
+#include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoStatus.h"
 #include "game/input/MobileController0.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkTransform.h"
@@ -296,7 +300,26 @@ void BuildBike(GameObject& root, const BikeData& d) {
     }
 
     // The rider, seated with its hands on the grips and its feet on the footpegs.
-    BuildRider(root, d);
+    // Crash logic, delivery state and the rider with its animation component and hands.
+    auto* status = root.AddComponent<game::MotoStatus>();
+    status->impactThreshold = d.impactThreshold;
+    status->angularThreshold = d.angularThreshold;
+    status->safeTime = d.safeTime;
+    root.AddComponent<game::DeliveryController>();
+    if (GameObject* rider = BuildRider(root, d)) {
+        auto* anim = rider->AddComponent<game::MotoAnimController>();
+        Transform* rig = rider->transform()->Find(riderparts::kRig);
+        auto part = [&](Transform* under, const char* name) -> GameObject* {
+            Transform* t = under ? under->Find(name) : nullptr;
+            return t ? t->gameObject() : nullptr;
+        };
+        anim->chestIK = part(rig, riderparts::kChestIK);
+        anim->leftFootIK = part(rig, riderparts::kLeftFootIK);
+        anim->leftFootIdleIK = part(rig, riderparts::kLeftFootIdleIK);
+        anim->characterGeometry = part(rider->transform(), riderparts::kBody);
+        for (const char* hand : {"mixamorig:LeftHand", "mixamorig:RightHand"})
+            if (Transform* h = rider->transform()->FindDeep(hand)) h->gameObject()->AddComponent<game::HandController>();
+    }
 
     // Components.
     auto* moto = root.AddComponent<game::MotoController>();

@@ -2,6 +2,8 @@
 // and feet on the footpegs, also with the handlebar turned.
 #include <gtest/gtest.h>
 
+#include "game/rider/MotoAnimController.h"
+
 #include <cmath>
 #include <functional>
 
@@ -59,6 +61,10 @@ struct Bench {
         bike->GetComponent<Rigidbody>()->setIsKinematic(true);
         bike->GetComponent<game::MotoController>()->setEnabled(false);
         rider = bike->transform()->Find(riderparts::kRider);
+        // These tests look at the rig alone: the animation component, which puts the left foot
+        // down at standstill, stays out of it.
+        if (rider)
+            if (auto* anim = rider->gameObject()->GetComponent<game::MotoAnimController>()) anim->setEnabled(false);
     }
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) engine.Frame(kDt);
