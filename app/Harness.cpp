@@ -8,6 +8,7 @@
 #include "engine/input/KeyCode.h"
 #include "engine/ui/UiControl.h"
 #include "game/bike/MotoController.h"
+#include "game/rider/MotoStatus.h"
 #include "net/FixedString.h"
 #include "net/NetworkBehaviour.h"
 
@@ -108,6 +109,8 @@ std::string Harness::ReportLine(double t) {
     j["accel"] = m->customAccelerationAxis;
     j["rawAccel"] = m->rawCustomAccelerationAxis.value();
     j["lean"] = m->customLeanAxis.value();
+    auto* status = m->GetComponent<game::MotoStatus>();
+    j["dislodged"] = status && status->dislodged.value();
     ordered_json vars = ordered_json::object();
     for (net::NetworkBehaviour* b : m->gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
         std::string type = ShortTypeName(typeid(*b));

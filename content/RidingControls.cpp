@@ -2,6 +2,8 @@
 
 #include "engine/ui/UiFactory.h"
 #include "game/input/MobileButtonHandler.h"
+#include "game/rider/Respawn.h"
+#include "game/shell/CanvasSwitch.h"
 
 using namespace engine;
 
@@ -42,6 +44,18 @@ GameObject* BuildRidingControls() {
         h->buttonPress = s.key;
         h->alternateButtonPress = s.altKey;
     }
+    // The respawn button, shown only while the rider is thrown off; R does the same on a keyboard.
+    ui::Button* respawn = ui::CreateButton(root, "Respawn", "VOLTAR", ui::Button::Style::Menu);
+    respawn->rectTransform()->Place({0.5f, 1}, {260, 96}, {-130, -140});
+    auto* respawner = canvas->gameObject()->AddComponent<game::Respawn>();
+    Ref<game::Respawn> respawnerRef = respawner;
+    respawn->onClick.AddListener([respawnerRef] {
+        if (respawnerRef) respawnerRef->RespawnPlayer();
+    });
+    auto* sw = canvas->gameObject()->AddComponent<game::CanvasSwitch>();
+    sw->respawnBtn = respawn->gameObject();
+    respawn->gameObject()->SetActive(false);
+
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
     stick->rectTransform()->Place({0, 0}, {480, 400}, {20, 20});  // bottom-left area; the stick rests low in it
     return canvas->gameObject();

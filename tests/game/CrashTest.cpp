@@ -4,6 +4,7 @@
 #include "game/rider/HandController.h"
 #include "game/rider/MotoAnimController.h"
 #include "game/rider/MotoStatus.h"
+#include "game/shell/CanvasSwitch.h"
 
 using namespace engine;
 using namespace biketest;
@@ -155,4 +156,20 @@ TEST_F(BikeFixture, OpenHandFlattensEveryJointBelowTheHandParentsFirst) {
     hc->isHandOpen = true;
     Step();
     EXPECT_TRUE(index2->localRotation() == Quaternion::identity());
+}
+
+TEST_F(Crash, RespawnButtonShowsOnlyWhileThrownOffAndBringsTheRiderBack) {
+    auto* sw = w->In([&] { return FindObjectOfType<game::CanvasSwitch>(); });
+    ASSERT_NE(sw, nullptr);
+    GameObject* button = sw->respawnBtn.get();
+    ASSERT_NE(button, nullptr);
+    Step();
+    EXPECT_FALSE(button->activeSelf());
+    w->In([&] { s->dislodged.setValue(true); });
+    Step(2);
+    EXPECT_TRUE(button->activeSelf());
+    EXPECT_TRUE(w->In([&] { return ui::Tap("Respawn"); }));
+    Step(2);
+    EXPECT_FALSE(s->dislodged.value());
+    EXPECT_FALSE(button->activeSelf());
 }
