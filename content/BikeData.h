@@ -50,7 +50,7 @@ struct BikeData {
     bool pedals = false;
 
     // Crash limits.
-    float impactThreshold = 6;     // m/s, largest speed change between two frames
+    float impactThreshold = 2.5f;  // m/s, largest speed change between two frames
     float angularThreshold = 720;  // degrees per second, largest turn rate between two frames
     float safeTime = 2;            // s without the crash test after the bike appears
 
