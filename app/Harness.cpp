@@ -9,6 +9,7 @@
 #include "engine/ui/UiControl.h"
 #include "game/bike/MotoController.h"
 #include "game/rider/MotoStatus.h"
+#include "game/rider/TricksController.h"
 #include "net/FixedString.h"
 #include "net/NetworkBehaviour.h"
 
@@ -111,6 +112,8 @@ std::string Harness::ReportLine(double t) {
     j["lean"] = m->customLeanAxis.value();
     auto* status = m->GetComponent<game::MotoStatus>();
     j["dislodged"] = status && status->dislodged.value();
+    auto* tricks = m->GetComponentInChildren<game::TricksController>(true);
+    j["trick"] = tricks ? tricks->Active.value() : -1;
     ordered_json vars = ordered_json::object();
     for (net::NetworkBehaviour* b : m->gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
         std::string type = ShortTypeName(typeid(*b));

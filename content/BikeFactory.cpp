@@ -3,6 +3,7 @@
 #include <map>
 
 #include "content/rider/RiderFactory.h"
+#include "content/rider/Tricks.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ConfigurableJoint.h"
 #include "engine/physics/Physics.h"
@@ -319,6 +320,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
         anim->characterGeometry = part(rider->transform(), riderparts::kBody);
         for (const char* hand : {"mixamorig:LeftHand", "mixamorig:RightHand"})
             if (Transform* h = rider->transform()->FindDeep(hand)) h->gameObject()->AddComponent<game::HandController>();
+        AddTricks(root, d);
     }
 
     // Components.

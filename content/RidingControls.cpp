@@ -2,6 +2,8 @@
 
 #include "engine/ui/UiFactory.h"
 #include "game/input/MobileButtonHandler.h"
+#include "content/rider/Tricks.h"
+#include "game/rider/ChangeTrick.h"
 #include "game/rider/Respawn.h"
 #include "game/shell/CanvasSwitch.h"
 
@@ -55,6 +57,20 @@ GameObject* BuildRidingControls() {
     auto* sw = canvas->gameObject()->AddComponent<game::CanvasSwitch>();
     sw->respawnBtn = respawn->gameObject();
     respawn->gameObject()->SetActive(false);
+
+    // The trick selection: one button per trick ("Trick0", "Trick1", ...) and "TrickOff" for none,
+    // in a column down the top-right edge.
+    auto* changer = canvas->gameObject()->AddComponent<game::ChangeTrick>();
+    Ref<game::ChangeTrick> changerRef = changer;
+    for (int i = -1; i < kTrickCount; ++i) {
+        std::string name = i < 0 ? std::string("TrickOff") : Str("Trick", i);
+        std::string label = i < 0 ? std::string("SEM MANOBRA") : Str("MANOBRA ", i + 1);
+        ui::Button* b = ui::CreateButton(root, name, label, ui::Button::Style::Menu);
+        b->rectTransform()->Place({1, 1}, {220, 64}, {-240, -90 - 74.0f * (i + 1)});
+        b->onClick.AddListener([changerRef, i] {
+            if (changerRef) changerRef->SelectTrick(i);
+        });
+    }
 
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
     stick->rectTransform()->Place({0, 0}, {480, 400}, {20, 20});  // bottom-left area; the stick rests low in it

@@ -1,6 +1,7 @@
 #include "game/rider/MotoStatus.h"
 
 #include "engine/physics/BoxCollider.h"
+#include "game/rider/TricksController.h"
 #include "engine/physics/SphereCollider.h"
 #include "game/bike/MotoController.h"
 #include "game/delivery/DeliveryController.h"
@@ -81,7 +82,8 @@ void MotoStatus::React() {
                 if (auto* body = InstantiatedBag->GetComponent<Rigidbody>(); body && rb) body->setVelocity(rb->velocity());
             }
         }
-        if (IsOwner() && motoController) motoController->activeTrickIndex = -1;
+        // Deselecting the trick puts the rider back in the normal pose on every peer.
+        if (auto* tricks = GetComponentInChildren<TricksController>(true); IsOwner() && tricks) tricks->Active.setValue(-1);
     } else {
         // Back on the bike.
         if (inactiveColliders) {
