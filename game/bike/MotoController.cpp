@@ -307,9 +307,9 @@ void MotoController::BreakWheelie() {
                   ForceMode::Acceleration);
 }
 
-float MotoController::WheelieAngle() const {
-    Vector3 forward = transform()->forward();
-    Vector3 heading = Quaternion::Euler(0, transform()->eulerAngles().y, 0) * Vector3::forward();
+float MotoController::PitchOf(const Transform& t) {
+    Vector3 forward = t.forward();
+    Vector3 heading = Quaternion::Euler(0, t.eulerAngles().y, 0) * Vector3::forward();
     float denom = Mathf::Sqrt(forward.sqrMagnitude() * heading.sqrMagnitude());
     if (denom < 1e-15f) return 0;
     return std::acos(Mathf::Clamp(Vector3::Dot(forward, heading) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;

@@ -89,7 +89,10 @@ public:
     void HandleNoseWheelie();
     void Wheelie();
     void BreakWheelie();
-    float WheelieAngle() const;
+    float WheelieAngle() const { return PitchOf(*transform()); }
+    // Unsigned angle, 0..180 degrees, between an object's forward and its heading in the ground
+    // plane: the pitch magnitude, nose up or down alike; roll does not count.
+    static float PitchOf(const engine::Transform& t);
     void AdjustCenterOfMass();
 
     void Awake() override;
