@@ -18,6 +18,7 @@
 #include "game/delivery/DeliveryController.h"
 #include "game/rider/HandController.h"
 #include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoProceduralIKHandler.h"
 #include "game/rider/MotoStatus.h"
 #include "game/input/MobileController0.h"
 #include "net/NetworkObject.h"
@@ -318,6 +319,9 @@ void BuildBike(GameObject& root, const BikeData& d) {
         anim->leftFootIK = part(rig, riderparts::kLeftFootIK);
         anim->leftFootIdleIK = part(rig, riderparts::kLeftFootIdleIK);
         anim->characterGeometry = part(rider->transform(), riderparts::kBody);
+        auto* pose = rider->AddComponent<game::MotoProceduralIKHandler>();
+        pose->MaxMin = RiderSeatFor(d.style).MaxMin;
+        pose->rotationOffset = RiderSeatFor(d.style).rotationOffset;
         for (const char* hand : {"mixamorig:LeftHand", "mixamorig:RightHand"})
             if (Transform* h = rider->transform()->FindDeep(hand)) h->gameObject()->AddComponent<game::HandController>();
         AddTricks(root, d);

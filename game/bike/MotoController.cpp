@@ -5,6 +5,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/input/MobileController0.h"
+#include "game/rider/MotoProceduralIKHandler.h"
 
 using namespace engine;
 
@@ -93,6 +94,7 @@ void MotoController::Start() {
         // mirrored suspension instead of simulating against them.
         for (Rigidbody* body : GetComponentsInChildren<Rigidbody>(true)) body->setIsKinematic(true);
     }
+    ikHandler = GetComponentInChildren<MotoProceduralIKHandler>(true);
     if (IsOwner()) {
         playerName.setValue(net::FixedString32(PlayerPrefs::GetString("playername", "Guest")));
         Owner = this;
@@ -305,9 +307,9 @@ void MotoController::BreakWheelie() {
                   ForceMode::Acceleration);
 }
 
-float MotoController::WheelieAngle() const {
-    Vector3 forward = transform()->forward();
-    Vector3 heading = Quaternion::Euler(0, transform()->eulerAngles().y, 0) * Vector3::forward();
+float MotoController::PitchOf(const Transform& t) {
+    Vector3 forward = t.forward();
+    Vector3 heading = Quaternion::Euler(0, t.eulerAngles().y, 0) * Vector3::forward();
     float denom = Mathf::Sqrt(forward.sqrMagnitude() * heading.sqrMagnitude());
     if (denom < 1e-15f) return 0;
     return std::acos(Mathf::Clamp(Vector3::Dot(forward, heading) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;
@@ -345,15 +347,21 @@ void MotoController::Update() {
     const float dt = Time::deltaTime();
     UpdateWheelie();
     motoGeometry.rVisualWheel->transform()->setRotation(motoGeometry.rPhysicsWheel->transform()->rotation());
-    leanFowardAngle += dt * 5.0f * ((isOnWheelie ? 50.0f : 5.0f) - leanFowardAngle);
-    if (isOnWheelie) {
-        if (customSteerAxis != 0.0f) lastLeft_ = customSteerAxis < 0;
-        leanSidewaysAngle += dt * 2.5f * ((lastLeft_ ? 15.0f : -15.0f) - leanSidewaysAngle);
-    } else {
-        leanSidewaysAngle += (customSteerAxis * 40.0f - leanSidewaysAngle) * dt * 8.5f;
+    if (MotoProceduralIKHandler* ik = ikHandler.get()) {
+        float forward = ik->leanFowardAngle.value();
+        ik->leanFowardAngle.setValue(forward + dt * 5.0f * ((isOnWheelie ? 50.0f : 5.0f) - forward));
+        float sideways = ik->leanSidewaysAngle.value();
+        if (isOnWheelie) {
+            if (customSteerAxis != 0.0f) lastLeft_ = customSteerAxis < 0;
+            sideways += dt * 2.5f * ((lastLeft_ ? 15.0f : -15.0f) - sideways);
+        } else {
+            sideways += (customSteerAxis * 40.0f - sideways) * dt * 8.5f;
+        }
+        ik->leanSidewaysAngle.setValue(sideways);
     }
     UpdateNoseWheelie();
     HandleNoseWheelie();
+    if (MotoProceduralIKHandler* ik = ikHandler.get()) ik->isOnWheelie.setValue(isOnWheelie);
 }
 
 }  // namespace game

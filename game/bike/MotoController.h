@@ -16,6 +16,7 @@
 namespace game {
 
 class MobileController0;
+class MotoProceduralIKHandler;
 
 class MotoController : public net::NetworkBehaviour {
 public:
@@ -74,10 +75,8 @@ public:
     bool disableHandles = false;
     engine::Ref<MobileController0> mobileController;
 
-    // Rider lean published through the rider's pose component; the controller keeps the values
-    // it computes every frame (degrees) so the pose can follow them.
-    float leanFowardAngle = 0;
-    float leanSidewaysAngle = 0;
+    // The rider's pose component, which carries the replicated rider lean the controller writes.
+    engine::Ref<MotoProceduralIKHandler> ikHandler;
 
     float GetSpeed() const;
     float GroundConformity(bool toggle);
@@ -90,7 +89,10 @@ public:
     void HandleNoseWheelie();
     void Wheelie();
     void BreakWheelie();
-    float WheelieAngle() const;
+    float WheelieAngle() const { return PitchOf(*transform()); }
+    // Unsigned angle, 0..180 degrees, between an object's forward and its heading in the ground
+    // plane: the pitch magnitude, nose up or down alike; roll does not count.
+    static float PitchOf(const engine::Transform& t);
     void AdjustCenterOfMass();
 
     void Awake() override;

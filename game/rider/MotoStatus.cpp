@@ -19,14 +19,6 @@ std::vector<Ref<net::NetworkObject>>& SpawnedRagdolls() {
 }
 }  // namespace
 
-float MotoStatus::PitchOf(const Transform& t) {
-    Vector3 f = t.forward();
-    Vector3 h = Quaternion::Euler(0, t.eulerAngles().y, 0) * Vector3::forward();
-    float denom = Mathf::Sqrt(f.sqrMagnitude() * h.sqrMagnitude());
-    if (denom < 1e-15f) return 0;
-    return std::acos(Mathf::Clamp(Vector3::Dot(h, f) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;
-}
-
 void MotoStatus::Start() {
     motoController = GetComponent<MotoController>();
     rb = GetComponent<Rigidbody>();
@@ -140,7 +132,7 @@ void MotoStatus::CrashTest() {
 
 void MotoStatus::Update() {
     React();
-    wheelieAngle = PitchOf(*transform());
+    wheelieAngle = MotoController::PitchOf(*transform());
     CrashTest();
 }
 

@@ -56,8 +56,6 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-    // The pitch magnitude of a rotation, 0..90 degrees (roll does not count).
-    static float PitchOf(const engine::Transform& t);
 
 private:
     void React();

@@ -3,6 +3,7 @@
 #include "content/rider/RiderFactory.h"
 #include "game/rider/HandController.h"
 #include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoProceduralIKHandler.h"
 #include "game/rider/MotoStatus.h"
 #include "game/shell/CanvasSwitch.h"
 
@@ -172,4 +173,31 @@ TEST_F(Crash, RespawnButtonShowsOnlyWhileThrownOffAndBringsTheRiderBack) {
     Step(2);
     EXPECT_FALSE(s->dislodged.value());
     EXPECT_FALSE(button->activeSelf());
+}
+
+TEST_F(BikeFixture, RiderLeansBackAndSlidesOnAWheelieAndThePitchIsSigned) {
+    EXPECT_FLOAT_EQ(game::MotoProceduralIKHandler::Signed(350), -10);
+    EXPECT_FLOAT_EQ(game::MotoProceduralIKHandler::Signed(30), 30);
+    World& w = Host();
+    game::MotoController* m = w.Bike();
+    auto* pose = m->GetComponentInChildren<game::MotoProceduralIKHandler>(true);
+    ASSERT_NE(pose, nullptr);
+    w.In([&] {
+        m->GetComponent<game::MobileController0>()->setEnabled(false);
+        m->setEnabled(false);  // the wheelie flag below is the test's, not the probes'
+    });
+    Transform* rider = pose->transform();
+    // On a wheelie the rider eases towards 40 degrees beyond its base tilt and back along the seat.
+    for (int i = 0; i < 100; ++i) {
+        w.In([&] { pose->isOnWheelie.setValue(true); });
+        Step();
+    }
+    EXPECT_NEAR(Mathf::DeltaAngle(0, rider->localEulerAngles().x), pose->rotationOffset.x + 40, 1.0f);
+    EXPECT_NEAR(rider->localPosition().z, -pose->MaxMin.x, 0.01f);
+    for (int i = 0; i < 100; ++i) {
+        w.In([&] { pose->isOnWheelie.setValue(false); });
+        Step();
+    }
+    EXPECT_NEAR(Mathf::DeltaAngle(0, rider->localEulerAngles().x), pose->rotationOffset.x, 1.0f);
+    EXPECT_NEAR(rider->localPosition().z, -pose->MaxMin.y, 0.01f);
 }

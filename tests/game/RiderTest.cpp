@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoProceduralIKHandler.h"
 
 #include <cmath>
 #include <functional>
@@ -61,10 +62,12 @@ struct Bench {
         bike->GetComponent<Rigidbody>()->setIsKinematic(true);
         bike->GetComponent<game::MotoController>()->setEnabled(false);
         rider = bike->transform()->Find(riderparts::kRider);
-        // These tests look at the rig alone: the animation component, which puts the left foot
-        // down at standstill, stays out of it.
-        if (rider)
+        // These tests look at the rig alone: the animation component (which puts the left foot
+        // down at standstill) and the pose component (which leans the body) stay out of it.
+        if (rider) {
             if (auto* anim = rider->gameObject()->GetComponent<game::MotoAnimController>()) anim->setEnabled(false);
+            if (auto* pose = rider->gameObject()->GetComponent<game::MotoProceduralIKHandler>()) pose->setEnabled(false);
+        }
     }
     void Step(int frames) {
         for (int i = 0; i < frames; ++i) engine.Frame(kDt);
