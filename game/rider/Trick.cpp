@@ -4,6 +4,7 @@
 #include "game/bike/MotoController.h"
 #include "game/rider/HandController.h"
 #include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoProceduralIKHandler.h"
 #include "game/rider/MotoStatus.h"
 
 using namespace engine;
@@ -15,11 +16,13 @@ void Trick::FindAndRecord() {
         mt = p->gameObject()->GetComponent<MotoController>();
         ms = p->gameObject()->GetComponent<MotoStatus>();
         mAnim = p->gameObject()->GetComponentInChildren<MotoAnimController>(true);
+        mIK = p->gameObject()->GetComponentInChildren<MotoProceduralIKHandler>(true);
     }
     if (!mt || !ms || !mAnim)
         Debug::LogError(Str("Trick on ", gameObject()->name,
                             " needs a MotoController and a MotoStatus on its parent, the bike, and a "
                             "MotoAnimController below it"));
+    if (!mIK) Debug::LogError(Str("Trick on ", gameObject()->name, ": no MotoProceduralIKHandler below the bike"));
     for (Limb& l : limbs) {
         if (!l.limbToMove) continue;
         l.firstParent = l.limbToMove->parent();

@@ -17,6 +17,7 @@ namespace game {
 class MotoAnimController;
 class MotoController;
 class MotoStatus;
+class MotoProceduralIKHandler;
 class HandController;
 
 class Trick : public net::NetworkBehaviour {
@@ -40,9 +41,7 @@ public:
     };
 
     engine::Ref<MotoAnimController> mAnim;
-    // The rider's procedural pose component, suspended while posing; optional (found by the
-    // builder of that component, left unset when the bike has none).
-    engine::Ref<engine::Behaviour> mIK;
+    engine::Ref<MotoProceduralIKHandler> mIK;  // the rider's lean, suspended while posing
     engine::Ref<MotoController> mt;
     engine::Ref<MotoStatus> ms;
     Mode mode = Mode::WheelieAngle;

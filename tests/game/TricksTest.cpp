@@ -4,6 +4,7 @@
 #include "game/rider/ChangeTrick.h"
 #include "game/rider/HandController.h"
 #include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoProceduralIKHandler.h"
 #include "game/rider/MotoStatus.h"
 #include "game/rider/Trick.h"
 #include "game/rider/TricksController.h"
@@ -89,12 +90,14 @@ TEST_F(Tricks, PitchFadesTheSelectedTrickInAndOutAndTheSelectionStays) {
         EXPECT_NEAR(foot->weight, c.progress, 0.01f) << c.pitch;
         EXPECT_TRUE(t->onTrick);
         EXPECT_TRUE(anim->disable);
+        EXPECT_FALSE(t->mIK->enabled()) << "the lean waits while posing";
         EXPECT_EQ(peg->parent(), m->transform());
     }
     // The wheelie ends: the normal pose comes back, the trick stays selected for the next one.
     Pitch(0);
     EXPECT_FALSE(t->onTrick);
     EXPECT_FALSE(anim->disable);
+    EXPECT_TRUE(t->mIK->enabled());
     EXPECT_EQ(peg->parent(), pegParent);
     EXPECT_NEAR((peg->localPosition() - pegLocal).magnitude(), 0, 1e-4f);
     EXPECT_FLOAT_EQ(foot->weight, 1);
