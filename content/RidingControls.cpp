@@ -66,7 +66,7 @@ GameObject* BuildRidingControls() {
         std::string name = i < 0 ? std::string("TrickOff") : Str("Trick", i);
         std::string label = i < 0 ? std::string("SEM MANOBRA") : Str("MANOBRA ", i + 1);
         ui::Button* b = ui::CreateButton(root, name, label, ui::Button::Style::Menu);
-        b->rectTransform()->Place({1, 1}, {220, 64}, {-240, -90 - 74.0f * (i + 1)});
+        b->rectTransform()->Place({1, 1}, {200, 48}, {-220, -20 - 56.0f * (i + 1)});
         b->onClick.AddListener([changerRef, i] {
             if (changerRef) changerRef->SelectTrick(i);
         });
