@@ -13,8 +13,8 @@ namespace {
 
 // Thresholds per style (degrees of pitch). Pedal bikes lift less, so their tricks start sooner.
 struct TrickTuning {
-    float oneHandStart;       // AfterValue
-    float handleTurn;         // degrees of handlebar at full progress, one hand off
+    float oneHandStart;  // AfterValue
+    float handleTurn;    // degrees of handlebar at full progress, one hand off
     float footDragStart, footDragEnd;
     float legsOutStart, legsOutEnd;
 };
@@ -55,7 +55,8 @@ void AddTricks(GameObject& bike, const BikeData& data) {
         return;
     }
     const TrickTuning tune = TuningFor(data.style);
-    const float rearZ = -0.5f * data.wheelbase;  // m, the rear wheel's contact (the origin is between the wheels)
+    const float rearZ =
+        -0.5f * data.wheelbase;  // m, the rear wheel's contact (the origin is between the wheels)
     auto local = [&](Transform* t) { return bikeT->InverseTransformPoint(t->position()); };
 
     auto* tc = GameObject::Create(trickparts::kTricks, bikeT)->AddComponent<game::TricksController>();
@@ -73,7 +74,8 @@ void AddTricks(GameObject& bike, const BikeData& data) {
         t->start = tune.oneHandStart;
         t->willDisableHandles = true;
         t->handleRotationWhenDisabled = tune.handleTurn;
-        Transform* to = PoseTarget(t->transform(), "RightHandPose", local(handR) + Vector3(0.35f, 0.3f, -0.3f));
+        Transform* to =
+            PoseTarget(t->transform(), "RightHandPose", local(handR) + Vector3(0.35f, 0.3f, -0.3f));
         t->limbs.push_back({handR, to, rider, {}, {}, {}, hand, handIK, {}, false});
     }
     // 1: the left foot off its peg, dragging on the road beside the rear wheel; follows the pitch.

@@ -22,7 +22,8 @@ void Trick::FindAndRecord() {
         Debug::LogError(Str("Trick on ", gameObject()->name,
                             " needs a MotoController and a MotoStatus on its parent, the bike, and a "
                             "MotoAnimController below it"));
-    if (!mIK) Debug::LogError(Str("Trick on ", gameObject()->name, ": no MotoProceduralIKHandler below the bike"));
+    if (!mIK)
+        Debug::LogError(Str("Trick on ", gameObject()->name, ": no MotoProceduralIKHandler below the bike"));
     for (Limb& l : limbs) {
         if (!l.limbToMove) continue;
         l.firstParent = l.limbToMove->parent();
@@ -85,8 +86,10 @@ void Trick::Update() {
     }
     const bool on = progress > 0;
     if (on != last) {
-        if (on) StartAnimation();
-        else StopAnimation();
+        if (on)
+            StartAnimation();
+        else
+            StopAnimation();
     }
     last = on;
     for (Limb& l : limbs) {

@@ -28,16 +28,16 @@ public:
     };
 
     struct Limb {
-        engine::Ref<engine::Transform> limbToMove;  // a target of the rider's rig
-        engine::Ref<engine::Transform> moveTo;      // the pose target
-        engine::Ref<engine::Transform> parent;      // parent of limbToMove during the trick
-        engine::Ref<engine::Transform> firstParent; // recorded: the normal parent
-        engine::Vector3 firstPosition;              // recorded: normal local position (m)
-        engine::Vector3 firstRotation;              // recorded: normal local Euler angles (degrees)
-        engine::Ref<HandController> hand;           // optional: opened during the trick
-        engine::Ref<engine::TwoBoneIKConstraint> tIk;     // optional: weight follows the fade
-        engine::Ref<engine::MultiParentConstraint> mIk;   // optional: weight follows the fade
-        bool willTouchGround = false;               // the limb keeps to the road surface
+        engine::Ref<engine::Transform> limbToMove;       // a target of the rider's rig
+        engine::Ref<engine::Transform> moveTo;           // the pose target
+        engine::Ref<engine::Transform> parent;           // parent of limbToMove during the trick
+        engine::Ref<engine::Transform> firstParent;      // recorded: the normal parent
+        engine::Vector3 firstPosition;                   // recorded: normal local position (m)
+        engine::Vector3 firstRotation;                   // recorded: normal local Euler angles (degrees)
+        engine::Ref<HandController> hand;                // optional: opened during the trick
+        engine::Ref<engine::TwoBoneIKConstraint> tIk;    // optional: weight follows the fade
+        engine::Ref<engine::MultiParentConstraint> mIk;  // optional: weight follows the fade
+        bool willTouchGround = false;                    // the limb keeps to the road surface
     };
 
     engine::Ref<MotoAnimController> mAnim;
@@ -46,16 +46,16 @@ public:
     engine::Ref<MotoStatus> ms;
     Mode mode = Mode::WheelieAngle;
     std::vector<Limb> limbs;
-    float progress = 0;                      // 0..1
-    float start = 0;                         // degrees of pitch where the trick begins
-    float end = 0;                           // degrees of pitch where it is complete (WheelieAngle)
+    float progress = 0;  // 0..1
+    float start = 0;     // degrees of pitch where the trick begins
+    float end = 0;       // degrees of pitch where it is complete (WheelieAngle)
     bool willDisableHandles = false;
-    float handleRotationWhenDisabled = 0;    // degrees at full progress
+    float handleRotationWhenDisabled = 0;  // degrees at full progress
     bool onTrick = false;
-    bool last = false;                       // progress was above 0 in the previous frame
+    bool last = false;  // progress was above 0 in the previous frame
 
-    static constexpr float kFadeRate = 3;        // 1/s, AfterValue
-    static constexpr float kGroundRayRise = 0.5f;   // m above the pose target
+    static constexpr float kFadeRate = 3;             // 1/s, AfterValue
+    static constexpr float kGroundRayRise = 0.5f;     // m above the pose target
     static constexpr float kGroundRayLength = 0.56f;  // m
     static constexpr float kGroundClearance = 0.05f;  // m above the hit
 

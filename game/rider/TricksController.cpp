@@ -16,7 +16,8 @@ Trick* TricksController::At(int32_t i) const {
 }
 
 void TricksController::Start() {
-    listener_ = Active.OnValueChanged.AddListener([this](int32_t last, int32_t curr) { OnChange(last, curr); });
+    listener_ =
+        Active.OnValueChanged.AddListener([this](int32_t last, int32_t curr) { OnChange(last, curr); });
     subscribed_ = true;
     for (auto& t : tricks)
         if (t) t->gameObject()->SetActive(false);

@@ -39,7 +39,8 @@ struct Tricks : BikeFixture {
                 if (!bike || !bike->IsOwner()) continue;
                 bike->setEnabled(false);
                 bike->GetComponent<game::MobileController0>()->setEnabled(false);
-                for (Rigidbody* rb : bike->gameObject()->GetComponentsInChildren<Rigidbody>(true)) rb->setIsKinematic(true);
+                for (Rigidbody* rb : bike->gameObject()->GetComponentsInChildren<Rigidbody>(true))
+                    rb->setIsKinematic(true);
             }
         });
         Step(2);
@@ -55,7 +56,9 @@ struct Tricks : BikeFixture {
     }
     game::Trick* T(int i) const { return tc->tricks[i].get(); }
     Transform* Find(const char* name) const { return m->transform()->FindDeep(name); }
-    TwoBoneIKConstraint* Ik(const char* name) const { return Find(name)->gameObject()->GetComponent<TwoBoneIKConstraint>(); }
+    TwoBoneIKConstraint* Ik(const char* name) const {
+        return Find(name)->gameObject()->GetComponent<TwoBoneIKConstraint>();
+    }
 };
 
 }  // namespace
@@ -110,7 +113,10 @@ TEST_F(Tricks, PitchFadesTheSelectedTrickInAndOutAndTheSelectionStays) {
     EXPECT_EQ(changes, 0);
     {
         LogCapture log;
-        w->In([&] { GameObject::Create("Changer")->AddComponent<game::ChangeTrick>()->SelectTrick(content::kTrickCount); });
+        w->In([&] {
+            GameObject::Create("Changer")->AddComponent<game::ChangeTrick>()->SelectTrick(
+                content::kTrickCount);
+        });
         EXPECT_TRUE(log.HasError("no trick"));
     }
     EXPECT_EQ(tc->Active.value(), 1);
