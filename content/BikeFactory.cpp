@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "content/rider/RagdollFactory.h"
 #include "content/rider/RiderFactory.h"
 #include "content/rider/Tricks.h"
 #include "engine/physics/BoxCollider.h"
@@ -325,6 +326,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
         for (const char* hand : {"mixamorig:LeftHand", "mixamorig:RightHand"})
             if (Transform* h = rider->transform()->FindDeep(hand)) h->gameObject()->AddComponent<game::HandController>();
         AddTricks(root, d);
+        status->ragdollTemplate = RagdollTemplate(d, rider->transform()->localPosition().y);
     }
 
     // Components.

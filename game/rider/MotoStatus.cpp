@@ -1,6 +1,7 @@
 #include "game/rider/MotoStatus.h"
 
 #include "engine/physics/BoxCollider.h"
+#include "game/rider/MotoRagdollJointImitation.h"
 #include "game/rider/TricksController.h"
 #include "engine/physics/SphereCollider.h"
 #include "game/bike/MotoController.h"
@@ -66,6 +67,7 @@ void MotoStatus::React() {
         if (ragdollTemplate && motoController)
             instantiatedRagdoll = Instantiate(ragdollTemplate, motoController->transform()->position(),
                                               motoController->transform()->rotation());
+        if (auto* root = instantiatedRagdoll ? instantiatedRagdoll->GetComponent<MotoRagdollJointImitation>() : nullptr) root->OwnerClientId = OwnerClientId();
         if (d && d->isOnDelivery.value() && d->bag) {
             Transform* bag = d->bag->transform();
             d->bag->SetActive(false);

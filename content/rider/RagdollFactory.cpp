@@ -1,0 +1,125 @@
+#include "content/rider/RagdollFactory.h"
+
+#include <algorithm>
+
+#include "content/rider/Skeleton.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/rider/MotoRagdollJointImitation.h"
+
+using namespace engine;
+
+namespace content {
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+bool Has(const std::string& s, const char* part) {
+    return s.find(part) != std::string::npos;
+}
+
+struct Limits {
+    float lowX, highX, y, z;  // degrees
+};
+
+// Angular limits per kind of bone, generous enough for the seated pose to lie well inside them.
+Limits LimitsFor(const std::string& n) {
+    if (Has(n, "Hand") && !EndsWith(n, "Hand")) return {-20, 90, 10, 10};  // finger joints
+    if (EndsWith(n, "Spine") || EndsWith(n, "Spine1") || EndsWith(n, "Spine2")) return {-30, 30, 20, 20};
+    if (EndsWith(n, "Neck") || EndsWith(n, "Head")) return {-40, 40, 40, 25};
+    if (EndsWith(n, "Shoulder")) return {-15, 15, 15, 20};
+    if (EndsWith(n, "ForeArm")) return {-120, 120, 30, 30};
+    if (EndsWith(n, "Arm")) return {-100, 100, 80, 80};
+    if (EndsWith(n, "Hand")) return {-70, 70, 40, 40};
+    if (EndsWith(n, "UpLeg")) return {-100, 70, 45, 45};
+    if (EndsWith(n, "Leg")) return {-130, 130, 10, 10};
+    if (EndsWith(n, "Foot")) return {-45, 45, 25, 25};
+    return {-30, 30, 10, 10};  // toes
+}
+
+// m, capsule radius per kind of bone.
+float RadiusFor(const std::string& n) {
+    if (Has(n, "Hand") && !EndsWith(n, "Hand")) return 0.008f;
+    if (EndsWith(n, "Hips")) return 0.12f;
+    if (Has(n, "Spine")) return 0.11f;
+    if (EndsWith(n, "Neck")) return 0.05f;
+    if (EndsWith(n, "Head")) return 0.1f;
+    if (EndsWith(n, "Shoulder") || (EndsWith(n, "Arm") && !EndsWith(n, "ForeArm"))) return 0.05f;
+    if (EndsWith(n, "ForeArm")) return 0.04f;
+    if (EndsWith(n, "Hand")) return 0.035f;
+    if (EndsWith(n, "UpLeg")) return 0.07f;
+    if (EndsWith(n, "Leg")) return 0.05f;
+    if (EndsWith(n, "Foot")) return 0.04f;
+    return 0.03f;
+}
+
+void AddBodyPart(Transform* bone, const BoneDef& def, const std::vector<BoneDef>& table, size_t index) {
+    GameObject* go = bone->gameObject();
+    go->layer = Physics::IgnoreRaycastLayer;
+    // The segment runs to the farthest child; a last bone repeats its own offset, shortened.
+    Vector3 seg;
+    for (size_t k = index + 1; k < table.size(); ++k)
+        if (table[k].parent == static_cast<int>(index) && table[k].offset.magnitude() > seg.magnitude())
+            seg = table[k].offset;
+    if (seg.magnitude() < 1e-4f) seg = def.offset.normalized() * (EndsWith(def.name, "Head") ? 0.2f : 0.6f * def.offset.magnitude());
+    const float r = RadiusFor(def.name);
+    const float len = seg.magnitude();  // m
+    int axis = 0;
+    if (Mathf::Abs(seg.y) > Mathf::Abs(seg[axis])) axis = 1;
+    if (Mathf::Abs(seg.z) > Mathf::Abs(seg[axis])) axis = 2;
+
+    auto* capsule = go->AddComponent<CapsuleCollider>();
+    capsule->setRadius(r);
+    capsule->setHeight(std::max(len + r, 2.0f * r));
+    capsule->setDirection(axis);
+    capsule->setCenter(seg * 0.5f);
+
+    auto* body = go->AddComponent<Rigidbody>();
+    const float mass = EndsWith(def.name, "Hips") ? 3.0f : 1.0f;  // kg
+    body->setMass(mass);
+    body->setSleepThreshold(0);
+    body->setSolverIterations(20);
+    body->setAngularDrag(0.5f);
+    // A real inertia for the light links (fingers, toes), so the chains stay together under load.
+    const float across = std::max(mass * (3 * r * r + len * len) / 12.0f, 0.01f);  // kg·m²
+    const float along = std::max(mass * r * r / 2.0f, 0.01f);
+    Vector3 inertia{across, across, across};
+    inertia[axis] = along;
+    body->setInertiaTensor(inertia);
+}
+
+}  // namespace
+
+Template RagdollTemplate(const BikeData& data, float seatHeight) {
+    return Template{data.name + " ragdoll", [seatHeight](GameObject& root) {
+        auto* imitation = root.AddComponent<game::MotoRagdollJointImitation>();
+        const auto& table = RiderBones();
+
+        GameObject* body = GameObject::Create(ragdollparts::kBody, root.transform());
+        body->transform()->setLocalPosition({0, seatHeight, 0});
+        std::vector<Transform*> bones = BuildSkeleton(body->transform());
+        for (size_t i = 0; i < bones.size(); ++i) AddBodyPart(bones[i], table[i], table, i);
+        for (size_t i = 0; i < bones.size(); ++i) {
+            if (table[i].parent < 0) continue;  // the hips hang free
+            auto* joint = bones[i]->gameObject()->AddComponent<ConfigurableJoint>();
+            joint->setConnectedBody(bones[static_cast<size_t>(table[i].parent)]->gameObject()->GetComponent<Rigidbody>());
+            joint->xMotion = joint->yMotion = joint->zMotion = ConfigurableJointMotion::Locked;
+            joint->angularXMotion = joint->angularYMotion = joint->angularZMotion = ConfigurableJointMotion::Limited;
+            Limits l = LimitsFor(table[i].name);
+            joint->lowAngularXLimit.limit = l.lowX;
+            joint->highAngularXLimit.limit = l.highX;
+            joint->angularYLimit.limit = l.y;
+            joint->angularZLimit.limit = l.z;
+        }
+
+        GameObject* copy = GameObject::Create(ragdollparts::kAnimated, root.transform());
+        copy->transform()->setLocalPosition({0, seatHeight, 0});
+        for (Transform* t : BuildSkeleton(copy->transform())) t->gameObject()->tag = ragdollparts::kTrackedTag;
+        imitation->CharacterCopyAnimations = copy;
+    }};
+}
+
+}  // namespace content

@@ -1,0 +1,22 @@
+#pragma once
+// The rider's ragdoll: the rider's bones (same names, same rest pose) as body parts with rigid
+// bodies, capsule colliders and configurable joints with angular limits, hips unjointed; and,
+// inside it, an unphysical animated copy of the skeleton whose bones are tagged "TrackedLimb",
+// which the joints follow. Body parts are on the ignore-raycast layer so the bike's ground rays
+// pass through them.
+#include "content/BikeData.h"
+#include "engine/core/Engine.h"
+
+namespace content {
+
+namespace ragdollparts {
+inline constexpr const char* kBody = "RagdollBody";        // holds the body parts' hips
+inline constexpr const char* kAnimated = "AnimatedCopy";   // the tracked copy
+inline constexpr const char* kTrackedTag = "TrackedLimb";
+}  // namespace ragdollparts
+
+// `seatHeight` (m): the rider's height above the bike's origin, so that the ragdoll, placed at
+// the bike's height, starts with its hips where the rider's are.
+engine::Template RagdollTemplate(const BikeData& data, float seatHeight);
+
+}  // namespace content

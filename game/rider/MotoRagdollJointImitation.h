@@ -1,0 +1,43 @@
+#pragma once
+// The root of a rider's ragdoll. Before its first frame it finds the crashed bike by owner,
+// places the ragdoll on that bike's rider, sets up every jointed body part (mass, launch
+// velocity, projection) and gives each joint a MotoRagdollJointConfig that drives it towards the
+// matching bone of the animated copy travelling inside the ragdoll. The followers call
+// CopyInitialPositions once, so the ragdoll starts in the rider's pose at the moment of the crash.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/ConfigurableJoint.h"
+
+namespace game {
+
+class MotoController;
+
+class MotoRagdollJointImitation : public engine::MonoBehaviour {
+public:
+    std::string limbTag = "TrackedLimb";
+    engine::Ref<engine::GameObject> CharacterCopyPosition;    // the crashed bike's rider
+    engine::Ref<engine::GameObject> CharacterCopyAnimations;  // the animated copy inside the ragdoll
+    engine::Ref<MotoController> motoController;
+    engine::Ref<engine::Transform> animRoot;  // "mixamorig:Hips" of the animated copy
+    int32_t bodyPartMass = 1;                 // kg per jointed body part
+    float jointAngularDamping = 100;          // N·m·s/rad, drive damper
+    float Stiffness = 1000;                   // N·m/rad, drive spring
+    float launchVelocityMultiplier = 1;
+    std::vector<engine::Ref<engine::Transform>> allAnimTrans;
+    std::vector<engine::Ref<engine::ConfigurableJoint>> confJoints;
+    uint64_t OwnerClientId = 0;
+
+    void Start() override;
+    // Copies the rider's pose into the ragdoll and the ragdoll's pose into the animated copy.
+    void CopyInitialPositions();
+
+private:
+    // The ragdoll's own bones (body parts), in hierarchy order, the animated copy left out.
+    void CollectOwnBones(engine::Transform* t, std::vector<engine::Transform*>& out) const;
+    void IgnoreCollisions();
+};
+
+}  // namespace game
