@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/rider/RiderStyle.h"
 #include "content/rider/Skeleton.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -64,7 +65,8 @@ void AddBodyPart(Transform* bone, const BoneDef& def, const std::vector<BoneDef>
     for (size_t k = index + 1; k < table.size(); ++k)
         if (table[k].parent == static_cast<int>(index) && table[k].offset.magnitude() > seg.magnitude())
             seg = table[k].offset;
-    if (seg.magnitude() < 1e-4f) seg = def.offset.normalized() * (EndsWith(def.name, "Head") ? 0.2f : 0.6f * def.offset.magnitude());
+    if (seg.magnitude() < 1e-4f)
+        seg = def.offset.normalized() * (EndsWith(def.name, "Head") ? 0.2f : 0.6f * def.offset.magnitude());
     const float r = RadiusFor(def.name);
     const float len = seg.magnitude();  // m
     int axis = 0;
@@ -94,32 +96,41 @@ void AddBodyPart(Transform* bone, const BoneDef& def, const std::vector<BoneDef>
 }  // namespace
 
 Template RagdollTemplate(const BikeData& data, float seatHeight) {
-    return Template{data.name + " ragdoll", [seatHeight](GameObject& root) {
-        auto* imitation = root.AddComponent<game::MotoRagdollJointImitation>();
-        const auto& table = RiderBones();
+    // The root takes the rider's rotation, which leans by the seat's rotation offset: undo that
+    // lean so the body parts sit straight above the bike's origin, where the rider's bones are.
+    const Vector3 lift =
+        Quaternion::Inverse(Quaternion::Euler(RiderSeatFor(data.style).rotationOffset.x, 0, 0)) *
+        Vector3(0, seatHeight, 0);
+    return Template{
+        data.name + " ragdoll", [lift](GameObject& root) {
+            auto* imitation = root.AddComponent<game::MotoRagdollJointImitation>();
+            const auto& table = RiderBones();
 
-        GameObject* body = GameObject::Create(ragdollparts::kBody, root.transform());
-        body->transform()->setLocalPosition({0, seatHeight, 0});
-        std::vector<Transform*> bones = BuildSkeleton(body->transform());
-        for (size_t i = 0; i < bones.size(); ++i) AddBodyPart(bones[i], table[i], table, i);
-        for (size_t i = 0; i < bones.size(); ++i) {
-            if (table[i].parent < 0) continue;  // the hips hang free
-            auto* joint = bones[i]->gameObject()->AddComponent<ConfigurableJoint>();
-            joint->setConnectedBody(bones[static_cast<size_t>(table[i].parent)]->gameObject()->GetComponent<Rigidbody>());
-            joint->xMotion = joint->yMotion = joint->zMotion = ConfigurableJointMotion::Locked;
-            joint->angularXMotion = joint->angularYMotion = joint->angularZMotion = ConfigurableJointMotion::Limited;
-            Limits l = LimitsFor(table[i].name);
-            joint->lowAngularXLimit.limit = l.lowX;
-            joint->highAngularXLimit.limit = l.highX;
-            joint->angularYLimit.limit = l.y;
-            joint->angularZLimit.limit = l.z;
-        }
+            GameObject* body = GameObject::Create(ragdollparts::kBody, root.transform());
+            body->transform()->setLocalPosition(lift);
+            std::vector<Transform*> bones = BuildSkeleton(body->transform());
+            for (size_t i = 0; i < bones.size(); ++i) AddBodyPart(bones[i], table[i], table, i);
+            for (size_t i = 0; i < bones.size(); ++i) {
+                if (table[i].parent < 0) continue;  // the hips hang free
+                auto* joint = bones[i]->gameObject()->AddComponent<ConfigurableJoint>();
+                joint->setConnectedBody(
+                    bones[static_cast<size_t>(table[i].parent)]->gameObject()->GetComponent<Rigidbody>());
+                joint->xMotion = joint->yMotion = joint->zMotion = ConfigurableJointMotion::Locked;
+                joint->angularXMotion = joint->angularYMotion = joint->angularZMotion =
+                    ConfigurableJointMotion::Limited;
+                Limits l = LimitsFor(table[i].name);
+                joint->lowAngularXLimit.limit = l.lowX;
+                joint->highAngularXLimit.limit = l.highX;
+                joint->angularYLimit.limit = l.y;
+                joint->angularZLimit.limit = l.z;
+            }
 
-        GameObject* copy = GameObject::Create(ragdollparts::kAnimated, root.transform());
-        copy->transform()->setLocalPosition({0, seatHeight, 0});
-        for (Transform* t : BuildSkeleton(copy->transform())) t->gameObject()->tag = ragdollparts::kTrackedTag;
-        imitation->CharacterCopyAnimations = copy;
-    }};
+            GameObject* copy = GameObject::Create(ragdollparts::kAnimated, root.transform());
+            copy->transform()->setLocalPosition(lift);
+            for (Transform* t : BuildSkeleton(copy->transform()))
+                t->gameObject()->tag = ragdollparts::kTrackedTag;
+            imitation->CharacterCopyAnimations = copy;
+        }};
 }
 
 }  // namespace content

@@ -10,8 +10,8 @@
 namespace content {
 
 namespace ragdollparts {
-inline constexpr const char* kBody = "RagdollBody";        // holds the body parts' hips
-inline constexpr const char* kAnimated = "AnimatedCopy";   // the tracked copy
+inline constexpr const char* kBody = "RagdollBody";       // holds the body parts' hips
+inline constexpr const char* kAnimated = "AnimatedCopy";  // the tracked copy
 inline constexpr const char* kTrackedTag = "TrackedLimb";
 }  // namespace ragdollparts
 

@@ -30,7 +30,8 @@ void MotoRagdollJointConfig::Start() {
     joint->setConfiguredInWorldSpace(false);
     joint->setSwapBodies(true);
     const auto limited = ConfigurableJointMotion::Limited;
-    if (!(joint->angularXMotion == limited && joint->angularYMotion == limited && joint->angularZMotion == limited))
+    if (!(joint->angularXMotion == limited && joint->angularYMotion == limited &&
+          joint->angularZMotion == limited))
         joint->angularXMotion = joint->angularYMotion = joint->angularZMotion = ConfigurableJointMotion::Free;
     joint->xMotion = joint->yMotion = joint->zMotion = ConfigurableJointMotion::Locked;
     startingRotation = Quaternion::Inverse(target->localRotation());

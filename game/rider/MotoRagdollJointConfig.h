@@ -11,11 +11,11 @@ class MotoRagdollJointImitation;
 
 class MotoRagdollJointConfig : public engine::MonoBehaviour {
 public:
-    float torqueForce = 0;     // N·m/rad, drive spring
-    float angularDamping = 0;  // N·m·s/rad, drive damper
-    float maxForce = 2000;     // N·m, drive maximum
-    float springForce = 0;     // N/m, linear limit spring
-    float springDamping = 0;   // N·s/m, linear limit damper
+    float torqueForce = 0;      // N·m/rad, drive spring
+    float angularDamping = 0;   // N·m·s/rad, drive damper
+    float maxForce = 2000;      // N·m, drive maximum
+    float springForce = 0;      // N/m, linear limit spring
+    float springDamping = 0;    // N·s/m, linear limit damper
     engine::Vector3 targetVel;  // rad/s
     engine::Ref<engine::Transform> target;
     engine::JointDrive drive;

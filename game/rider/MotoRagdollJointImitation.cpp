@@ -56,15 +56,20 @@ void MotoRagdollJointImitation::Start() {
 
     Transform* rider = CharacterCopyPosition->transform();
     Vector3 p = rider->position();
-    transform()->SetPositionAndRotation({p.x, motoController->transform()->position().y, p.z}, rider->rotation());
+    transform()->SetPositionAndRotation({p.x, motoController->transform()->position().y, p.z},
+                                        rider->rotation());
 
     if (!CharacterCopyAnimations) {
-        Debug::LogError(Str("Ragdoll '", gameObject()->name, "': no animated copy; the joints are left undriven"));
+        Debug::LogError(
+            Str("Ragdoll '", gameObject()->name, "': no animated copy; the joints are left undriven"));
     } else {
         animRoot = CharacterCopyAnimations->transform()->Find("mixamorig:Hips");
         std::vector<Transform*> sub;
-        if (animRoot) CollectDepthFirst(animRoot.get(), sub);
-        else Debug::LogError(Str("Ragdoll '", gameObject()->name, "': the animated copy has no mixamorig:Hips"));
+        if (animRoot)
+            CollectDepthFirst(animRoot.get(), sub);
+        else
+            Debug::LogError(
+                Str("Ragdoll '", gameObject()->name, "': the animated copy has no mixamorig:Hips"));
         for (Transform* t : sub)
             if (t->gameObject()->CompareTag(limbTag)) allAnimTrans.push_back(t);
     }
@@ -130,7 +135,8 @@ void MotoRagdollJointImitation::CopyInitialPositions() {
     for (Transform* t : own) {
         GameObject* go = t->gameObject();
         if (!go->GetComponent<ConfigurableJoint>() && go->name != "mixamorig:Hips") continue;
-        if (auto it = rider.find(go->name); it != rider.end()) t->setLocalRotation(it->second->localRotation());
+        if (auto it = rider.find(go->name); it != rider.end())
+            t->setLocalRotation(it->second->localRotation());
     }
     if (!CharacterCopyAnimations) return;
     auto copy = ByName(CharacterCopyAnimations->transform());

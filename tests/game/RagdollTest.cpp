@@ -1,0 +1,204 @@
+#include <cmath>
+
+#include "BikeFixture.h"
+#include "content/rider/RagdollFactory.h"
+#include "content/rider/RiderFactory.h"
+#include "content/rider/Skeleton.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/ConfigurableJoint.h"
+#include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoRagdollJointConfig.h"
+#include "game/rider/MotoRagdollJointImitation.h"
+#include "game/rider/MotoStatus.h"
+
+using namespace engine;
+using namespace biketest;
+
+namespace {
+
+struct Ragdoll : BikeFixture {
+    World* w = nullptr;
+    game::MotoController* m = nullptr;
+    game::MotoStatus* s = nullptr;
+    void SetUp() override {
+        BikeFixture::SetUp();
+        data.safeTime = 0;
+        w = &Host();
+        m = w->Bike();
+        s = m->GetComponent<game::MotoStatus>();
+        // The bike stays where it is: only the rider leaves it.
+        w->In([&] {
+            m->setEnabled(false);
+            m->GetComponent<game::MobileController0>()->setEnabled(false);
+            for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true))
+                rb->setIsKinematic(true);
+            s->impactThreshold = s->angularThreshold = 1e9f;
+        });
+        Step(2);
+    }
+    void ThrowOff() {
+        w->In([&] { s->dislodged.setValue(true); });
+        Step();
+    }
+    Transform* RagdollBone(const std::string& name) const {
+        return s->instantiatedRagdoll->transform()->Find(content::ragdollparts::kBody)->FindDeep(name);
+    }
+    Transform* RiderBone(const std::string& name) const {
+        return m->GetComponentInChildren<game::MotoAnimController>(true)->transform()->FindDeep(name);
+    }
+};
+
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+TEST_F(Ragdoll, TemplateHasEveryRiderBoneAsAJointedBodyAndATrackedCopy) {
+    w->In([&] {
+        GameObject* r = Instantiate(s->ragdollTemplate, Vector3(0, 50, 0), Quaternion::identity());
+        Transform* body = r->transform()->Find(content::ragdollparts::kBody);
+        Transform* copy = r->transform()->Find(content::ragdollparts::kAnimated);
+        ASSERT_TRUE(body && copy);
+        ASSERT_TRUE(r->GetComponent<game::MotoRagdollJointImitation>());
+        for (const content::BoneDef& b : content::RiderBones()) {
+            SCOPED_TRACE(b.name);
+            Transform* t = body->FindDeep(b.name);
+            ASSERT_TRUE(t);
+            EXPECT_TRUE(t->gameObject()->GetComponent<Rigidbody>());
+            EXPECT_TRUE(t->gameObject()->GetComponent<CapsuleCollider>());
+            EXPECT_EQ(t->gameObject()->layer, Physics::IgnoreRaycastLayer);
+            auto* joint = t->gameObject()->GetComponent<ConfigurableJoint>();
+            if (b.parent < 0) {
+                EXPECT_FALSE(joint);
+            } else {
+                ASSERT_TRUE(joint);
+                EXPECT_EQ(joint->connectedBody(), t->parent()->gameObject()->GetComponent<Rigidbody>());
+                EXPECT_EQ(joint->angularXMotion, ConfigurableJointMotion::Limited);
+                EXPECT_EQ(joint->angularYMotion, ConfigurableJointMotion::Limited);
+                EXPECT_EQ(joint->angularZMotion, ConfigurableJointMotion::Limited);
+                EXPECT_LT(joint->lowAngularXLimit.limit, joint->highAngularXLimit.limit);
+            }
+            Transform* tracked = copy->FindDeep(b.name);
+            ASSERT_TRUE(tracked);
+            EXPECT_EQ(tracked->gameObject()->tag, "TrackedLimb");
+            EXPECT_FALSE(tracked->gameObject()->GetComponent<Rigidbody>());
+        }
+        Destroy(r);
+    });
+}
+
+TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn) {
+    ThrowOff();
+    // A joint that is not limited about all three axes is freed about all three when set up.
+    ConfigurableJoint* pinky =
+        RagdollBone("mixamorig:LeftHandPinky3")->gameObject()->GetComponent<ConfigurableJoint>();
+    pinky->angularZMotion = ConfigurableJointMotion::Locked;
+    // Where the rider's hips are when the ragdoll sets itself up (first thing next frame).
+    Vector3 riderHips = w->In([&] { return RiderBone("mixamorig:Hips")->position(); });
+    ASSERT_TRUE(s->instantiatedRagdoll);
+    Ref<GameObject> ragdoll = s->instantiatedRagdoll;
+    auto* root = ragdoll->GetComponent<game::MotoRagdollJointImitation>();
+    EXPECT_EQ(root->OwnerClientId, s->OwnerClientId());
+    Step(2);  // set-up, then the followers and the pose copy
+    EXPECT_EQ(root->motoController.get(), m);
+    EXPECT_LT((RagdollBone("mixamorig:Hips")->position() - riderHips).magnitude(), 0.15f)
+        << (RagdollBone("mixamorig:Hips")->position() - riderHips).ToString();
+    EXPECT_EQ(root->confJoints.size(), content::RiderBones().size() - 1);
+
+    // Every joint follows its equally named tracked bone: target = tracked local × starting.
+    w->In([&] {
+        for (auto* f : ragdoll->GetComponentsInChildren<game::MotoRagdollJointConfig>()) {
+            ASSERT_TRUE(f->target);
+            EXPECT_EQ(f->target->gameObject()->name, f->gameObject()->name);
+            EXPECT_TRUE(f->onAnimatorIK);
+            EXPECT_EQ(f->joint->rotationDriveMode, RotationDriveMode::Slerp);
+            EXPECT_FLOAT_EQ(f->joint->slerpDrive.positionSpring, 1000);
+        }
+    });
+    for (ConfigurableJoint* j :
+         {pinky, RagdollBone("mixamorig:LeftHandPinky2")->gameObject()->GetComponent<ConfigurableJoint>()}) {
+        auto expected = j == pinky ? ConfigurableJointMotion::Free : ConfigurableJointMotion::Limited;
+        EXPECT_EQ(j->angularXMotion, expected);
+        EXPECT_EQ(j->angularYMotion, expected);
+        EXPECT_EQ(j->angularZMotion, expected);
+        EXPECT_EQ(j->xMotion, ConfigurableJointMotion::Locked);
+        EXPECT_TRUE(j->swapBodies());
+    }
+    auto* elbow =
+        RagdollBone("mixamorig:LeftForeArm")->gameObject()->GetComponent<game::MotoRagdollJointConfig>();
+    ASSERT_TRUE(elbow);
+    Quaternion bent = Quaternion::Euler(40, 0, 0);
+    w->In([&] { elbow->target->setLocalRotation(bent); });
+    Step();
+    Quaternion expect = bent * elbow->startingRotation;
+    EXPECT_NEAR(Mathf::Abs(Quaternion::Dot(elbow->joint->targetRotation, expect)), 1.0f, 1e-5f);
+
+    StepSeconds(3);
+    w->In([&] {
+        for (Rigidbody* rb : ragdoll->GetComponentsInChildren<Rigidbody>()) {
+            Transform* t = rb->transform();
+            SCOPED_TRACE(t->gameObject()->name);
+            ASSERT_TRUE(Finite(t->position()));
+            EXPECT_LT(rb->velocity().magnitude(), 1.0f);  // m/s: come to rest, not jittering
+            EXPECT_GT(t->position().y, -0.2f);            // on the road, not through it
+            EXPECT_LT(t->position().y, 0.9f);             // fallen, not seated or flying
+            if (auto* j = t->gameObject()->GetComponent<ConfigurableJoint>()) {
+                EXPECT_LT((t->position() - j->connectedBody()->transform()->position()).magnitude(), 1.0f);
+                EXPECT_LT(j->anchorSeparation(), 0.05f);  // m: the joints hold together
+            }
+        }
+    });
+
+    w->In([&] { s->dislodged.setValue(false); });
+    Step(2);
+    EXPECT_FALSE(s->instantiatedRagdoll);
+    EXPECT_FALSE(ragdoll);
+}
+
+TEST_F(Ragdoll, EveryBodyPartStartsWithTheBikesVelocity) {
+    const Vector3 v{0, 0, 10};  // m/s
+    w->In([&] {
+        s->rb->setIsKinematic(false);
+        s->rb->setVelocity(v);
+    });
+    w->engine->time.timeScale = 0;  // no physics step: the velocities stay as set
+    ThrowOff();
+    Step(2);
+    w->In([&] {
+        ASSERT_TRUE(s->instantiatedRagdoll);
+        auto parts = s->instantiatedRagdoll->GetComponentsInChildren<Rigidbody>();
+        EXPECT_EQ(parts.size(), content::RiderBones().size());
+        for (Rigidbody* rb : parts)
+            EXPECT_LT((rb->velocity() - v).magnitude(), 1e-4f) << rb->gameObject()->name;
+    });
+    w->engine->time.timeScale = 1;
+}
+
+TEST_F(Ragdoll, TwoRidersThrownOffTogetherEachGetTheirOwnRagdollOnEveryPeer) {
+    World& c = Client();
+    game::MotoStatus* hostBike = s;
+    game::MotoStatus* clientBike = c.BikeOwned(true)->GetComponent<game::MotoStatus>();
+    c.In([&] {
+        clientBike->impactThreshold = clientBike->angularThreshold = 1e9f;
+        clientBike->safeTime = 0;
+        clientBike->dislodged.setValue(true);
+    });
+    w->In([&] { hostBike->dislodged.setValue(true); });
+    Step(10);
+    for (World* peer : {w, &c}) {
+        peer->In([&] {
+            auto roots = FindObjectsOfType<game::MotoRagdollJointImitation>();
+            ASSERT_EQ(roots.size(), 2u);
+            EXPECT_NE(roots[0]->motoController.get(), roots[1]->motoController.get());
+            for (auto* root : roots) {
+                ASSERT_TRUE(root->motoController);
+                EXPECT_EQ(root->motoController->OwnerClientId(), root->OwnerClientId);
+                EXPECT_EQ(root->motoController->GetComponent<game::MotoStatus>()->instantiatedRagdoll.get(),
+                          root->gameObject());
+                for (auto* f : root->GetComponentsInChildren<game::MotoRagdollJointConfig>())
+                    EXPECT_EQ(f->ragdollJointImitation.get(), root);
+            }
+        });
+    }
+}
