@@ -89,6 +89,7 @@ TEST_F(Ragdoll, TemplateHasEveryRiderBoneAsAJointedBodyAndATrackedCopy) {
 }
 
 TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn) {
+    LogCapture log;
     ThrowOff();
     // A joint that is not limited about all three axes is freed about all three when set up.
     ConfigurableJoint* pinky =
@@ -150,6 +151,7 @@ TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn
         }
     });
 
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
     w->In([&] { s->dislodged.setValue(false); });
     Step(2);
     EXPECT_FALSE(s->instantiatedRagdoll);
@@ -173,6 +175,21 @@ TEST_F(Ragdoll, EveryBodyPartStartsWithTheBikesVelocity) {
             EXPECT_LT((rb->velocity() - v).magnitude(), 1e-4f) << rb->gameObject()->name;
     });
     w->engine->time.timeScale = 1;
+
+    // Thrown forwards at 36 km/h, it slides and tumbles along the road in one piece.
+    float startZ =
+        w->In([&] { return s->instantiatedRagdoll->GetComponentInChildren<Rigidbody>()->position().z; });
+    StepSeconds(3);
+    w->In([&] {
+        auto parts = s->instantiatedRagdoll->GetComponentsInChildren<Rigidbody>();
+        EXPECT_GT(parts.front()->position().z - startZ, 3.0f);
+        for (Rigidbody* rb : parts) {
+            ASSERT_TRUE(Finite(rb->position())) << rb->gameObject()->name;
+            EXPECT_GT(rb->position().y, -0.2f) << rb->gameObject()->name;
+            if (auto* j = rb->GetComponent<ConfigurableJoint>())
+                EXPECT_LT(j->anchorSeparation(), 0.05f) << rb->gameObject()->name;
+        }
+    });
 }
 
 TEST_F(Ragdoll, TwoRidersThrownOffTogetherEachGetTheirOwnRagdollOnEveryPeer) {
@@ -201,4 +218,22 @@ TEST_F(Ragdoll, TwoRidersThrownOffTogetherEachGetTheirOwnRagdollOnEveryPeer) {
             }
         });
     }
+}
+
+TEST_F(Ragdoll, AnOwnerWithoutABikeIsReportedAndTheRagdollLeftAlone) {
+    LogCapture log;
+    Ref<GameObject> r = w->In([&] {
+        GameObject* g = Instantiate(s->ragdollTemplate, Vector3(0, 3, 0), Quaternion::identity());
+        g->GetComponent<game::MotoRagdollJointImitation>()->OwnerClientId = 999;
+        return g;
+    });
+    Step(3);
+    EXPECT_TRUE(log.HasError("no bike owned by client 999"));
+    ASSERT_TRUE(r);
+    auto* root = r->GetComponent<game::MotoRagdollJointImitation>();
+    EXPECT_FALSE(root->motoController);
+    EXPECT_TRUE(root->confJoints.empty());
+    w->In([&] {
+        EXPECT_TRUE(Finite(r->transform()->Find(content::ragdollparts::kBody)->GetChild(0)->position()));
+    });
 }
