@@ -102,6 +102,16 @@ void MotoController::Start() {
     }
 }
 
+// While the controller rides the bike it writes the roll itself, so the solver holds it; a bike
+// whose controller is off (its rider thrown off) falls over as a plain body.
+void MotoController::OnEnable() {
+    if (rb && !airTimeSettings.freestyle) rb->setLockedLocalRotation(LocalAxes::Z);
+}
+
+void MotoController::OnDisable() {
+    if (rb) rb->setLockedLocalRotation(LocalAxes::None);
+}
+
 void MotoController::OnDestroy() {
     if (Owner.get() == this) Owner = nullptr;
 }

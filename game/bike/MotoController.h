@@ -99,6 +99,8 @@ public:
     void Start() override;
     void FixedUpdate() override;
     void Update() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
     int currGear() const { return currGear_; }
