@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/rider/RiderStyle.h"
+#include "content/rider/RiderFactory.h"
 #include "content/rider/Skeleton.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -102,7 +103,7 @@ Template RagdollTemplate(const BikeData& data, float seatHeight) {
         Quaternion::Inverse(Quaternion::Euler(RiderSeatFor(data.style).rotationOffset.x, 0, 0)) *
         Vector3(0, seatHeight, 0);
     return Template{
-        data.name + " ragdoll", [lift](GameObject& root) {
+        data.name + " ragdoll", [lift, style = data.style](GameObject& root) {
             auto* imitation = root.AddComponent<game::MotoRagdollJointImitation>();
             const auto& table = RiderBones();
 
@@ -110,6 +111,7 @@ Template RagdollTemplate(const BikeData& data, float seatHeight) {
             body->transform()->setLocalPosition(lift);
             std::vector<Transform*> bones = BuildSkeleton(body->transform());
             for (size_t i = 0; i < bones.size(); ++i) AddBodyPart(bones[i], table[i], table, i);
+            DressSkeleton(bones, style);
             for (size_t i = 0; i < bones.size(); ++i) {
                 if (table[i].parent < 0) continue;  // the hips hang free
                 auto* joint = bones[i]->gameObject()->AddComponent<ConfigurableJoint>();

@@ -69,6 +69,12 @@ Vector3 Offset(Transform* parent, Transform* child) {
     return parent->InverseTransformPoint(child->position());
 }
 
+Bones BonesOf(const std::vector<Transform*>& list) {
+    Bones b;
+    for (Transform* t : list) b.byName[t->gameObject()->name] = t;
+    return b;
+}
+
 void DressBody(const Bones& b, const RiderStyle& style) {
     auto jacket = Cloth("Jacket", style.jacket, 0.35f);
     auto trousers = Cloth("Trousers", style.trousers, 0.2f);
@@ -160,8 +166,7 @@ GameObject* BuildRider(GameObject& bike, const BikeData& data) {
 
     GameObject* body = GameObject::Create(kBody, rider->transform());
     std::vector<Transform*> list = BuildSkeleton(body->transform());
-    Bones b;
-    for (Transform* t : list) b.byName[t->gameObject()->name] = t;
+    Bones b = BonesOf(list);
     // Keep the eyes on the road: the head turns back up by most of the body's forward lean.
     b["Head"]->setLocalRotation(
         Quaternion::Euler(-0.7f * (style.seat.rotationOffset.x + style.chestTilt), 0, 0));
@@ -231,6 +236,10 @@ GameObject* BuildRider(GameObject& bike, const BikeData& data) {
         footR->targetRotationWeight = 0;
     }
     return rider;
+}
+
+void DressSkeleton(const std::vector<Transform*>& bones, const std::string& style) {
+    DressBody(BonesOf(bones), RiderStyleFor(style));
 }
 
 }  // namespace content

@@ -36,4 +36,8 @@ inline constexpr const char* kGripRight = "GripRight";
 // root, or nullptr.
 engine::GameObject* BuildRider(engine::GameObject& bike, const BikeData& data);
 
+// Puts the rider's visible body (segments parented to the bones) on a skeleton built by
+// BuildSkeleton, in the colours of a bike style (the ragdoll wears the same body).
+void DressSkeleton(const std::vector<engine::Transform*>& bones, const std::string& style);
+
 }  // namespace content

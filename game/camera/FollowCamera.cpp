@@ -1,15 +1,20 @@
 #include "game/camera/FollowCamera.h"
 
 #include "game/bike/MotoController.h"
+#include "game/rider/MotoStatus.h"
 
 using namespace engine;
 
 namespace game {
 
 void FollowCamera::LateUpdate() {
-    if (!target && followLocalBike && MotoController::Owner) {
-        target = MotoController::Owner->transform();
-        transform()->setPosition(target->position() + Quaternion::Euler(0, target->eulerAngles().y, 0) * offset);
+    if (followLocalBike && MotoController::Owner) {
+        // The local bike, or its rider's ragdoll while the rider is thrown off.
+        Transform* want = MotoController::Owner->transform();
+        if (auto* status = MotoController::Owner->GetComponent<MotoStatus>(); status && status->instantiatedRagdoll)
+            if (Transform* hips = status->instantiatedRagdoll->transform()->FindDeep("mixamorig:Hips")) want = hips;
+        if (!target) transform()->setPosition(want->position() + Quaternion::Euler(0, want->eulerAngles().y, 0) * offset);
+        target = want;
     }
     if (!target) return;
     // Follow the heading only, so the view stays level through lean and wheelies.
