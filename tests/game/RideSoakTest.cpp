@@ -1,5 +1,6 @@
 #include "BikeFixture.h"
 #include "engine/physics/ConfigurableJoint.h"
+#include "game/rider/MotoStatus.h"
 
 using namespace engine;
 using namespace biketest;
@@ -65,6 +66,8 @@ TEST_F(BikeFixture, TenMinutesOfRandomInputStayFiniteAndJointed) {
             (held[c] ? Press(w, controls[c]) : Release(w, controls[c]));
         }
         Step();
+        // Thrown off: back on the bike with the respawn control, as a player would.
+        if (i % 25 == 10 && m->GetComponent<game::MotoStatus>()->dislodged.value()) Press(w, "Respawn"), Release(w, "Respawn");
         Vector3 p = m->transform()->position();
         ASSERT_TRUE(p.IsFinite() && m->transform()->rotation().IsFinite()) << "frame " << i;
         // Far out on the flat ground: bring the bike back, as the respawn control will.
