@@ -62,8 +62,6 @@ float Platform::WaitForFrame(Engine& e, const Options& o) {
     return dt;
 }
 
-void Platform::AfterFrame(Engine& e, const Options& o, double elapsed) {}
-
 void Platform::Stop(Engine& e) {
     if (Window* w = e.findModule<Window>()) w->Close();
 }

@@ -84,7 +84,6 @@ int Run(const Options& o) {
         float dt = platform.NextFrameTime(engine, o);
         engine.Frame(dt);
         elapsed += dt;
-        platform.AfterFrame(engine, o, elapsed);
         // --dump-ui: the widgets shown after the frame that reaches --at.
         if (o.dumpUiAt && !uiDumped && elapsed + 1e-9 >= *o.dumpUiAt) {
             uiDumped = true;

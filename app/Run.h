@@ -21,7 +21,6 @@ class Platform {
 public:
     bool Start(engine::Engine& e, const Options& o);
     float NextFrameTime(engine::Engine& e, const Options& o);
-    void AfterFrame(engine::Engine& e, const Options& o, double elapsed);
     void Stop(engine::Engine& e);
 
 private:
