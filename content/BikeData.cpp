@@ -213,6 +213,11 @@ std::optional<BikeData> BikeData::Parse(const std::string& text, const std::stri
         s.Num("rearDamper", b.rearDamper);
     }
     {
+        Reader s = r.Sub("tyres");
+        s.Num("stiffness", b.tyreStiffness);
+        s.Num("damping", b.tyreDamping);
+    }
+    {
         Reader s = r.Sub("look");
         s.Col("paint", b.paint);
         s.Col("trim", b.trim);

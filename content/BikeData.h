@@ -59,6 +59,10 @@ struct BikeData {
     float frontSpring = 35000, frontDamper = 2500;  // N/m, N·s/m
     float rearSpring = 6000, rearDamper = 400;      // N·m/rad, N·m·s/rad
 
+    // Tyres: contact spring and damper (0 = rigid).
+    float tyreStiffness = 80000;  // N/m
+    float tyreDamping = 400;      // N·s/m
+
     // Look.
     engine::Color paint{0.8f, 0.1f, 0.1f, 1};
     engine::Color trim{0.1f, 0.1f, 0.12f, 1};

@@ -252,8 +252,13 @@ void BuildBike(GameObject& root, const BikeData& d) {
     GameObject* rearWheel = VisualWheel(*arm, bikeparts::kRearWheel, toAxle, d.rearRadius, pedal, rubber, metal);
 
     // Physics wheels, jointed to the fork and the swingarm, free to spin about x.
-    auto tyreMaterial = [](Vector2 f, const char* name) {
-        return std::make_shared<PhysicMaterial>(name, f.x, f.y);
+    // The tyres give a little on contact, so a kerb's edge compresses them instead of flinging the
+    // wheel upwards in one step.
+    auto tyreMaterial = [&d](Vector2 f, const char* name) {
+        auto m = std::make_shared<PhysicMaterial>(name, f.x, f.y);
+        m->contactStiffness = d.tyreStiffness;
+        m->contactDamping = d.tyreDamping;
+        return m;
     };
     auto frontMat = tyreMaterial(d.frontFriction, "FrontTyre");
     auto rearMat = tyreMaterial(d.rearFriction, "RearTyre");

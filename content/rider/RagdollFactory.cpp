@@ -79,6 +79,10 @@ void AddBodyPart(Transform* bone, const BoneDef& def, const std::vector<BoneDef>
     capsule->setHeight(std::max(len + r, 2.0f * r));
     capsule->setDirection(axis);
     capsule->setCenter(seg * 0.5f);
+    // Finger links are too thin to rest on the road: squeezed between the hand and the road they
+    // slip through it and fight their joints. The hand's own capsule carries the contact; the
+    // fingers only dangle from it.
+    if (Has(def.name, "Hand") && !EndsWith(def.name, "Hand")) capsule->setIsTrigger(true);
 
     auto* body = go->AddComponent<Rigidbody>();
     const float mass = EndsWith(def.name, "Hips") ? 3.0f : 1.0f;  // kg

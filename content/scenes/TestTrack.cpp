@@ -81,7 +81,8 @@ void BuildTestTrack() {
     // End of the straight.
     StaticBox("EndWall", {0, 2, 2550}, {80, 4, 2}, {0, 0, 0}, concrete);
     // Side lane left (x = -20): a ramp and a short wall for crash runs.
-    StaticBox("Ramp", {-20, 0.45f, 80}, {6, 0.2f, 8}, {-12, 0, 0}, concrete, "Ground");
+    // The ramp's top surface rises 1.7 m over 8 m and meets the block's top edge without a step.
+    StaticBox("Ramp", {-20, 0.752f, 80.02f}, {6, 0.2f, 8.18f}, {-12, 0, 0}, concrete, "Ground");
     StaticBox("RampTop", {-20, 0.85f, 88}, {6, 1.7f, 8}, {0, 0, 0}, concrete, "Ground");
     StaticBox("CrashWall", {-20, 1.5f, 200}, {8, 3, 1}, {0, 0, 0}, concrete);
     // Side lane right (x = +20): a kerb and a 15 degree slope.

@@ -23,6 +23,11 @@ public:
     float bounciness = 0.0f;       // 0 (no bounce) .. 1 (keeps all normal speed)
     PhysicMaterialCombine frictionCombine = PhysicMaterialCombine::Average;
     PhysicMaterialCombine bounceCombine = PhysicMaterialCombine::Average;
+    // A compliant surface, like a tyre: contacts with static colliders push back as a spring (N/m)
+    // with a damper (N·s/m) instead of stopping all approach at once; contacts with moving bodies
+    // stay rigid. 0 = rigid. Where both surfaces are compliant the softer one decides.
+    float contactStiffness = 0.0f;
+    float contactDamping = 0.0f;
 
     static float Combine(float a, float b, PhysicMaterialCombine rule) {
         switch (rule) {

@@ -99,6 +99,17 @@ bool ContactAddedCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w
     cp.m_combinedFriction = std::max(0.0f, PhysicMaterial::Combine(sliding ? m0.dynamicFriction : m0.staticFriction,
                                                                    sliding ? m1.dynamicFriction : m1.staticFriction, fr));
     cp.m_combinedRestitution = Mathf::Clamp01(PhysicMaterial::Combine(m0.bounciness, m1.bounciness, br));
+    // Compliance only against static surfaces (roads, kerbs, ramps): between two moving bodies a
+    // soft contact would let light parts (a ragdoll's fingers) jitter against it.
+    const PhysicMaterial* soft = nullptr;
+    if (!r0 || !r1 || r0->isStaticObject() || r1->isStaticObject())
+        for (const PhysicMaterial* m : {&m0, &m1})
+            if (m->contactStiffness > 0 && (!soft || m->contactStiffness < soft->contactStiffness)) soft = m;
+    if (soft) {
+        cp.m_contactPointFlags |= BT_CONTACT_FLAG_CONTACT_STIFFNESS_DAMPING;
+        cp.m_combinedContactStiffness1 = soft->contactStiffness;
+        cp.m_combinedContactDamping1 = std::max(0.0f, soft->contactDamping);
+    }
     return true;
 }
 
