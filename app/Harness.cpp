@@ -7,6 +7,10 @@
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
 #include "engine/ui/UiControl.h"
+#include "engine/render/Camera.h"
+#include "game/accessories/AudioSystem.h"
+#include "game/accessories/PiscaAlertaSetasSystem.h"
+#include "game/accessories/SirenSystem.h"
 #include "game/bike/MotoController.h"
 #include "game/rider/MotoStatus.h"
 #include "game/rider/TricksController.h"
@@ -114,6 +118,19 @@ std::string Harness::ReportLine(double t) {
     j["dislodged"] = status && status->dislodged.value();
     auto* tricks = m->GetComponentInChildren<game::TricksController>(true);
     j["trick"] = tricks ? tricks->Active.value() : -1;
+    auto* lights = m->GetComponent<game::PiscaAlertaSetasSystem>();
+    j["piscaAlerta"] = lights && lights->piscaAlerta.value();
+    j["left"] = lights && lights->left.value();
+    j["right"] = lights && lights->right.value();
+    j["luzDeFreio"] = lights && lights->luzDeFreio.value();
+    auto* siren = m->GetComponent<game::SirenSystem>();
+    j["sirenActive"] = siren && siren->sirenActive.value();
+    auto* audio = m->GetComponentInChildren<game::AudioSystem>(true);
+    j["isFPressed"] = audio && audio->isFPressed.value();
+    j["isCPressed"] = audio && audio->isCPressed.value();
+    j["temp"] = audio && audio->temp.value();
+    Camera* cam = Camera::main();
+    j["camera"] = cam ? Vec(cam->transform()->position()) : ordered_json(nullptr);
     ordered_json vars = ordered_json::object();
     for (net::NetworkBehaviour* b : m->gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
         std::string type = ShortTypeName(typeid(*b));

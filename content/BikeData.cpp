@@ -218,6 +218,14 @@ std::optional<BikeData> BikeData::Parse(const std::string& text, const std::stri
         s.Num("damping", b.tyreDamping);
     }
     {
+        Reader s = r.Sub("sound");
+        s.Bool("engine", b.engineSound);
+        s.Num("engineHz", b.engineHz);
+        s.Num("cylinders", b.cylinders);
+        s.Curve("engineRPM", b.engineRPM);
+        s.Num("engineFlow", b.engineFlow);
+    }
+    {
         Reader s = r.Sub("look");
         s.Col("paint", b.paint);
         s.Col("trim", b.trim);
@@ -226,6 +234,8 @@ std::optional<BikeData> BikeData::Parse(const std::string& text, const std::stri
     if (error.empty() && (b.bodyMass <= 0 || b.wheelMass <= 0)) error = "body.mass and wheels.mass must be above 0";
     if (error.empty() && (b.frontRadius <= 0 || b.rearRadius <= 0 || b.wheelbase <= 0))
         error = "wheel radii and wheelbase must be above 0";
+    if (error.empty() && (b.engineHz <= 0 || b.cylinders < 1 || b.cylinders > 12))
+        error = "sound.engineHz must be above 0 and sound.cylinders 1 to 12";
     if (!error.empty()) return std::nullopt;
     if (b.name.empty()) b.name = id;
     return b;

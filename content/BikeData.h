@@ -63,6 +63,13 @@ struct BikeData {
     float tyreStiffness = 80000;  // N/m
     float tyreDamping = 400;      // N·s/m
 
+    // Engine sound: the synthesised clips and the continuous tone (bikes without an engine have none).
+    bool engineSound = true;
+    float engineHz = 45;              // Hz, firing rate heard at idle
+    int cylinders = 1;                // shapes the voice: 1 barks, 4 is smooth
+    engine::AnimationCurve engineRPM = engine::AnimationCurve::Linear(0, 0, 1.5f, 2.4f);  // tone pitch added over gearRatio + 0.1 × gear
+    float engineFlow = 1;             // 1/s, how fast the tone follows its target
+
     // Look.
     engine::Color paint{0.8f, 0.1f, 0.1f, 1};
     engine::Color trim{0.1f, 0.1f, 0.12f, 1};

@@ -1,5 +1,7 @@
 #include "content/BikeFactory.h"
 
+#include "content/BikeAccessories.h"
+
 #include <map>
 
 #include "content/rider/RagdollFactory.h"
@@ -58,13 +60,6 @@ std::shared_ptr<Material> Paint(const std::string& name, Color c, float gloss = 
     return m;
 }
 
-// A lamp: emission switched by "_EMISSION" and coloured by "_EmissionColor", dark until lit.
-std::shared_ptr<Material> Lamp(const std::string& name, Color glass, Color glow) {
-    auto m = Paint(name, glass, 0.8f);
-    m->SetColor("_EmissionColor", glow);
-    return m;
-}
-
 GameObject* Part(GameObject& parent, const std::string& name, const std::shared_ptr<Mesh>& mesh,
                  const std::shared_ptr<Material>& mat, Vector3 pos, Vector3 euler = Vector3::zero()) {
     GameObject* go = GameObject::Create(name, parent.transform());
@@ -82,9 +77,6 @@ std::shared_ptr<Mesh> RBox(Vector3 s, float r) {
 }
 std::shared_ptr<Mesh> Cyl(float r, float h) {
     return Meshes().Get(Str("cyl", r, "x", h), [&] { return Primitives::Cylinder(r, h, 16); });
-}
-std::shared_ptr<Mesh> Ball(float r) {
-    return Meshes().Get(Str("sphere", r), [&] { return Primitives::Sphere(r, 16); });
 }
 std::shared_ptr<Mesh> Tyre(float r, float tube) {
     return Meshes().Get(Str("tyre", r, "x", tube), [&] { return Primitives::Torus(r - tube, tube, 28, 10); });
@@ -171,7 +163,6 @@ void StyleBody(GameObject& root, Transform* handles, const BikeData& d, const st
             Part(root, "Windshield", RBox({0.5f, 0.35f, 0.03f}, 0.08f), trim, {0, axleY + 0.95f, 0.52f}, {-15, 0, 0});
             Part(root, "CaseLeft", RBox({0.18f, 0.3f, 0.4f}, 0.05f), paint, {-0.28f, axleY + 0.32f, -0.45f});
             Part(root, "CaseRight", RBox({0.18f, 0.3f, 0.4f}, 0.05f), paint, {0.28f, axleY + 0.32f, -0.45f});
-            Part(root, "SirenBar", Box({0.36f, 0.04f, 0.04f}), trim, {0, axleY + 0.82f, -0.55f});
             Part(root, "SirenMast", Cyl(0.018f, 0.28f), trim, {0, axleY + 0.68f, -0.55f});
         }
     }
@@ -212,12 +203,6 @@ void BuildBike(GameObject& root, const BikeData& d) {
         Part(*handles, "ForkLeg", Cyl(pedal ? 0.012f : 0.03f, forkLen), pedal ? paint : metal,
              {side * (pedal ? 0.05f : 0.1f), d.frontRadius + forkLen * 0.5f, -0.06f}, {-6, 0, 0});
     if (!pedal) {
-        Part(*handles, "Headlight", Cyl(0.09f, 0.08f), Lamp("Headlight", {0.9f, 0.9f, 0.8f, 1}, {2.5f, 2.4f, 2.0f, 1}),
-             {0, barY - 0.14f, 0.05f}, {90, 0, 0})->GetComponent<MeshRenderer>()->sharedMaterial()->EnableKeyword("_EMISSION");
-        Part(*handles, bikeparts::kSignalLeft, Ball(0.035f), Lamp("SignalLeft", {0.9f, 0.55f, 0.1f, 1}, {3, 1.6f, 0.2f, 1}),
-             {-0.22f, barY - 0.1f, 0.02f});
-        Part(*handles, bikeparts::kSignalRight, Ball(0.035f), Lamp("SignalRight", {0.9f, 0.55f, 0.1f, 1}, {3, 1.6f, 0.2f, 1}),
-             {0.22f, barY - 0.1f, 0.02f});
         for (float side : {-1.0f, 1.0f}) {
             Part(*handles, "MirrorStem", Cyl(0.008f, 0.2f), trim, {side * 0.28f, barY + 0.09f, -0.11f}, {0, 0, side * 12});
             Part(*handles, "Mirror", RBox({0.09f, 0.06f, 0.02f}, 0.02f), metal, {side * 0.3f, barY + 0.2f, -0.1f});
@@ -282,21 +267,9 @@ void BuildBike(GameObject& root, const BikeData& d) {
     if (!pedal) {
         spring = Part(root, bikeparts::kSpring, Cyl(0.04f, 0.3f), Paint("Spring", {0.85f, 0.75f, 0.1f, 1}, 0.6f),
                       {0.12f, d.rearRadius + 0.32f, -0.25f}, {-30, 0, 0});
-        float tailY = d.rearRadius + 0.55f;
-        Part(root, bikeparts::kBrakeLight, RBox({0.12f, 0.05f, 0.03f}, 0.015f),
-             Lamp("BrakeLight", {0.45f, 0.04f, 0.04f, 1}, {3.0f, 0.15f, 0.1f, 1}), {0, tailY, -0.67f});
-        Part(root, bikeparts::kSignalLeft, Ball(0.03f), Lamp("SignalLeft", {0.9f, 0.55f, 0.1f, 1}, {3, 1.6f, 0.2f, 1}),
-             {-0.14f, tailY, -0.66f});
-        Part(root, bikeparts::kSignalRight, Ball(0.03f), Lamp("SignalRight", {0.9f, 0.55f, 0.1f, 1}, {3, 1.6f, 0.2f, 1}),
-             {0.14f, tailY, -0.66f});
-        if (d.style == "police") {
-            Part(root, bikeparts::kSirenRed, RBox({0.08f, 0.06f, 0.06f}, 0.02f),
-                 Lamp("SirenRed", {0.5f, 0.05f, 0.05f, 1}, {4, 0.2f, 0.2f, 1}), {-0.14f, d.rearRadius + 0.87f, -0.55f});
-            Part(root, bikeparts::kSirenBlue, RBox({0.08f, 0.06f, 0.06f}, 0.02f),
-                 Lamp("SirenBlue", {0.05f, 0.1f, 0.5f, 1}, {0.2f, 0.4f, 4, 1}), {0.14f, d.rearRadius + 0.87f, -0.55f});
-        }
     }
     StyleBody(root, handles->transform(), d, paint, trim, metal, seat);
+    AddBikeAccessories(root, handles->transform(), d);
     GameObject* pedals = nullptr;
     if (d.pedals) {
         pedals = GameObject::Create(bikeparts::kPedals, root.transform());

@@ -20,11 +20,6 @@ inline constexpr const char* kFrontWheel = "FrontWheel";
 inline constexpr const char* kRearWheel = "RearWheel";
 inline constexpr const char* kPedals = "Pedals";
 inline constexpr const char* kSpring = "RearSpring";
-inline constexpr const char* kBrakeLight = "BrakeLight";
-inline constexpr const char* kSignalLeft = "SignalLeft";
-inline constexpr const char* kSignalRight = "SignalRight";
-inline constexpr const char* kSirenRed = "SirenRed";
-inline constexpr const char* kSirenBlue = "SirenBlue";
 inline constexpr const char* kSeat = "Seat";
 }  // namespace bikeparts
 

@@ -1,6 +1,10 @@
 #include "content/RidingControls.h"
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Synth.h"
 #include "engine/ui/UiFactory.h"
+#include "game/accessories/AccessoryControls.h"
+#include "game/accessories/ButtonSound.h"
 #include "game/input/MobileButtonHandler.h"
 #include "content/rider/Tricks.h"
 #include "game/rider/ChangeTrick.h"
@@ -36,11 +40,30 @@ GameObject* BuildRidingControls() {
         {"NoseWheelie", "NoseWheelie", "FRENTE", 1, KeyCode::LeftShift, KeyCode::None, {1, 0}, {-260, 330}},
         {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, {0, 0}, {110, 110}},
         {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, {0, 0}, {260, 110}},
+        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, {1, 0}, {-124, 400}},
+    };
+    // Click sounds of the riding buttons, flat (not placed in the world).
+    auto clickSource = [&](const char* name, bool press) {
+        GameObject* go = GameObject::Create(name, root);
+        auto* src = go->AddComponent<AudioSource>();
+        src->clip = Synth::Click(press);
+        src->playOnAwake = false;
+        src->volume = 0.6f;
+        return src;
+    };
+    Ref<AudioSource> pressClick = clickSource("ClickPress", true);
+    Ref<AudioSource> releaseClick = clickSource("ClickRelease", false);
+    auto addClicks = [&](GameObject* go) {
+        auto* bs = go->AddComponent<game::ButtonSound>();
+        bs->buttonPressSound = pressClick;
+        bs->buttonReleaseSound = releaseClick;
     };
     for (const auto& s : buttons) {
         ui::Button* b = ui::CreateButton(root, s.name, s.label, ui::Button::Style::Riding);
-        b->rectTransform()->Place(s.anchor, {size, size}, s.offset);
+        const float side = std::string_view(s.name) == "Corte" ? 100.0f : size;  // the cut button is a small one
+        b->rectTransform()->Place(s.anchor, {side, side}, s.offset);
         b->gameObject()->tag = s.tag;
+        addClicks(b->gameObject());
         auto* h = b->gameObject()->AddComponent<game::MobileButtonHandler>();
         h->direction = s.direction;
         h->buttonPress = s.key;
@@ -70,6 +93,44 @@ GameObject* BuildRidingControls() {
         b->onClick.AddListener([changerRef, i] {
             if (changerRef) changerRef->SelectTrick(i);
         });
+    }
+
+    // Signals, hazard and siren, along the top-left edge. Each shows an icon that blinks with the
+    // lamps; the siren control is shown only while the local bike has a siren.
+    auto* accessories = canvas->gameObject()->AddComponent<game::AccessoryControls>();
+    Ref<game::AccessoryControls> acc = accessories;
+    struct IconSpec {
+        const char* name;
+        const char* glyph;
+        void (game::AccessoryControls::*op)();
+    };
+    const IconSpec icons[] = {
+        {"SetaEsquerda", "\u25C0", &game::AccessoryControls::SetaEsquerda},
+        {"PiscaAlerta", "\u25B2", &game::AccessoryControls::PiscaAlerta},
+        {"SetaDireita", "\u25B6", &game::AccessoryControls::SetaDireita},
+        {"Sirene", "SIRENE", &game::AccessoryControls::Sirene},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const IconSpec& s = icons[i];
+        ui::Button* b = ui::CreateButton(root, s.name, "", ui::Button::Style::Riding);
+        b->rectTransform()->Place({0, 1}, {96, 96}, {20 + 108.0f * i, -20});
+        ui::Image* icon = ui::CreateImage(b->transform(), Str(s.name, "Icon"), Color::white());
+        icon->rectTransform()->Stretch(16, 16, 16, 16);
+        icon->cornerRadius = 32;
+        icon->raycastTarget = false;
+        ui::Text* glyph = ui::CreateText(icon->transform(), Str(s.name, "Label"), s.glyph, i == 3 ? 15.0f : 30.0f);
+        glyph->rectTransform()->Stretch();
+        glyph->color = {0.1f, 0.1f, 0.12f, 1};
+        glyph->bold = true;
+        addClicks(b->gameObject());
+        auto op = s.op;
+        b->onClick.AddListener([acc, op] {
+            if (acc) (acc.get()->*op)();
+        });
+        if (i == 3) {
+            accessories->sirenBtn = b->gameObject();
+            b->gameObject()->SetActive(false);
+        }
     }
 
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");

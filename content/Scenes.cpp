@@ -8,11 +8,13 @@ namespace content {
 
 void BuildTestTrack();
 void BuildTownTest();
+void BuildNightTrack();
 
 void RegisterScenes(engine::Engine& e) {
     engine::Engine::Scope scope(e);
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
+    engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
 }
 
 const std::vector<BikeData>& Bikes() {

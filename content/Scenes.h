@@ -19,6 +19,8 @@ inline constexpr int kTownTestIndex = 9;
 inline constexpr const char* kTownTestName = "TownTest";
 inline constexpr int kTestTrackIndex = 10;
 inline constexpr const char* kTestTrackName = "TestTrack";
+inline constexpr int kNightTrackIndex = 11;  // the test track at night, for looking at lamps
+inline constexpr const char* kNightTrackName = "NightTrack";
 
 void RegisterScenes(engine::Engine& e);
 

@@ -72,16 +72,27 @@ struct EngineVoice {
     double phase = 0;
     Noise noise{0x9E3779B9u};
     LowPass tone, body;
+    // Shape by cylinder count: more cylinders give even firing (less half-rate thump, softer
+    // bark) and a steeper fall of the harmonics.
+    float subWeight = 0.35f, barkScale = 1, rolloff = 1.15f;
+    explicit EngineVoice(int cylinders = 1) {
+        if (cylinders > 1) {
+            float c = static_cast<float>(cylinders);
+            subWeight = 0.35f / c;
+            barkScale = 1.0f / std::sqrt(c);
+            rolloff = 1.15f + 0.12f * (c - 1);
+        }
+    }
     float Step(float firingHz, float load) {
         phase += firingHz / Synth::kRate;
         double frac = phase - std::floor(phase);
         double p = kTau * phase;
         float harmonics = 0;
-        for (int k = 1; k <= 10; ++k) harmonics += static_cast<float>(std::sin(k * p) / std::pow(k, 1.15));
+        for (int k = 1; k <= 10; ++k) harmonics += static_cast<float>(std::sin(k * p) / std::pow(k, rolloff));
         // The half-rate component: a four-stroke single fires every other turn.
-        float sub = 0.35f * static_cast<float>(std::sin(p * 0.5));
+        float sub = subWeight * static_cast<float>(std::sin(p * 0.5));
         float env = static_cast<float>(std::exp(-6.0 * frac));
-        float bark = noise.Next() * env * (0.35f + 0.45f * load);
+        float bark = noise.Next() * env * (0.35f + 0.45f * load) * barkScale;
         float x = harmonics * (0.55f + 0.45f * env) * 0.45f + sub + bark;
         x = tone.Step(x, 250.0f + firingHz * (6.0f + 6.0f * load));
         x += 0.3f * body.Step(x, 90);
@@ -91,11 +102,11 @@ struct EngineVoice {
 
 }  // namespace
 
-AudioClipPtr Synth::Engine(EngineSound kind, float baseHz, float seconds) {
-    if (!(baseHz > 0) || !(seconds > 0)) return nullptr;
+AudioClipPtr Synth::Engine(EngineSound kind, float baseHz, float seconds, int cylinders) {
+    if (!(baseHz > 0) || !(seconds > 0) || cylinders < 1) return nullptr;
     size_t n = static_cast<size_t>(seconds * kRate);
     std::vector<float> out(n);
-    EngineVoice v;
+    EngineVoice v(cylinders);
     Noise popNoise(0xC0FFEEu);
     const char* name = "engine";
     for (size_t i = 0; i < n; ++i) {

@@ -15,8 +15,9 @@ struct Synth {
         CutOff,        // held at high revs with the ignition cut in short bursts (rev limiter)
     };
     // `baseHz`: firing rate at idle (a single cylinder at 2700 rpm fires 22.5 times a second;
-    // twins and the harmonics make the ear hear about twice that).
-    static AudioClipPtr Engine(EngineSound kind, float baseHz = 45, float seconds = 2);
+    // twins and the harmonics make the ear hear about twice that). `cylinders` shapes the voice: a
+    // single barks with a strong half-rate thump, a four is smoother and brighter.
+    static AudioClipPtr Engine(EngineSound kind, float baseHz = 45, float seconds = 2, int cylinders = 1);
 
     enum class SirenKind {
         Wail,  // slow rise and fall between low and high

@@ -1,0 +1,33 @@
+#include "game/accessories/SetasConfig.h"
+
+using namespace engine;
+
+namespace game {
+
+namespace {
+std::shared_ptr<Material> MaterialAt(MeshRenderer& mr, int index, const GameObject& go, const char* which) {
+    const auto& mats = mr.materials();
+    if (index < 0 || index >= static_cast<int>(mats.size())) {
+        Debug::LogError(Str("SetasConfig on '", go.name, "': the ", which, " lamp index ", index,
+                            " is not one of its ", mats.size(), " materials; set it to a lamp material"));
+        return nullptr;
+    }
+    return mats[index];
+}
+}  // namespace
+
+void SetasConfig::Setup() {
+    if (setUp_) return;
+    setUp_ = true;
+    mr = GetComponent<MeshRenderer>();
+    if (!mr) {
+        Debug::LogError(Str("SetasConfig on '", gameObject()->name, "' has no mesh renderer; add one with the lamps"));
+        return;
+    }
+    setaDireita = MaterialAt(*mr, setaDireitaIndex, *gameObject(), "right");
+    setaEsquerda = MaterialAt(*mr, setaEsquerdaIndex, *gameObject(), "left");
+    for (auto& m : {setaDireita, setaEsquerda})
+        if (m) m->SetColor("_EmissionColor", kSignalGlow);
+}
+
+}  // namespace game
