@@ -100,9 +100,12 @@ bool ContactAddedCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w
                                                                    sliding ? m1.dynamicFriction : m1.staticFriction, fr));
     cp.m_combinedRestitution = Mathf::Clamp01(PhysicMaterial::Combine(m0.bounciness, m1.bounciness, br));
     // Compliance only against static surfaces (roads, kerbs, ramps): between two moving bodies a
-    // soft contact would let light parts (a ragdoll's fingers) jitter against it.
+    // soft contact would let light parts (a ragdoll's fingers) jitter against it. A contact already
+    // pressed in deeper than a tyre gives is rigid again, so a heavy push (two bikes spawned into each
+    // other) cannot sink a wheel through the road. This runs for every contact point on every step.
+    constexpr float kMaxSoftDepth = 0.12f;  // m
     const PhysicMaterial* soft = nullptr;
-    if (!r0 || !r1 || r0->isStaticObject() || r1->isStaticObject())
+    if ((!r0 || !r1 || r0->isStaticObject() || r1->isStaticObject()) && cp.getDistance() > -kMaxSoftDepth)
         for (const PhysicMaterial* m : {&m0, &m1})
             if (m->contactStiffness > 0 && (!soft || m->contactStiffness < soft->contactStiffness)) soft = m;
     if (soft) {
