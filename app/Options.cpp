@@ -44,6 +44,7 @@ std::string HelpText() {
            "  --script FILE          timed input: '<s> press|release|tap CONTROL' or '<s> key KEY down|up'\n"
            "  --report FILE          write JSON lines about the local bike\n"
            "  --report-every S       seconds between report lines (default 0.1)\n"
+           "  --record-audio FILE    write what the game plays, in game time, to a WAV file\n"
            "  --help                 show this text\n";
 }
 
@@ -128,6 +129,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 p.kind = PrefAssignment::Kind::String;
             }
             o.prefs.push_back(std::move(p));
+        } else if (a == "--record-audio") {
+            if (!value(o.recordAudioPath)) return std::nullopt;
+            if (o.recordAudioPath.empty()) {
+                error = a + " needs a file path";
+                return std::nullopt;
+            }
         } else if (a == "--script" || a == "--report") {
             if (!value(a == "--script" ? o.scriptPath : o.reportPath)) return std::nullopt;
             if ((a == "--script" ? o.scriptPath : o.reportPath).empty()) {

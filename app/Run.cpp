@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/Harness.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UiDump.h"
 
@@ -71,6 +72,7 @@ int Run(const Options& o) {
             return 2;
         }
     }
+    if (!o.recordAudioPath.empty()) engine.module<AudioModule>().StartRecording(o.recordAudioPath);
     RegisterScenes(engine);
     int first = FirstScene(engine, o.scene);
     if (first == -1) return 2;
@@ -92,8 +94,9 @@ int Run(const Options& o) {
         if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
     }
     engine.BroadcastQuit();
+    bool recorded = o.recordAudioPath.empty() || engine.module<AudioModule>().StopRecording();
     platform.Stop(engine);
-    return 0;
+    return recorded ? 0 : 1;
 }
 
 }  // namespace app

@@ -70,6 +70,13 @@ AudioClipPtr EngineClip(Synth::EngineSound kind, const BikeData& d, float second
     if (!clip) clip = Synth::Engine(kind, d.engineHz, seconds, d.cylinders);
     return clip;
 }
+// A quieter copy of a clip, for a voice that plays on top of others.
+AudioClipPtr Scaled(const AudioClipPtr& clip, float gain) {
+    if (!clip) return nullptr;
+    std::vector<float> samples = clip->samples();
+    for (float& v : samples) v *= gain;
+    return AudioClip::Create(clip->name() + "_quiet", std::move(samples), clip->channels(), clip->frequency());
+}
 AudioClipPtr SirenClip(Synth::SirenKind kind) {
     static std::map<int, AudioClipPtr> cache;
     auto& clip = cache[static_cast<int>(kind)];
@@ -164,15 +171,20 @@ void AddEngineSounds(GameObject& root, const BikeData& d) {
     engine->transform()->setLocalPosition({0, d.rearRadius + 0.1f, 0});
     auto* audio = engine->AddComponent<game::AudioSystem>();
     using K = Synth::EngineSound;
-    audio->acelerando = Source(engine->transform(), "Acelerando", EngineClip(K::Accelerating, d, 3), false, 0.8f);
-    audio->reduzindo = Source(engine->transform(), "Reduzindo", EngineClip(K::SlowingDown, d, 2), false, 0.7f);
-    audio->parado = Source(engine->transform(), "Parado", EngineClip(K::Idle, d, 2), true, 0.6f);
-    audio->corte = Source(engine->transform(), "Corte", EngineClip(K::CutOff, d, 2), true, 0.8f);
+    // The recorded sounds and the continuous tone play together: each keeps to about half of the
+    // output's range, so together they do not clip.
+    audio->acelerando = Source(engine->transform(), "Acelerando", EngineClip(K::Accelerating, d, 3), false, 0.45f);
+    audio->reduzindo = Source(engine->transform(), "Reduzindo", EngineClip(K::SlowingDown, d, 2), false, 0.45f);
+    audio->parado = Source(engine->transform(), "Parado", EngineClip(K::Idle, d, 2), true, 0.35f);
+    audio->corte = Source(engine->transform(), "Corte", EngineClip(K::CutOff, d, 2), true, 0.45f);
 
     // The continuous tone: the idle voice, its pitch and volume driven by the bike.
     GameObject* tone = GameObject::Create(bikeparts::kEngineTone, engine->transform());
     auto* src = tone->AddComponent<AudioSource>();
-    src->clip = EngineClip(K::Idle, d, 2);
+    static std::map<std::string, AudioClipPtr> quiet;  // the tone's volume rises to 1 under throttle
+    auto& toneClip = quiet[Str(d.engineHz, "/", d.cylinders)];
+    if (!toneClip) toneClip = Scaled(EngineClip(K::Idle, d, 2), 0.5f);
+    src->clip = toneClip;
     src->loop = true;
     src->playOnAwake = true;
     src->volume = 0.5f;

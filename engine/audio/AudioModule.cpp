@@ -9,6 +9,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioRecorder.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Transform.h"
 
@@ -40,6 +41,7 @@ void ToAl(Vector3 v, float out[3]) {
 AudioModule::AudioModule(Engine& e) : Module(e), mainMixer_(std::make_shared<AudioMixer>("Master")) {}
 
 AudioModule::~AudioModule() {
+    StopRecording();
     if (device_) {
         alcMakeContextCurrent(device_->context);
         for (AudioSource* s : sources_) {
@@ -193,9 +195,30 @@ void AudioModule::SyncListener() {
     alListenerf(AL_GAIN, listener->volume < 0 ? 0 : listener->volume);
 }
 
+void AudioModule::StartRecording(const std::string& path) { recorder_ = std::make_unique<AudioRecorder>(path); }
+
+bool AudioModule::StopRecording() {
+    if (!recorder_) return false;
+    bool ok = recorder_->Save();
+    if (ok)
+        Debug::Log(Str("Audio: recorded ", static_cast<double>(recorder_->samples().size()) / AudioRecorder::kRate,
+                       " s to '", recorder_->path(), "'"));
+    recorder_.reset();
+    return ok;
+}
+
 void AudioModule::AfterLateUpdate() {
     float dt = engine().time.unscaledDeltaTime;
     long frame = engine().time.frameCount;
+    if (recorder_) {
+        AudioListener* listener = nullptr;
+        for (AudioListener* l : engine().FindObjectsOfType<AudioListener>())
+            if (l->isActiveAndEnabled()) {
+                listener = l;
+                break;
+            }
+        recorder_->Mix(sources_, dt, listener != nullptr, listener ? listener->transform()->position() : Vector3());
+    }
     bool device = device_ != nullptr;
     if (device) alcMakeContextCurrent(device_->context);
     for (AudioSource* s : sources_) {

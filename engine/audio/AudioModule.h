@@ -3,6 +3,7 @@
 // application is headless; with no device (or the "null" driver) every source keeps its timing
 // and nothing is heard or fails. Engines of one process share the device.
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace engine {
 
 class AudioSource;
 class AudioClip;
+class AudioRecorder;
 
 class AudioModule final : public Module {
 public:
@@ -28,6 +30,13 @@ public:
     bool EnsureDevice();
     bool hasDevice() const { return device_ != nullptr; }
 
+    // Records what the sources play, in engine time, to a WAV file written when recording stops
+    // or the module ends (see AudioRecorder). Works with or without a device.
+    void StartRecording(const std::string& path);
+    // Writes the recording; false when nothing was recorded or the file could not be written.
+    bool StopRecording();
+    const AudioRecorder* recorder() const { return recorder_.get(); }
+
     void Register(AudioSource* s);
     void Unregister(AudioSource* s);
 
@@ -41,6 +50,7 @@ private:
     void SyncListener();
     struct Device;
     std::shared_ptr<Device> device_;
+    std::unique_ptr<AudioRecorder> recorder_;
     bool triedOpen_ = false;
     AudioMixerPtr mainMixer_;
     std::vector<AudioSource*> sources_;

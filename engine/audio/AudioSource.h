@@ -48,6 +48,7 @@ protected:
 
 private:
     friend class AudioModule;
+    friend class AudioRecorder;
     struct OneShot {
         AudioClipPtr clip;
         float volumeScale;

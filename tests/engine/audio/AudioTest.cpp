@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioModule.h"
+#include "engine/audio/AudioRecorder.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/audio/WavFile.h"
@@ -250,3 +251,43 @@ TEST(AudioDeviceTest, ASourceRecordedThroughTheWaveDriverIsNotSilent) {
 }
 
 }  // namespace
+
+// The recorder hears what plays, in engine time: a 100 Hz tone at pitch 2 records as 200 Hz for
+// exactly the frames it played, a 3D source twice its reference distance away at half amplitude,
+// and a stopped source not at all.
+TEST_F(AudioTest, RecorderMixesPlayingSourcesInEngineTime) {
+    std::vector<float> sine(44100);
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = 0.5f * std::sin(2 * Mathf::PI * 100 * float(i) / 44100);
+    AudioClipPtr tone = AudioClip::Create("tone", sine, 1, 44100);
+    GameObject* ear = GameObject::Create("ear");
+    ear->AddComponent<AudioListener>();
+
+    AudioSource* near = Source(tone);
+    near->loop = true;
+    near->pitch = 2;
+    near->Play();
+    AudioSource* silent = Source(tone);
+    silent->Stop();
+    const std::string path = testing::TempDir() + "/recording.wav";
+    engine.module<AudioModule>().StartRecording(path);
+    for (int i = 0; i < 30; ++i) engine.Frame(1.0f / 60);  // 0.5 s
+    near->Stop();
+    AudioSource* far = Source(tone);
+    far->spatialBlend = 1;
+    far->minDistance = 2;
+    far->transform()->setPosition({4, 0, 0});
+    far->loop = true;
+    far->Play();
+    for (int i = 0; i < 30; ++i) engine.Frame(1.0f / 60);
+    const std::vector<float> s = engine.module<AudioModule>().recorder()->samples();
+    ASSERT_TRUE(engine.module<AudioModule>().StopRecording());
+
+    ASSERT_NEAR(double(s.size()), 44100.0, 2);
+    EXPECT_NEAR(CrossingRate(s, 2205, 19845, 44100), 400, 8);     // 200 Hz
+    EXPECT_NEAR(Rms(s, 2205, 19845), 0.5f / std::sqrt(2.0f), 0.01f);
+    EXPECT_NEAR(CrossingRate(s, 24255, 41895, 44100), 200, 8);    // 100 Hz, the far source alone
+    EXPECT_NEAR(Rms(s, 24255, 41895), 0.25f / std::sqrt(2.0f), 0.01f);
+    AudioClipPtr back = LoadWav(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->samplesPerChannel(), int(s.size()));
+}
