@@ -13,7 +13,7 @@ namespace {
 // Where the rider's eyes are when no head bone is found (m, bike space).
 const Vector3 kEyesWithoutRider{0, 1.6f, -0.1f};
 // From the head bone's origin to the eyes, in bike space (m).
-const Vector3 kHeadToEyes{0, 0.1f, 0.12f};
+const Vector3 kHeadToEyes{0, 0.14f, 0.3f};
 }  // namespace
 
 void AddBikeCamera(GameObject& root) {

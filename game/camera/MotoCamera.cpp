@@ -42,13 +42,15 @@ void MotoCamera::LateUpdate() {
     lookAtVector = Vector3(0, lookAtHeight, 0);
 
     // Keep the view clear: anything between the look-at point and the camera pulls the camera to
-    // 2 m in front of it.
+    // 2 m in front of it. An obstacle closer than that to the look-at point would put the camera
+    // past it, facing away: the camera then keeps a quarter of the way to the obstacle.
     Vector3 from = target->position() + lookAtVector;
     Vector3 toCamera = cam->position() - from;
     if (toCamera.magnitude() <= 1e-5f) return;
     Vector3 dir = toCamera.normalized();
     RaycastHit hit;
-    if (Physics::Raycast(from, dir, hit, 0.99f * distance)) cam->setPosition(hit.point - 2.0f * dir);
+    if (Physics::Raycast(from, dir, hit, 0.99f * distance))
+        cam->setPosition(from + dir * Mathf::Max(hit.distance - 2.0f, hit.distance * 0.25f));
 }
 
 }  // namespace game
