@@ -6,8 +6,8 @@
 namespace content {
 
 namespace bikecamera {
-inline constexpr const char* kMount = "CameraMount";   // carries the switch, at the rider's eyes
-inline constexpr const char* kCamera = "BikeCamera";   // the camera, hidden until switched to
+inline constexpr const char* kMount = "CameraMount";    // carries the switch, at the rider's eyes
+inline constexpr const char* kCamera = "BikeCamera";    // the camera, hidden until switched to
 inline constexpr const char* kButton = "TrocarCamera";  // the screen button
 }  // namespace bikecamera
 

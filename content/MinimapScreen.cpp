@@ -32,7 +32,8 @@ GameObject* BuildMinimap(const TownMap& map) {
     Vector2 size(worldW * kMinimapUnitsPerMetre, worldD * kMinimapUnitsPerMetre);
     picture->rectTransform()->Place({0.5f, 0.5f}, size);
 
-    ui::Image* marker = ui::CreateImage(frameObject->transform(), minimapparts::kMarker, {1.0f, 0.45f, 0.05f, 1});
+    ui::Image* marker =
+        ui::CreateImage(frameObject->transform(), minimapparts::kMarker, {1.0f, 0.45f, 0.05f, 1});
     marker->rectTransform()->Place({0.5f, 0.5f}, {16, 16});
     marker->cornerRadius = 8;
     marker->outline = Color::white();

@@ -8,7 +8,7 @@ namespace content {
 
 namespace minimapparts {
 inline constexpr const char* kCanvas = "MinimapCanvas";
-inline constexpr const char* kFrame = "Minimap";         // the clipping frame, carries the Minimap
+inline constexpr const char* kFrame = "Minimap";  // the clipping frame, carries the Minimap
 inline constexpr const char* kPicture = "MinimapPicture";
 inline constexpr const char* kMarker = "MinimapMarker";  // the bike's fixed spot
 }  // namespace minimapparts

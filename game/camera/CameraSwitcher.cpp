@@ -7,7 +7,8 @@ namespace game {
 void CameraSwitcher::Start() {
     MainCamera = Camera::main();
     if (!MainCamera) {
-        Debug::LogError("MainCamera não encontrada. Certifique-se de que a câmera principal tenha a tag 'MainCamera'.");
+        Debug::LogError(
+            "MainCamera não encontrada. Certifique-se de que a câmera principal tenha a tag 'MainCamera'.");
         return;
     }
     SetActiveCamera(currentActiveCameraIndex);

@@ -15,9 +15,13 @@ void MotoCamera::Awake() {
     });
 }
 
-void MotoCamera::OnDestroy() { MotoController::ownerReady().RemoveListener(ownerListener_); }
+void MotoCamera::OnDestroy() {
+    MotoController::ownerReady().RemoveListener(ownerListener_);
+}
 
-void MotoCamera::Start() { perfectMouseLook = GetComponent<MotoPerfectMouseLook>(); }
+void MotoCamera::Start() {
+    perfectMouseLook = GetComponent<MotoPerfectMouseLook>();
+}
 
 void MotoCamera::LateUpdate() {
     if (!target) return;
@@ -35,7 +39,8 @@ void MotoCamera::LateUpdate() {
 
     wantedPosition = Vector3(target->position().x, currentHeight, target->position().z);
     usedDistance = Mathf::SmoothDampAngle(usedDistance, distance, zVelocity, 0.1f, Mathf::Infinity, dt);
-    wantedPosition += Quaternion::AngleAxis(currentRotationAngle, Vector3::up()) * Vector3(0, 0, -usedDistance);
+    wantedPosition +=
+        Quaternion::AngleAxis(currentRotationAngle, Vector3::up()) * Vector3(0, 0, -usedDistance);
 
     cam->setPosition(wantedPosition);
     cam->LookAt(target->position() + lookAtVector);

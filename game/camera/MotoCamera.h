@@ -25,7 +25,7 @@ public:
     float wantedRotationAngle = 0, currentRotationAngle = 0;  // degrees, headings (Euler y)
     float wantedHeight = 0, currentHeight = 0;                // m
     engine::Vector3 wantedPosition;                           // m, computed this frame
-    float yVelocity = 0, zVelocity = 0;     // smoothing state of heading (deg/s) and distance (m/s)
+    float yVelocity = 0, zVelocity = 0;  // smoothing state of heading (deg/s) and distance (m/s)
     engine::Ref<MotoPerfectMouseLook> perfectMouseLook;
 
     void Awake() override;

@@ -16,7 +16,9 @@ Vector2 EulerXY(const Transform& t) {
 }
 }  // namespace
 
-void MotoPerfectMouseLook::Start() { targetDirection = EulerXY(*transform()); }
+void MotoPerfectMouseLook::Start() {
+    targetDirection = EulerXY(*transform());
+}
 
 Vector2 MotoPerfectMouseLook::LookInput() {
     const Touch* finger = lookFinger_ >= 0 ? Input::module().FindTouch(lookFinger_) : nullptr;
@@ -53,12 +55,15 @@ void MotoPerfectMouseLook::LateUpdate() {
     if (_smoothMouse.sqrMagnitude() >= 1e-10f || !autoRotate) {
         movement = true;
         if (clampInDegrees.x < 360)
-            _mouseAbsolute.x = Mathf::Clamp(_mouseAbsolute.x, -clampInDegrees.x * 0.5f, clampInDegrees.x * 0.5f);
+            _mouseAbsolute.x =
+                Mathf::Clamp(_mouseAbsolute.x, -clampInDegrees.x * 0.5f, clampInDegrees.x * 0.5f);
         if (clampInDegrees.y < 360)
-            _mouseAbsolute.y = Mathf::Clamp(_mouseAbsolute.y, -clampInDegrees.y * 0.5f, clampInDegrees.y * 0.5f);
+            _mouseAbsolute.y =
+                Mathf::Clamp(_mouseAbsolute.y, -clampInDegrees.y * 0.5f, clampInDegrees.y * 0.5f);
         Quaternion pitch = Quaternion::AngleAxis(-_mouseAbsolute.y, resting * Vector3::right());
         cam->setLocalRotation(pitch * resting);
-        Quaternion yaw = Quaternion::AngleAxis(_mouseAbsolute.x, cam->InverseTransformDirection(Vector3::up()));
+        Quaternion yaw =
+            Quaternion::AngleAxis(_mouseAbsolute.x, cam->InverseTransformDirection(Vector3::up()));
         cam->setLocalRotation(cam->localRotation() * yaw);
     } else {
         targetDirection = EulerXY(*cam);

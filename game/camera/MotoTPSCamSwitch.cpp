@@ -20,7 +20,9 @@ void MotoTPSCamSwitch::Awake() {
     });
 }
 
-void MotoTPSCamSwitch::OnDestroy() { MotoController::ownerReady().RemoveListener(ownerListener_); }
+void MotoTPSCamSwitch::OnDestroy() {
+    MotoController::ownerReady().RemoveListener(ownerListener_);
+}
 
 void MotoTPSCamSwitch::Start() {
     motoCamera = FindObjectOfType<MotoCamera>();

@@ -9,11 +9,13 @@ namespace game {
 void Minimap::Start() {
     if (ReferencePoints.size() < 2 || ReferencePoints[1].x == 0 || ReferencePoints[1].y == 0) {
         // A scale from missing or zero points would move the picture to infinity.
-        Debug::LogError(Str("Minimap on ", gameObject()->name,
-                            " needs two reference points, the second with non-zero x and y; the map stays still"));
+        Debug::LogError(
+            Str("Minimap on ", gameObject()->name,
+                " needs two reference points, the second with non-zero x and y; the map stays still"));
         ratio = Vector2::zero();
     } else {
-        ratio = Vector2(ReferencePoints[0].x / ReferencePoints[1].x, ReferencePoints[0].y / ReferencePoints[1].y);
+        ratio =
+            Vector2(ReferencePoints[0].x / ReferencePoints[1].x, ReferencePoints[0].y / ReferencePoints[1].y);
     }
     if (!Instance) Instance = this;
     Application::setTargetFrameRate(60);

@@ -13,10 +13,10 @@ class Minimap : public engine::MonoBehaviour {
 public:
     static inline engine::Ref<Minimap> Instance;  // the first minimap created
 
-    std::vector<engine::Vector3> ReferencePoints;  // at least 2; point 1 with non-zero x and y
-    engine::Vector2 offset;                        // units: where the world origin sits
-    engine::Vector2 ratio;                         // units per metre (world x, world z)
-    engine::Ref<engine::ui::RectTransform> player; // the map picture that is moved
+    std::vector<engine::Vector3> ReferencePoints;   // at least 2; point 1 with non-zero x and y
+    engine::Vector2 offset;                         // units: where the world origin sits
+    engine::Vector2 ratio;                          // units per metre (world x, world z)
+    engine::Ref<engine::ui::RectTransform> player;  // the map picture that is moved
 
     void Start() override;
     void Update() override;

@@ -4,7 +4,9 @@ using namespace engine;
 
 namespace game {
 
-void DisableAndEnable::OnEnable() { StartCoroutine(HideLater()); }
+void DisableAndEnable::OnEnable() {
+    StartCoroutine(HideLater());
+}
 
 Routine DisableAndEnable::HideLater() {
     co_await WaitForSeconds(time);
