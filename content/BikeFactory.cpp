@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "content/BikeCamera.h"
 #include "content/rider/RagdollFactory.h"
 #include "content/rider/RiderFactory.h"
 #include "content/rider/Tricks.h"
@@ -352,6 +353,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
     root.AddComponent<game::MobileController0>();
     root.AddComponent<net::NetworkObject>();
     root.AddComponent<net::NetworkTransform>();
+    AddBikeCamera(root);
 }
 
 Template BikeTemplate(const BikeData& data) {

@@ -1,5 +1,6 @@
 #include "content/RidingScene.h"
 
+#include "content/BikeCamera.h"
 #include "content/RidingControls.h"
 #include "content/Scenes.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -7,7 +8,9 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderSettings.h"
-#include "game/camera/FollowCamera.h"
+#include "game/camera/MotoCamera.h"
+#include "game/camera/MotoPerfectMouseLook.h"
+#include "game/camera/MotoTPSCamSwitch.h"
 #include "game/shell/LocalGame.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkTransport.h"
@@ -15,6 +18,12 @@
 using namespace engine;
 
 namespace content {
+namespace {
+// The chase camera for a bike of about 2 m with its rider (m).
+constexpr float kChaseDistance = 4.6f;
+constexpr float kChaseHeight = 1.7f;
+constexpr float kChaseLookAtHeight = 1.1f;
+}  // namespace
 
 std::shared_ptr<Material> Surface(const char* name, Color c, float gloss) {
     auto m = std::make_shared<Material>(name);
@@ -37,11 +46,18 @@ void BuildChaseCamera() {
     cam->tag = "MainCamera";
     cam->transform()->SetPositionAndRotation({0, 2.2f, -5.5f}, Quaternion::Euler(10, 0, 0));
     cam->AddComponent<Camera>()->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
-    cam->AddComponent<game::FollowCamera>();
+    // Who is watched first, then the chase, then the look-around that turns the chase's view.
+    cam->AddComponent<game::MotoTPSCamSwitch>();
+    auto* chase = cam->AddComponent<game::MotoCamera>();
+    chase->distance = kChaseDistance;
+    chase->height = kChaseHeight;
+    chase->lookAtHeight = kChaseLookAtHeight;
+    cam->AddComponent<game::MotoPerfectMouseLook>()->autoRotate = true;
 }
 
 void BuildLocalRide() {
-    BuildRidingControls();
+    GameObject* controls = BuildRidingControls();
+    BuildCameraButton(controls->transform());
     GameObject* network = GameObject::Create("Network");
     network->AddComponent<net::NetworkTransport>();
     auto* manager = network->AddComponent<net::NetworkManager>();

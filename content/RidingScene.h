@@ -15,8 +15,10 @@ namespace content {
 std::shared_ptr<engine::Material> Surface(const char* name, engine::Color color, float glossiness = 0.1f);
 
 void BuildSunAndSky();
+// The main camera with the chase rig: it follows the local bike, turns with a drag on the open
+// screen and watches the rider's ragdoll after a crash.
 void BuildChaseCamera();
-// The riding controls and a host on the loopback address (any free port, so several runs can go
+// The riding controls with the camera switch button and a host on the loopback address (any free port, so several runs can go
 // side by side) whose player object is the chosen bike.
 void BuildLocalRide();
 

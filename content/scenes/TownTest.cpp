@@ -1,5 +1,6 @@
-// The development town: the town of the data file, sun and fog, the follow camera, the riding
-// controls and the bike stored under "IdBike" as the local player's networked object.
+// The development town: the town of the data file, sun and fog, the chase camera, the riding
+// controls, the minimap and the bike stored under "IdBike" as the local player's networked object.
+#include "content/MinimapScreen.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
 #include "content/town/TownBuilder.h"
@@ -7,14 +8,18 @@
 using namespace engine;
 
 namespace content {
+namespace {
+constexpr float kMapMetresPerPixel = 1;  // the minimap's picture
+}  // namespace
 
 void BuildTownTest() {
     BuildSunAndSky();
     // A refused data file leaves the scene without a town (the log says why); the bike then
     // falls, which is what a developer should see.
-    TownBuilder::BuildFromFile(TownData::DefaultPath());
+    auto town = TownBuilder::BuildFromFile(TownData::DefaultPath(), kMapMetresPerPixel);
     BuildChaseCamera();
     BuildLocalRide();
+    if (town) BuildMinimap(town->map);
 }
 
 }  // namespace content
