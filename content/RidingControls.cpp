@@ -40,7 +40,7 @@ GameObject* BuildRidingControls() {
         {"NoseWheelie", "NoseWheelie", "FRENTE", 1, KeyCode::LeftShift, KeyCode::None, {1, 0}, {-260, 330}},
         {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, {0, 0}, {110, 110}},
         {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, {0, 0}, {260, 110}},
-        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, {1, 0}, {-124, 400}},
+        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, {1, 0}, {-124, 380}},
     };
     // Click sounds of the riding buttons, flat (not placed in the world).
     auto clickSource = [&](const char* name, bool press) {
@@ -113,12 +113,13 @@ GameObject* BuildRidingControls() {
     for (int i = 0; i < 4; ++i) {
         const IconSpec& s = icons[i];
         ui::Button* b = ui::CreateButton(root, s.name, "", ui::Button::Style::Riding);
-        b->rectTransform()->Place({0, 1}, {96, 96}, {20 + 108.0f * i, -20});
+        // Along the top, right of the minimap's corner.
+        b->rectTransform()->Place({0, 1}, {84, 84}, {300 + 92.0f * i, -20});
         ui::Image* icon = ui::CreateImage(b->transform(), Str(s.name, "Icon"), Color::white());
-        icon->rectTransform()->Stretch(16, 16, 16, 16);
-        icon->cornerRadius = 32;
+        icon->rectTransform()->Stretch(12, 12, 12, 12);
+        icon->cornerRadius = 30;
         icon->raycastTarget = false;
-        ui::Text* glyph = ui::CreateText(icon->transform(), Str(s.name, "Label"), s.glyph, i == 3 ? 15.0f : 30.0f);
+        ui::Text* glyph = ui::CreateText(icon->transform(), Str(s.name, "Label"), s.glyph, i == 3 ? 12.0f : 28.0f);
         glyph->rectTransform()->Stretch();
         glyph->color = {0.1f, 0.1f, 0.12f, 1};
         glyph->bold = true;
