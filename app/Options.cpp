@@ -41,7 +41,8 @@ std::string HelpText() {
            "  --dump-ui FILE.json    write the shown widgets at the time given by --at\n"
            "  --at SECONDS           time for --screenshot and --dump-ui\n"
            "  --size WxH             window size in pixels (default 1280x720)\n"
-           "  --script FILE          timed input: '<s> press|release|tap CONTROL' or '<s> key KEY down|up'\n"
+           "  --script FILE          timed input: '<s> press|release|tap CONTROL', '<s> key KEY down|up'\n"
+           "                         or '<s> type FIELD TEXT'; times in real seconds\n"
            "  --report FILE          write JSON lines about the local bike\n"
            "  --report-every S       seconds between report lines (default 0.1)\n"
            "  --help                 show this text\n";

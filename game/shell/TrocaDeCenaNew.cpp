@@ -1,0 +1,15 @@
+#include "game/shell/TrocaDeCenaNew.h"
+
+#include "engine/prefs/PlayerPrefs.h"
+
+using namespace engine;
+
+namespace game {
+
+void TrocaDeCenaNew::TrocarDeCena(const std::string& sceneName) {
+    // The load takes effect at the end of the frame, so the mode is in place for the new scene.
+    SceneManager::LoadScene(sceneName);
+    PlayerPrefs::SetInt("Mode", 2);
+}
+
+}  // namespace game
