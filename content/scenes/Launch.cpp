@@ -33,31 +33,32 @@ void BuildLaunch() {
     loading->progressBar = bar;
 
     // The consent prompt, hidden until the check at 1 s finds no answer stored.
-    ui::Image* prompt = Panel(root, "Consentimento", {0.5f, 0.5f}, {820, 440});
+    ui::Image* prompt = Panel(root, "Consentimento", {0.5f, 0.5f}, {820, 500});
+    prompt->color.a = 0.98f;
     Transform* p = prompt->transform();
-    Label(p, "ConsentimentoTitulo", "Sua privacidade", 40, {0.5f, 1}, {760, 60}, {0, -50})->bold = true;
+    Label(p, "ConsentimentoTitulo", "Sua privacidade", 40, {0.5f, 1}, {760, 60}, {0, -35})->bold = true;
     auto* body = Label(p, "ConsentimentoTexto",
                        "Este jogo mostra anúncios. Você aceita que eles sejam personalizados de acordo com o seu "
                        "uso? Pode ler a nossa política de privacidade antes de responder.",
-                       28, {0.5f, 1}, {740, 170}, {0, -170});
+                       28, {0.5f, 1}, {740, 160}, {0, -110});
     body->wrap = true;
-    Btn(p, "Aceitar", "Aceitar", {0.5f, 0}, {300, 84}, {-170, 110}, On(loading, [](game::Loading& l) { l.OnUserClickAccept(); }));
-    Btn(p, "Recusar", "Recusar", {0.5f, 0}, {300, 84}, {170, 110}, On(loading, [](game::Loading& l) { l.OnUserClickCancel(); }),
+    Btn(p, "Aceitar", "Aceitar", {0.5f, 0}, {300, 84}, {-170, 100}, On(loading, [](game::Loading& l) { l.OnUserClickAccept(); }));
+    Btn(p, "Recusar", "Recusar", {0.5f, 0}, {300, 84}, {170, 100}, On(loading, [](game::Loading& l) { l.OnUserClickCancel(); }),
         ui::Button::Style::Secondary);
-    Btn(p, "Privacidade", "Política de privacidade", {0.5f, 0}, {420, 50}, {0, 35},
+    Btn(p, "Privacidade", "Política de privacidade", {0.5f, 0}, {420, 50}, {0, 30},
         On(loading, [](game::Loading& l) { l.OnUserClickPrivacyPolicy(); }), ui::Button::Style::Secondary);
     prompt->gameObject()->SetActive(false);
     loading->GDPR_Popup = prompt->gameObject();
 
     // Shown while the device has no network; the game still loads and rides alone.
-    ui::Image* offline = Panel(root, "SemInternet", {0.5f, 1}, {760, 130}, {0, -90});
+    ui::Image* offline = Panel(root, "SemInternet", {0.5f, 1}, {760, 130}, {0, -30});
     auto* note = Label(offline->transform(), "SemInternetTexto",
                        "Sem conexão com a internet. Você ainda pode jogar sozinho.", 26, {0.5f, 0.5f}, {480, 110},
-                       {-120, 0});
+                       {-115, 0});
     note->wrap = true;
     auto* internet = logic->AddComponent<game::Internet>();
     internet->Continuar = offline->gameObject();
-    Btn(offline->transform(), "TentarNovamente", "Tentar de novo", {1, 0.5f}, {220, 70}, {-130, 0},
+    Btn(offline->transform(), "TentarNovamente", "Tentar de novo", {1, 0.5f}, {220, 70}, {-25, 0},
         On(internet, [](game::Internet& i) { i.MudaCena(); }));
     offline->gameObject()->SetActive(false);
 }

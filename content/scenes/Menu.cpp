@@ -49,12 +49,15 @@ GameObject* Block(const char* name, Vector3 pos, Vector3 size, Color c) {
 void BuildShowroom() {
     BuildSunAndSky();
     Block("Piso", {0, -0.05f, 0}, {30, 0.1f, 30}, {0.2f, 0.21f, 0.24f});
-    Block("Plataforma", {0, 0.03f, 0}, {2.8f, 0.06f, 2.8f}, {0.85f, 0.45f, 0.1f});
+    GameObject* platform = GameObject::Create("Plataforma");
+    platform->transform()->setPosition({0, 0.03f, 0});
+    platform->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Cylinder(1.3f, 0.06f, 48));
+    platform->AddComponent<MeshRenderer>()->setSharedMaterial(Surface("Plataforma", {0.85f, 0.45f, 0.1f}, 0.3f));
     Block("Parede", {0, 3, 5}, {30, 6, 0.2f}, {0.3f, 0.33f, 0.4f});
     GameObject* cam = GameObject::Create("Main Camera");
     cam->tag = "MainCamera";
-    cam->transform()->SetPositionAndRotation({2.4f, 1.5f, -3.2f}, Quaternion::identity());
-    cam->transform()->LookAt(Vector3(0, 0.55f, 0));
+    cam->transform()->SetPositionAndRotation({0, 1.8f, -5.6f}, Quaternion::identity());
+    cam->transform()->LookAt(Vector3(0, 0.35f, 0));
     auto* c = cam->AddComponent<Camera>();
     c->fieldOfView = 45;
     c->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
@@ -71,8 +74,8 @@ void BuildMenu() {
     Transform* root = canvas->transform();
 
     // Title and money, top right.
-    Label(root, "Garagem", "GARAGEM", 48, {0.5f, 1}, {500, 70}, {0, -50})->bold = true;
-    auto* money = Label(root, "Dinheiro", "R$ 0", 36, {1, 1}, {300, 60}, {-170, -45});
+    Label(root, "Garagem", "GARAGEM", 48, {0.5f, 1}, {500, 70}, {0, -25})->bold = true;
+    auto* money = Label(root, "Dinheiro", "R$ 0", 36, {1, 1}, {300, 60}, {-40, -30});
     money->alignment = ui::TextAlign::Right;
     money->gameObject()->AddComponent<game::updateMoneyText>()->moneyText = money;
 
@@ -84,7 +87,9 @@ void BuildMenu() {
     for (size_t i = 0; i < bikes.size(); ++i) {
         GameObject* d = BuildBikeDisplay(bikes[i], showcase->transform());
         d->transform()->setLocalPosition({0, 0.06f, 0});
-        d->AddComponent<game::RotateInYAxis>()->rotationsPerSecond = 3;
+        auto* turn = d->AddComponent<game::RotateInYAxis>();
+        turn->rotationsPerSecond = 3;
+        turn->angle = 110;  // start side-on to the camera
         d->SetActive(false);
         game::Bike b;
         b.bikeObj = d;
@@ -98,12 +103,12 @@ void BuildMenu() {
     const char* texts[] = {"A Esportiva 600 está bloqueada. Desbloqueie-a visitando a nossa página.",
                            "A Polícia 300 está bloqueada. Desbloqueie-a visitando a nossa página."};
     for (int i = 0; i < 2; ++i) {
-        ui::Image* panel = Panel(root, Str("Desbloqueio", i), {0.5f, 0}, {620, 150}, {0, 300});
-        auto* t = Label(panel->transform(), Str("DesbloqueioTexto", i), texts[i], 26, {0.5f, 1}, {580, 70}, {0, -45});
+        ui::Image* panel = Panel(root, Str("Desbloqueio", i), {1, 1}, {380, 230}, {-30, -180});
+        auto* t = Label(panel->transform(), Str("DesbloqueioTexto", i), texts[i], 26, {0.5f, 1}, {340, 110}, {0, -25});
         t->wrap = true;
         auto* link = panel->gameObject()->AddComponent<game::Link>();
         link->LinkToOpen = url;
-        Btn(panel->transform(), "Desbloquear", "Desbloquear", {0.5f, 0}, {280, 60}, {0, 40},
+        Btn(panel->transform(), "Desbloquear", "Desbloquear", {0.5f, 0}, {280, 64}, {0, 25},
             On(link, [](game::Link& l) { l.UnlockMoto(); }));
         panel->gameObject()->SetActive(false);
         garage->SubscribePanels.emplace_back(panel->gameObject());
@@ -113,31 +118,31 @@ void BuildMenu() {
     auto* caption = logic->AddComponent<game::GarageLabel>();
     caption->garage = garage;
     caption->names = names;
-    caption->title = Label(root, "NomeDaMoto", "", 40, {0.5f, 0}, {600, 60}, {0, 230});
+    caption->title = Label(root, "NomeDaMoto", "", 40, {0.5f, 0}, {520, 60}, {0, 236});
     caption->title->bold = true;
-    caption->state = Label(root, "EstadoDaMoto", "", 28, {0.5f, 0}, {600, 44}, {0, 190});
+    caption->state = Label(root, "EstadoDaMoto", "", 28, {0.5f, 0}, {520, 44}, {0, 192});
     caption->state->color = ui::theme::kAccentLight;
-    Btn(root, "Anterior", "<", {0.5f, 0.5f}, {96, 96}, {-400, 40}, On(garage, [](game::SelectMoto& g) { g.MoveIndex(-1); }));
-    Btn(root, "Proximo", ">", {0.5f, 0.5f}, {96, 96}, {400, 40}, On(garage, [](game::SelectMoto& g) { g.MoveIndex(1); }));
+    Btn(root, "Anterior", "<", {0.5f, 0}, {96, 96}, {-300, 200}, On(garage, [](game::SelectMoto& g) { g.MoveIndex(-1); }));
+    Btn(root, "Proximo", ">", {0.5f, 0}, {96, 96}, {300, 200}, On(garage, [](game::SelectMoto& g) { g.MoveIndex(1); }));
     ui::Button* select = Btn(root, "Selecionar", "Selecionar", {0.5f, 0}, {280, 84}, {0, 90},
                              On(garage, [](game::SelectMoto& g) { g.MotoSelect(); }), ui::Button::Style::Secondary);
     garage->SelectBtn = select->gameObject();
-    Btn(root, "Jogar", "Jogar", {1, 0}, {280, 110}, {-170, 90}, On(garage, [](game::SelectMoto& g) { g.PlayGame(); }));
+    Btn(root, "Jogar", "Jogar", {1, 0}, {280, 110}, {-40, 40}, On(garage, [](game::SelectMoto& g) { g.PlayGame(); }));
 
     // The rider's name, top left.
-    ui::Image* namePanel = Panel(root, "PainelNome", {0, 1}, {360, 230}, {200, -140});
+    ui::Image* namePanel = Panel(root, "PainelNome", {0, 1}, {360, 280}, {30, -110});
     Transform* np = namePanel->transform();
-    Label(np, "NomeTitulo", "Nome do piloto", 28, {0.5f, 1}, {320, 44}, {0, -35});
+    Label(np, "NomeTitulo", "Nome do piloto", 28, {0.5f, 1}, {320, 44}, {0, -20});
     ui::InputField* field = ui::CreateInputField(np, "Nome", "Digite o seu nome");
-    field->rectTransform()->Place({0.5f, 1}, {320, 60}, {0, -95});
-    auto* warning = Label(np, "AvisoNome", "O nome precisa ter de 2 a 32 caracteres.", 22, {0.5f, 0}, {330, 56}, {0, 95});
+    field->rectTransform()->Place({0.5f, 1}, {320, 60}, {0, -75});
+    auto* warning = Label(np, "AvisoNome", "O nome precisa ter de 2 a 32 caracteres.", 22, {0.5f, 0}, {330, 44}, {0, 80});
     warning->wrap = true;
     warning->color = {1, 0.45f, 0.4f, 1};
     warning->gameObject()->SetActive(false);
     auto* nameSelect = logic->AddComponent<game::NameSelect>();
     nameSelect->name = field;
     nameSelect->warning = warning->gameObject();
-    Btn(np, "SalvarNome", "Salvar", {0.5f, 0}, {200, 56}, {0, 40}, On(nameSelect, [](game::NameSelect& n) { n.SaveName(); }));
+    Btn(np, "SalvarNome", "Salvar", {0.5f, 0}, {200, 56}, {0, 20}, On(nameSelect, [](game::NameSelect& n) { n.SaveName(); }));
 
     // A tip drawn at random, bottom left.
     auto* tips = logic->AddComponent<game::ScreensRandomizer>();
@@ -145,7 +150,7 @@ void BuildMenu() {
                               "Dica: faça entregas na cidade para ganhar dinheiro.",
                               "Dica: caiu? Aperte VOLTAR para subir na moto de novo."};
     for (int i = 0; i < 3; ++i) {
-        auto* t = Label(root, Str("Dica", i), tipTexts[i], 24, {0, 0}, {380, 90}, {210, 60});
+        auto* t = Label(root, Str("Dica", i), tipTexts[i], 24, {0, 0}, {380, 90}, {30, 40});
         t->wrap = true;
         t->alignment = ui::TextAlign::Left;
         t->color = ui::theme::kTextDim;
@@ -153,59 +158,59 @@ void BuildMenu() {
     }
 
     // Options and quit, top right below the money.
-    ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {640, 560});
+    ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {640, 600});
     Transform* op = options->transform();
-    Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {560, 60}, {0, -45})->bold = true;
+    Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {560, 60}, {0, -25})->bold = true;
     auto* menu = options->gameObject()->AddComponent<game::OptionsMenu>();
     menu->mixer = Engine::current().module<AudioModule>().mainMixer();
     if (GameObject* sun = GameObject::Find("Sun")) menu->light = sun->GetComponent<Light>();
-    Label(op, "VolumeTitulo", "Volume", 26, {0.5f, 1}, {560, 40}, {0, -100});
+    Label(op, "VolumeTitulo", "Volume", 26, {0.5f, 1}, {560, 36}, {0, -95});
     auto* volume = ui::CreateSlider(op, "Volume", -80, 0, 0);
-    volume->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -140});
+    volume->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -135});
     volume->onValueChanged.AddListener([m = Ref<game::OptionsMenu>(menu)](float v) {
         if (m) m->SetVolume(v);
     });
-    Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {560, 40}, {0, -195});
-    Btn(op, "Alta", "Alta", {0.5f, 1}, {150, 56}, {-170, -245}, On(menu, [](game::OptionsMenu& m) { m.high(); }));
-    Btn(op, "Media", "Média", {0.5f, 1}, {150, 56}, {0, -245}, On(menu, [](game::OptionsMenu& m) { m.Med(); }));
-    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {150, 56}, {170, -245}, On(menu, [](game::OptionsMenu& m) { m.low(); }));
-    Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {560, 40}, {0, -300});
-    Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {200, 56}, {-110, -350},
+    Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {560, 36}, {0, -190});
+    Btn(op, "Alta", "Alta", {0.5f, 1}, {150, 56}, {-170, -232}, On(menu, [](game::OptionsMenu& m) { m.high(); }));
+    Btn(op, "Media", "Média", {0.5f, 1}, {150, 56}, {0, -232}, On(menu, [](game::OptionsMenu& m) { m.Med(); }));
+    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {150, 56}, {170, -232}, On(menu, [](game::OptionsMenu& m) { m.low(); }));
+    Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {560, 36}, {0, -300});
+    Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {200, 56}, {-110, -342},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
-    Btn(op, "SombrasNao", "Desligadas", {0.5f, 1}, {200, 56}, {110, -350},
+    Btn(op, "SombrasNao", "Desligadas", {0.5f, 1}, {200, 56}, {110, -342},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(false); }), ui::Button::Style::Secondary);
-    Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {560, 40}, {0, -405});
+    Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {560, 36}, {0, -410});
     auto* distance = ui::CreateSlider(op, "DistanciaVisao", 100, 1000, 1000);
-    distance->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -445});
+    distance->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -450});
     auto* settings = options->gameObject()->AddComponent<game::PlayerSettings>();
     settings->renderDistanceSlider = distance;
     distance->onValueChanged.AddListener([s = Ref<game::PlayerSettings>(settings)](float v) {
         if (s) s->OnRenderDistanceChanged(v);
     });
-    Btn(op, "FecharOpcoes", "Fechar", {0.5f, 0}, {220, 60}, {0, 45},
+    Btn(op, "FecharOpcoes", "Fechar", {0.5f, 0}, {220, 60}, {0, 20},
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(false);
         });
-    Btn(root, "Opcoes", "Opções", {1, 1}, {160, 56}, {-260, -110},
+    Btn(root, "Opcoes", "Opções", {1, 1}, {160, 56}, {-180, -100},
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(true);
         },
         ui::Button::Style::Secondary);
     auto* quit = logic->GetComponent<game::FecharJogo>();
-    Btn(root, "Sair", "Sair", {1, 1}, {120, 56}, {-90, -110}, On(quit, [](game::FecharJogo& f) { f.SairDoJogo(); }),
+    Btn(root, "Sair", "Sair", {1, 1}, {120, 56}, {-40, -100}, On(quit, [](game::FecharJogo& f) { f.SairDoJogo(); }),
         ui::Button::Style::Secondary);
 
     // The welcome panel, once per run of the game, over everything else.
     ui::Image* welcome = Panel(root, "PainelInicial", {0.5f, 0.5f}, {700, 330});
     Transform* wp = welcome->transform();
-    Label(wp, "BoasVindas", "Bem-vindo!", 44, {0.5f, 1}, {640, 60}, {0, -50})->bold = true;
+    Label(wp, "BoasVindas", "Bem-vindo!", 44, {0.5f, 1}, {640, 60}, {0, -30})->bold = true;
     auto* wt = Label(wp, "BoasVindasTexto",
                      "Escolha a sua moto na garagem, dê um nome ao piloto e aperte Jogar para andar pela cidade.",
-                     28, {0.5f, 1}, {620, 120}, {0, -150});
+                     28, {0.5f, 1}, {620, 110}, {0, -100});
     wt->wrap = true;
     auto* panel = logic->AddComponent<game::PanelInicial>();
     panel->PainelAnuncio = welcome->gameObject();
-    Btn(wp, "FecharPainel", "Começar", {0.5f, 0}, {240, 70}, {0, 55}, On(panel, [](game::PanelInicial& p) { p.FecharPanel(); }));
+    Btn(wp, "FecharPainel", "Começar", {0.5f, 0}, {240, 70}, {0, 30}, On(panel, [](game::PanelInicial& p) { p.FecharPanel(); }));
     welcome->gameObject()->SetActive(false);
 
     // Options hidden until asked for (after the settings component has read its slider).

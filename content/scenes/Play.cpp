@@ -37,36 +37,36 @@ Template SpawnerTemplate() {
 }
 
 void BuildOptions(Transform* root) {
-    ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {760, 640});
+    ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {760, 700});
     Transform* op = options->transform();
-    Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {700, 56}, {0, -40})->bold = true;
+    Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {700, 56}, {0, -25})->bold = true;
     auto* menu = options->gameObject()->AddComponent<game::OptionsMenu>();
     menu->mixer = Engine::current().module<AudioModule>().mainMixer();
     if (GameObject* sun = GameObject::Find("Sun")) menu->light = sun->GetComponent<Light>();
 
     Label(op, "VolumeTitulo", "Volume", 26, {0.5f, 1}, {700, 36}, {0, -90});
     auto* volume = ui::CreateSlider(op, "Volume", -80, 0, 0);
-    volume->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -125});
+    volume->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -130});
     volume->onValueChanged.AddListener([m = Ref<game::OptionsMenu>(menu)](float v) {
         if (m) m->SetVolume(v);
     });
-    Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {700, 36}, {0, -170});
-    Btn(op, "Alta", "Alta", {0.5f, 1}, {160, 52}, {-180, -215}, On(menu, [](game::OptionsMenu& m) { m.high(); }));
-    Btn(op, "Media", "Média", {0.5f, 1}, {160, 52}, {0, -215}, On(menu, [](game::OptionsMenu& m) { m.Med(); }));
-    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {160, 52}, {180, -215}, On(menu, [](game::OptionsMenu& m) { m.low(); }));
-    Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {340, 36}, {-180, -265});
-    Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {160, 52}, {-265, -305},
+    Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {700, 36}, {0, -180});
+    Btn(op, "Alta", "Alta", {0.5f, 1}, {160, 52}, {-180, -220}, On(menu, [](game::OptionsMenu& m) { m.high(); }));
+    Btn(op, "Media", "Média", {0.5f, 1}, {160, 52}, {0, -220}, On(menu, [](game::OptionsMenu& m) { m.Med(); }));
+    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {160, 52}, {180, -220}, On(menu, [](game::OptionsMenu& m) { m.low(); }));
+    Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {340, 36}, {-180, -285});
+    Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {160, 52}, {-265, -325},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
-    Btn(op, "SombrasNao", "Desligadas", {0.5f, 1}, {160, 52}, {-95, -305},
+    Btn(op, "SombrasNao", "Desligadas", {0.5f, 1}, {160, 52}, {-95, -325},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(false); }), ui::Button::Style::Secondary);
-    Label(op, "ControlesTitulo", "Controles", 26, {0.5f, 1}, {340, 36}, {180, -265});
-    Btn(op, "ModoJoystick", "Joystick", {0.5f, 1}, {160, 52}, {95, -305},
+    Label(op, "ControlesTitulo", "Controles", 26, {0.5f, 1}, {340, 36}, {180, -285});
+    Btn(op, "ModoJoystick", "Joystick", {0.5f, 1}, {160, 52}, {95, -325},
         On(menu, [](game::OptionsMenu& m) { m.SetMode(true); }));
-    Btn(op, "ModoSetas", "Setas", {0.5f, 1}, {160, 52}, {265, -305},
+    Btn(op, "ModoSetas", "Setas", {0.5f, 1}, {160, 52}, {265, -325},
         On(menu, [](game::OptionsMenu& m) { m.SetMode(false); }), ui::Button::Style::Secondary);
-    Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {700, 36}, {0, -355});
+    Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {700, 36}, {0, -390});
     auto* distance = ui::CreateSlider(op, "DistanciaVisao", 100, 1000, 1000);
-    distance->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -390});
+    distance->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -430});
     auto* settings = options->gameObject()->AddComponent<game::PlayerSettings>();
     settings->renderDistanceSlider = distance;
     distance->onValueChanged.AddListener([s = Ref<game::PlayerSettings>(settings)](float v) {
@@ -76,25 +76,25 @@ void BuildOptions(Transform* root) {
     // The chosen bike, by name.
     auto* chosen = options->gameObject()->AddComponent<game::CarregarMoto>();
     for (size_t i = 0; i < Bikes().size(); ++i) {
-        auto* t = Label(op, Str("MotoEscolhida", i), "Moto: " + Bikes()[i].name, 24, {0.5f, 1}, {700, 34}, {0, -435});
+        auto* t = Label(op, Str("MotoEscolhida", i), "Moto: " + Bikes()[i].name, 24, {0.5f, 1}, {700, 34}, {0, -480});
         t->color = ui::theme::kTextDim;
         chosen->bike.emplace_back(t->gameObject());
     }
-    Btn(op, "VoltarAoInicio", "Voltar ao início", {0.5f, 0}, {260, 56}, {-230, 120},
+    Btn(op, "VoltarAoInicio", "Voltar ao início", {0.5f, 0}, {260, 56}, {-230, 90},
         On(menu, [](game::OptionsMenu& m) { m.Respawn(0); }));
     auto* restart = options->gameObject()->AddComponent<game::TrocarCena>();
-    Btn(op, "Reiniciar", "Reiniciar", {0.5f, 0}, {200, 56}, {0, 120}, On(restart, [](game::TrocarCena& t) { t.SwitchScene(); }));
-    Btn(op, "Menu", "Menu", {0.5f, 0}, {200, 56}, {220, 120}, On(chosen, [](game::CarregarMoto& c) { c.MENU(); }),
+    Btn(op, "Reiniciar", "Reiniciar", {0.5f, 0}, {200, 56}, {0, 90}, On(restart, [](game::TrocarCena& t) { t.SwitchScene(); }));
+    Btn(op, "Menu", "Menu", {0.5f, 0}, {200, 56}, {220, 90}, On(chosen, [](game::CarregarMoto& c) { c.MENU(); }),
         ui::Button::Style::Secondary);
     auto* site = options->gameObject()->AddComponent<game::OpenLink>();
     site->linkToOpen = "https://moto.example/";
-    Btn(op, "Site", "Página do jogo", {0.5f, 0}, {260, 50}, {-230, 50}, On(site, [](game::OpenLink& l) { l.OpenTheLink(); }),
+    Btn(op, "Site", "Página do jogo", {0.5f, 0}, {260, 50}, {-230, 20}, On(site, [](game::OpenLink& l) { l.OpenTheLink(); }),
         ui::Button::Style::Secondary);
-    Btn(op, "FecharOpcoes", "Continuar", {0.5f, 0}, {260, 56}, {180, 50},
+    Btn(op, "FecharOpcoes", "Continuar", {0.5f, 0}, {260, 56}, {180, 20},
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(false);
         });
-    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {105, -45},
+    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {20, -20},
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(!o->activeSelf());
         });
@@ -138,10 +138,10 @@ void BuildPlay() {
     // Online games need services this build does not have: say so and offer the local ride.
     ui::Image* offline = Panel(root, "SemJogoOnline", {0.5f, 0.5f}, {720, 260});
     auto* text = Label(offline->transform(), "SemJogoOnlineTexto",
-                       "O jogo online ainda não está disponível nesta versão.", 28, {0.5f, 1}, {660, 90}, {0, -70});
+                       "O jogo online ainda não está disponível nesta versão.", 28, {0.5f, 1}, {660, 90}, {0, -40});
     text->wrap = true;
     auto* switcher = offline->gameObject()->AddComponent<game::TrocaDeCenaNew>();
-    Btn(offline->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {280, 70}, {0, 60},
+    Btn(offline->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {280, 70}, {0, 40},
         On(switcher, [](game::TrocaDeCenaNew& s) { s.TrocarDeCena(game::TrocarCena::kPlaySceneName); }));
     int mode = PlayerPrefs::GetInt("Mode", 0);
     offline->gameObject()->SetActive(mode == 0 || mode == 1);
