@@ -80,17 +80,17 @@ void BuildOptions(Transform* root) {
         t->color = ui::theme::kTextDim;
         chosen->bike.emplace_back(t->gameObject());
     }
-    Btn(op, "VoltarAoInicio", "Voltar ao início", {0.5f, 0}, {260, 56}, {-230, 90},
+    Btn(op, "VoltarAoInicio", "Voltar ao início", {0.5f, 0}, {250, 56}, {-245, 90},
         On(menu, [](game::OptionsMenu& m) { m.Respawn(0); }));
     auto* restart = options->gameObject()->AddComponent<game::TrocarCena>();
     Btn(op, "Reiniciar", "Reiniciar", {0.5f, 0}, {200, 56}, {0, 90}, On(restart, [](game::TrocarCena& t) { t.SwitchScene(); }));
-    Btn(op, "Menu", "Menu", {0.5f, 0}, {200, 56}, {220, 90}, On(chosen, [](game::CarregarMoto& c) { c.MENU(); }),
+    Btn(op, "Menu", "Menu", {0.5f, 0}, {200, 56}, {250, 90}, On(chosen, [](game::CarregarMoto& c) { c.MENU(); }),
         ui::Button::Style::Secondary);
     auto* site = options->gameObject()->AddComponent<game::OpenLink>();
     site->linkToOpen = "https://moto.example/";
-    Btn(op, "Site", "Página do jogo", {0.5f, 0}, {260, 50}, {-230, 20}, On(site, [](game::OpenLink& l) { l.OpenTheLink(); }),
+    Btn(op, "Site", "Página do jogo", {0.5f, 0}, {250, 50}, {-245, 20}, On(site, [](game::OpenLink& l) { l.OpenTheLink(); }),
         ui::Button::Style::Secondary);
-    Btn(op, "FecharOpcoes", "Continuar", {0.5f, 0}, {260, 56}, {180, 20},
+    Btn(op, "FecharOpcoes", "Continuar", {0.5f, 0}, {200, 56}, {250, 20},
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(false);
         });
