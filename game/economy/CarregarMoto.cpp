@@ -1,13 +1,14 @@
 #include "game/economy/CarregarMoto.h"
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 
 using namespace engine;
 
 namespace game {
 
 void CarregarMoto::Start() {
-    selectedBikeIndex = PlayerPrefs::GetInt("IdBike", 0);
+    selectedBikeIndex = PlayerPrefs::GetInt(prefkeys::kIdBike, 0);
     SelectCharacter(selectedBikeIndex);
 }
 

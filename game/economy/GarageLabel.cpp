@@ -1,6 +1,7 @@
 #include "game/economy/GarageLabel.h"
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 #include "engine/ui/Text.h"
 #include "game/economy/SelectMoto.h"
 
@@ -14,7 +15,7 @@ void GarageLabel::Update() {
     if (title) title->text = i >= 0 && i < static_cast<int>(names.size()) ? names[static_cast<size_t>(i)] : "";
     if (!state) return;
     if (garage->IsLocked(i)) state->text = "Bloqueada";
-    else if (PlayerPrefs::GetInt("IdBike", 0) == i) state->text = "Selecionada";
+    else if (PlayerPrefs::GetInt(prefkeys::kIdBike, 0) == i) state->text = "Selecionada";
     else state->text = "";
 }
 

@@ -1,6 +1,7 @@
 #include "game/economy/SelectMoto.h"
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 #include "engine/ui/Button.h"
 
 using namespace engine;
@@ -10,7 +11,7 @@ namespace game {
 void SelectMoto::Start() {
     for (size_t i = 0; i < bikes.size(); ++i)
         bikes[i].isUnlocked = PlayerPrefs::GetInt(UnlockKey(static_cast<int>(i)), 0) == 1;
-    SelectedIndexBike = PlayerPrefs::GetInt("Selected", 0);
+    SelectedIndexBike = PlayerPrefs::GetInt(prefkeys::kSelected, 0);
     if (SelectedIndexBike < 0 || SelectedIndexBike >= static_cast<int>(bikes.size())) {
         // A list made shorter after the value was stored: start at the first bike.
         Debug::LogError(Str("Selected ", SelectedIndexBike, " is not a bike of the garage (", bikes.size(),
@@ -50,7 +51,7 @@ void SelectMoto::MoveIndex(int amount) {
     if (SelectBtn) {
         if (auto* b = SelectBtn->GetComponent<ui::Button>()) b->interactable = !locked;
     }
-    PlayerPrefs::SetInt("Selected", SelectedIndexBike);
+    PlayerPrefs::SetInt(prefkeys::kSelected, SelectedIndexBike);
 }
 
 void SelectMoto::UnlockMoto(const std::string& link) {
@@ -68,11 +69,11 @@ void SelectMoto::MotoSelect() {
         Debug::LogError(Str("Bike ", SelectedIndexBike, " is locked and cannot be chosen"));
         return;
     }
-    PlayerPrefs::SetInt("IdBike", SelectedIndexBike);
+    PlayerPrefs::SetInt(prefkeys::kIdBike, SelectedIndexBike);
 }
 
 void SelectMoto::PlayGame() {
-    PlayerPrefs::SetInt("Mode", 2);
+    PlayerPrefs::SetInt(prefkeys::kMode, 2);
     SceneManager::LoadScene(kPlayScene);
 }
 

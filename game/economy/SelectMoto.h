@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "game/shell/PrefKeys.h"
 
 namespace game {
 
@@ -31,7 +32,7 @@ public:
     void PlayGame();
 
     bool IsLocked(int index) const;
-    static std::string UnlockKey(int index) { return "bikeUnlocked" + std::to_string(index); }
+    static std::string UnlockKey(int index) { return prefkeys::BikeUnlocked(index); }
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/economy/updateMoneyText.h"
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 #include "engine/ui/Text.h"
 #include "game/economy/MoneyFormat.h"
 
@@ -9,7 +10,7 @@ using namespace engine;
 namespace game {
 
 void updateMoneyText::Update() {
-    if (moneyText) moneyText->text = FormatMoney(PlayerPrefs::GetFloat("Money", 0));
+    if (moneyText) moneyText->text = FormatMoney(PlayerPrefs::GetFloat(prefkeys::kMoney, 0));
 }
 
 }  // namespace game

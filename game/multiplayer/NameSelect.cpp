@@ -1,6 +1,7 @@
 #include "game/multiplayer/NameSelect.h"
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Utf8.h"
 
@@ -19,14 +20,14 @@ void NameSelect::Start() {
         Debug::LogError(Str("NameSelect on ", gameObject()->name, " has no name field: set the text entry"));
         return;
     }
-    name->SetTextWithoutNotify(PlayerPrefs::GetString("playername", "Guest"));
+    name->SetTextWithoutNotify(PlayerPrefs::GetString(prefkeys::kPlayerName, prefkeys::kPlayerNameDefault));
 }
 
 void NameSelect::SaveName() {
     if (!name) return;
     const std::string& t = name->text();
     bool ok = Acceptable(t);
-    if (ok) PlayerPrefs::SetString("playername", t);
+    if (ok) PlayerPrefs::SetString(prefkeys::kPlayerName, t);
     if (warning) warning->SetActive(!ok);
 }
 

@@ -1,6 +1,7 @@
 #include "game/multiplayer/PlayerSpawner.h"
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 
@@ -14,7 +15,7 @@ void PlayerSpawner::Start() {
     spawners.clear();
     for (GameObject* s : GameObject::FindGameObjectsWithTag("Spawner")) spawners.emplace_back(s);
     if (!IsOwner()) return;
-    SpawnPlayer(OwnerClientId(), PlayerPrefs::GetInt("IdBike", 0),
+    SpawnPlayer(OwnerClientId(), PlayerPrefs::GetInt(prefkeys::kIdBike, 0),
                 DrawSpawnIndex(static_cast<int>(spawners.size())));
 }
 

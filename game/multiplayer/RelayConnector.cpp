@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkTransport.h"
 
@@ -37,8 +38,8 @@ uint16_t RelayConnector::LocalPortFromEnvironment(uint16_t fallback) {
 
 void RelayConnector::Start() {
     Application::setTargetFrameRate(60);
-    mode = PlayerPrefs::GetInt("Mode", 0);
-    std::string lobbyId = PlayerPrefs::GetString("ID", "");
+    mode = PlayerPrefs::GetInt(prefkeys::kMode, 0);
+    std::string lobbyId = PlayerPrefs::GetString(prefkeys::kId, "");
     switch (mode) {
         case 0:
         case 1:
@@ -64,7 +65,7 @@ void RelayConnector::CreateServerLocal() {
     if (!manager->StartHost()) {
         // The port is taken or the address cannot be bound: nothing runs here, so go back.
         Debug::LogError(Str("The local game could not start on ", localAddress, ":", localPort));
-        PlayerPrefs::SetString("error", "Não foi possível iniciar o jogo local.");
+        PlayerPrefs::SetString(prefkeys::kError, "Não foi possível iniciar o jogo local.");
         SceneManager::LoadScene(kMenuScene);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "engine/core/Mathf.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 #include "engine/ui/Slider.h"
 
 using namespace engine;
@@ -47,13 +48,13 @@ void Loading::Update() {
 }
 
 void Loading::CheckForGDPR() {
-    if (PlayerPrefs::GetInt("npa", -1) != -1) return;
+    if (PlayerPrefs::GetInt(prefkeys::kNpa, -1) != -1) return;
     if (GDPR_Popup) GDPR_Popup->SetActive(true);
     Time::setTimeScale(0);
 }
 
 void Loading::Answer(int npa) {
-    PlayerPrefs::SetInt("npa", npa);
+    PlayerPrefs::SetInt(prefkeys::kNpa, npa);
     if (GDPR_Popup) GDPR_Popup->SetActive(false);
     Time::setTimeScale(1);
 }

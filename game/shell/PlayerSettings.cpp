@@ -2,6 +2,7 @@
 
 #include "engine/core/Mathf.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Slider.h"
 
@@ -17,13 +18,13 @@ void PlayerSettings::Start() {
     renderDistanceSlider->setValue(GetRenderDistance());
 }
 
-float PlayerSettings::GetRenderDistance() const { return PlayerPrefs::GetFloat("RenderDistance", maxRenderDistance); }
+float PlayerSettings::GetRenderDistance() const { return PlayerPrefs::GetFloat(prefkeys::kRenderDistance, maxRenderDistance); }
 
 void PlayerSettings::OnRenderDistanceChanged(float value) { SetRenderDistance(value); }
 
 void PlayerSettings::SetRenderDistance(float value) {
     float clamped = Mathf::Clamp(value, minRenderDistance, maxRenderDistance);
-    PlayerPrefs::SetFloat("RenderDistance", clamped);
+    PlayerPrefs::SetFloat(prefkeys::kRenderDistance, clamped);
     ApplyRenderDistance(clamped);
 }
 

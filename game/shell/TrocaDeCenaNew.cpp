@@ -1,6 +1,7 @@
 #include "game/shell/TrocaDeCenaNew.h"
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/shell/PrefKeys.h"
 
 using namespace engine;
 
@@ -9,7 +10,7 @@ namespace game {
 void TrocaDeCenaNew::TrocarDeCena(const std::string& sceneName) {
     // The load takes effect at the end of the frame, so the mode is in place for the new scene.
     SceneManager::LoadScene(sceneName);
-    PlayerPrefs::SetInt("Mode", 2);
+    PlayerPrefs::SetInt(prefkeys::kMode, 2);
 }
 
 }  // namespace game
