@@ -1,5 +1,6 @@
 // The play scene: the local game from "Mode" 2 with the bike stored under "IdBike" at a spawn
 // point, the other modes starting nothing, the game stopping back to the menu, and the options.
+#include "engine/audio/AudioModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -63,6 +64,7 @@ TEST_F(PlayTest, LeavingThroughTheMenuButtonEndsTheGameAndLandsInTheMenuOnce) {
     Step(3);
     EXPECT_EQ(Scene(), content::kMenuIndex);
     EXPECT_EQ(Manager(), nullptr);
+    EXPECT_EQ(FindObjectOfType<game::MotoController>(), nullptr);  // the bike went with the game
     int handle = engine.activeScene().handle;
     Step(3);
     EXPECT_EQ(engine.activeScene().handle, handle);  // no second load
@@ -142,6 +144,24 @@ TEST_F(PlayTest, RenderDistanceIsClampedStoredAndAppliedToTheMainCamera) {
     }
     ASSERT_TRUE(ui::SetSliderValue("DistanciaVisao", 250));
     EXPECT_EQ(PlayerPrefs::GetFloat("RenderDistance", -1), 250);
+}
+
+TEST_F(PlayTest, VolumeGoesToTheMixerUnchangedAndSetModeNeedsTheLocalBike) {
+    LogCapture log;
+    GameObject* holder = GameObject::Create("Options");  // before any bike exists
+    auto* menu = holder->AddComponent<game::OptionsMenu>();
+    menu->SetMode(false);
+    EXPECT_TRUE(log.HasError("no local bike"));
+    ASSERT_NE(OpenPlay(2), nullptr);
+    ASSERT_TRUE(ui::Tap("Opcoes"));
+    ASSERT_TRUE(ui::SetSliderValue("Volume", -20));
+    float db = 0;
+    ASSERT_TRUE(engine.module<AudioModule>().mainMixer()->GetFloat("Volume", db));
+    EXPECT_EQ(db, -20);
+    ASSERT_TRUE(ui::Tap("ModoSetas"));
+    EXPECT_EQ(PlayerPrefs::GetInt("jm", 1), 0);
+    ASSERT_TRUE(ui::Tap("ModoJoystick"));
+    EXPECT_EQ(PlayerPrefs::GetInt("jm", 0), 1);
 }
 
 TEST_F(PlayTest, ShadowsSwitchBetweenSoftAndNone) {
