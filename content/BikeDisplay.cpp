@@ -39,7 +39,8 @@ GameObject* BuildBikeDisplay(const BikeData& data, Transform* parent) {
     GameObject* display = GameObject::Create(data.name, parent);
     if (auto* f = source->GetComponent<MeshFilter>(); f && source->GetComponent<MeshRenderer>()) {
         display->AddComponent<MeshFilter>()->setSharedMesh(f->sharedMesh());
-        display->AddComponent<MeshRenderer>()->setSharedMaterials(source->GetComponent<MeshRenderer>()->sharedMaterials());
+        display->AddComponent<MeshRenderer>()->setSharedMaterials(
+            source->GetComponent<MeshRenderer>()->sharedMaterials());
     }
     CopyVisuals(*source->transform(), *display->transform());
     Engine::current().DestroyImmediate(source);

@@ -20,11 +20,18 @@ void BuildLaunch() {
     bg->rectTransform()->Stretch();
 
     Label(root, "Titulo", "MOTO", 120, {0.5f, 0.5f}, {900, 160}, {0, 150})->bold = true;
-    Label(root, "Subtitulo", "Pilote pela cidade", 36, {0.5f, 0.5f}, {900, 60}, {0, 60})->color = ui::theme::kTextDim;
+    Label(root, "Subtitulo", "Pilote pela cidade", 36, {0.5f, 0.5f}, {900, 60}, {0, 60})->color =
+        ui::theme::kTextDim;
     Label(root, "Carregando", "Carregando...", 30, {0.5f, 0}, {600, 50}, {0, 150});
-    auto* bar = ui::CreateSlider(root, "Progresso", 0, 1, 0);
-    bar->rectTransform()->Place({0.5f, 0}, {700, 36}, {0, 100});
-    bar->interactable = false;
+    auto* track = ui::CreateImage(root, "ProgressoFundo", ui::theme::kTrack);
+    track->rectTransform()->Place({0.5f, 0}, {700, 24}, {0, 100});
+    track->cornerRadius = 12;
+    auto* bar = ui::CreateImage(track->transform(), "Progresso", ui::theme::kAccent);
+    bar->rectTransform()->Stretch();
+    bar->cornerRadius = 12;
+    bar->type = ui::Image::Type::Filled;
+    bar->fillMethod = ui::Image::FillMethod::Horizontal;
+    bar->fillAmount = 0;
 
     GameObject* logic = GameObject::Create("Loading");
     logic->AddComponent<game::FrameRateLimit>()->limit = game::FrameRateLimit::limit60;
@@ -37,14 +44,16 @@ void BuildLaunch() {
     prompt->color.a = 0.98f;
     Transform* p = prompt->transform();
     Label(p, "ConsentimentoTitulo", "Sua privacidade", 40, {0.5f, 1}, {760, 60}, {0, -35})->bold = true;
-    auto* body = Label(p, "ConsentimentoTexto",
-                       "Este jogo mostra anúncios. Você aceita que eles sejam personalizados de acordo com o seu "
-                       "uso? Pode ler a nossa política de privacidade antes de responder.",
-                       28, {0.5f, 1}, {740, 160}, {0, -110});
+    auto* body =
+        Label(p, "ConsentimentoTexto",
+              "Este jogo mostra anúncios. Você aceita que eles sejam personalizados de acordo com o seu "
+              "uso? Pode ler a nossa política de privacidade antes de responder.",
+              28, {0.5f, 1}, {740, 160}, {0, -110});
     body->wrap = true;
-    Btn(p, "Aceitar", "Aceitar", {0.5f, 0}, {300, 84}, {-170, 100}, On(loading, [](game::Loading& l) { l.OnUserClickAccept(); }));
-    Btn(p, "Recusar", "Recusar", {0.5f, 0}, {300, 84}, {170, 100}, On(loading, [](game::Loading& l) { l.OnUserClickCancel(); }),
-        ui::Button::Style::Secondary);
+    Btn(p, "Aceitar", "Aceitar", {0.5f, 0}, {300, 84}, {-170, 100},
+        On(loading, [](game::Loading& l) { l.OnUserClickAccept(); }));
+    Btn(p, "Recusar", "Recusar", {0.5f, 0}, {300, 84}, {170, 100},
+        On(loading, [](game::Loading& l) { l.OnUserClickCancel(); }), ui::Button::Style::Secondary);
     Btn(p, "Privacidade", "Política de privacidade", {0.5f, 0}, {420, 50}, {0, 30},
         On(loading, [](game::Loading& l) { l.OnUserClickPrivacyPolicy(); }), ui::Button::Style::Secondary);
     prompt->gameObject()->SetActive(false);
@@ -53,8 +62,8 @@ void BuildLaunch() {
     // Shown while the device has no network; the game still loads and rides alone.
     ui::Image* offline = Panel(root, "SemInternet", {0.5f, 1}, {760, 130}, {0, -30});
     auto* note = Label(offline->transform(), "SemInternetTexto",
-                       "Sem conexão com a internet. Você ainda pode jogar sozinho.", 26, {0.5f, 0.5f}, {480, 110},
-                       {-115, 0});
+                       "Sem conexão com a internet. Você ainda pode jogar sozinho.", 26, {0.5f, 0.5f},
+                       {480, 110}, {-115, 0});
     note->wrap = true;
     auto* internet = logic->AddComponent<game::Internet>();
     internet->Continuar = offline->gameObject();

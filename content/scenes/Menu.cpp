@@ -52,7 +52,8 @@ void BuildShowroom() {
     GameObject* platform = GameObject::Create("Plataforma");
     platform->transform()->setPosition({0, 0.03f, 0});
     platform->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Cylinder(1.3f, 0.06f, 48));
-    platform->AddComponent<MeshRenderer>()->setSharedMaterial(Surface("Plataforma", {0.85f, 0.45f, 0.1f}, 0.3f));
+    platform->AddComponent<MeshRenderer>()->setSharedMaterial(
+        Surface("Plataforma", {0.85f, 0.45f, 0.1f}, 0.3f));
     Block("Parede", {0, 3, 5}, {30, 6, 0.2f}, {0.3f, 0.33f, 0.4f});
     GameObject* cam = GameObject::Create("Main Camera");
     cam->tag = "MainCamera";
@@ -83,6 +84,7 @@ void BuildMenu() {
     auto* garage = logic->AddComponent<game::SelectMoto>();
     GameObject* showcase = GameObject::Create("Vitrine");
     const auto& bikes = Bikes();
+    const std::string url = UnlockUrl();
     std::vector<std::string> names;
     for (size_t i = 0; i < bikes.size(); ++i) {
         GameObject* d = BuildBikeDisplay(bikes[i], showcase->transform());
@@ -95,23 +97,23 @@ void BuildMenu() {
         b.bikeObj = d;
         // The sport bike and the police bike have to be unlocked, each with its own panel.
         b.needToUnlock = bikes[i].style == "sport" || bikes[i].style == "police";
-        b.PanelSelected = bikes[i].style == "police" ? 1 : 0;
+        if (b.needToUnlock) {
+            b.PanelSelected = static_cast<int>(garage->SubscribePanels.size());
+            ui::Image* panel =
+                Panel(root, Str("Desbloqueio", b.PanelSelected), {1, 1}, {380, 230}, {-30, -180});
+            auto* t = Label(panel->transform(), Str("DesbloqueioTexto", b.PanelSelected),
+                            "A " + bikes[i].name + " está bloqueada. Desbloqueie-a visitando a nossa página.",
+                            26, {0.5f, 1}, {340, 110}, {0, -25});
+            t->wrap = true;
+            auto* link = panel->gameObject()->AddComponent<game::Link>();
+            link->LinkToOpen = url;
+            Btn(panel->transform(), "Desbloquear", "Desbloquear", {0.5f, 0}, {280, 64}, {0, 25},
+                On(link, [](game::Link& l) { l.UnlockMoto(); }));
+            panel->gameObject()->SetActive(false);
+            garage->SubscribePanels.emplace_back(panel->gameObject());
+        }
         garage->bikes.push_back(b);
         names.push_back(bikes[i].name);
-    }
-    const std::string url = UnlockUrl();
-    const char* texts[] = {"A Esportiva 600 está bloqueada. Desbloqueie-a visitando a nossa página.",
-                           "A Polícia 300 está bloqueada. Desbloqueie-a visitando a nossa página."};
-    for (int i = 0; i < 2; ++i) {
-        ui::Image* panel = Panel(root, Str("Desbloqueio", i), {1, 1}, {380, 230}, {-30, -180});
-        auto* t = Label(panel->transform(), Str("DesbloqueioTexto", i), texts[i], 26, {0.5f, 1}, {340, 110}, {0, -25});
-        t->wrap = true;
-        auto* link = panel->gameObject()->AddComponent<game::Link>();
-        link->LinkToOpen = url;
-        Btn(panel->transform(), "Desbloquear", "Desbloquear", {0.5f, 0}, {280, 64}, {0, 25},
-            On(link, [](game::Link& l) { l.UnlockMoto(); }));
-        panel->gameObject()->SetActive(false);
-        garage->SubscribePanels.emplace_back(panel->gameObject());
     }
 
     // The bike's name and state, the arrows either side, select and play below.
@@ -122,12 +124,16 @@ void BuildMenu() {
     caption->title->bold = true;
     caption->state = Label(root, "EstadoDaMoto", "", 28, {0.5f, 0}, {520, 44}, {0, 192});
     caption->state->color = ui::theme::kAccentLight;
-    Btn(root, "Anterior", "<", {0.5f, 0}, {96, 96}, {-300, 200}, On(garage, [](game::SelectMoto& g) { g.MoveIndex(-1); }));
-    Btn(root, "Proximo", ">", {0.5f, 0}, {96, 96}, {300, 200}, On(garage, [](game::SelectMoto& g) { g.MoveIndex(1); }));
-    ui::Button* select = Btn(root, "Selecionar", "Selecionar", {0.5f, 0}, {280, 84}, {0, 90},
-                             On(garage, [](game::SelectMoto& g) { g.MotoSelect(); }), ui::Button::Style::Secondary);
+    Btn(root, "Anterior", "<", {0.5f, 0}, {96, 96}, {-300, 200},
+        On(garage, [](game::SelectMoto& g) { g.MoveIndex(-1); }));
+    Btn(root, "Proximo", ">", {0.5f, 0}, {96, 96}, {300, 200},
+        On(garage, [](game::SelectMoto& g) { g.MoveIndex(1); }));
+    ui::Button* select =
+        Btn(root, "Selecionar", "Selecionar", {0.5f, 0}, {280, 84}, {0, 90},
+            On(garage, [](game::SelectMoto& g) { g.MotoSelect(); }), ui::Button::Style::Secondary);
     garage->SelectBtn = select->gameObject();
-    Btn(root, "Jogar", "Jogar", {1, 0}, {280, 110}, {-40, 40}, On(garage, [](game::SelectMoto& g) { g.PlayGame(); }));
+    Btn(root, "Jogar", "Jogar", {1, 0}, {280, 110}, {-40, 40},
+        On(garage, [](game::SelectMoto& g) { g.PlayGame(); }));
 
     // The rider's name, top left.
     ui::Image* namePanel = Panel(root, "PainelNome", {0, 1}, {360, 280}, {30, -110});
@@ -135,14 +141,16 @@ void BuildMenu() {
     Label(np, "NomeTitulo", "Nome do piloto", 28, {0.5f, 1}, {320, 44}, {0, -20});
     ui::InputField* field = ui::CreateInputField(np, "Nome", "Digite o seu nome");
     field->rectTransform()->Place({0.5f, 1}, {320, 60}, {0, -75});
-    auto* warning = Label(np, "AvisoNome", "O nome precisa ter de 2 a 32 caracteres.", 22, {0.5f, 0}, {330, 44}, {0, 80});
+    auto* warning =
+        Label(np, "AvisoNome", "O nome precisa ter de 2 a 32 caracteres.", 22, {0.5f, 0}, {330, 44}, {0, 80});
     warning->wrap = true;
     warning->color = {1, 0.45f, 0.4f, 1};
     warning->gameObject()->SetActive(false);
     auto* nameSelect = logic->AddComponent<game::NameSelect>();
     nameSelect->name = field;
     nameSelect->warning = warning->gameObject();
-    Btn(np, "SalvarNome", "Salvar", {0.5f, 0}, {200, 56}, {0, 20}, On(nameSelect, [](game::NameSelect& n) { n.SaveName(); }));
+    Btn(np, "SalvarNome", "Salvar", {0.5f, 0}, {200, 56}, {0, 20},
+        On(nameSelect, [](game::NameSelect& n) { n.SaveName(); }));
 
     // A tip drawn at random, bottom left.
     auto* tips = logic->AddComponent<game::ScreensRandomizer>();
@@ -171,9 +179,12 @@ void BuildMenu() {
         if (m) m->SetVolume(v);
     });
     Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {560, 36}, {0, -190});
-    Btn(op, "Alta", "Alta", {0.5f, 1}, {150, 56}, {-170, -232}, On(menu, [](game::OptionsMenu& m) { m.high(); }));
-    Btn(op, "Media", "Média", {0.5f, 1}, {150, 56}, {0, -232}, On(menu, [](game::OptionsMenu& m) { m.Med(); }));
-    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {150, 56}, {170, -232}, On(menu, [](game::OptionsMenu& m) { m.low(); }));
+    Btn(op, "Alta", "Alta", {0.5f, 1}, {150, 56}, {-170, -232},
+        On(menu, [](game::OptionsMenu& m) { m.high(); }));
+    Btn(op, "Media", "Média", {0.5f, 1}, {150, 56}, {0, -232},
+        On(menu, [](game::OptionsMenu& m) { m.Med(); }));
+    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {150, 56}, {170, -232},
+        On(menu, [](game::OptionsMenu& m) { m.low(); }));
     Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {560, 36}, {0, -300});
     Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {200, 56}, {-110, -342},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
@@ -191,26 +202,29 @@ void BuildMenu() {
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(false);
         });
-    Btn(root, "Opcoes", "Opções", {1, 1}, {160, 56}, {-180, -100},
+    Btn(
+        root, "Opcoes", "Opções", {1, 1}, {160, 56}, {-180, -100},
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(true);
         },
         ui::Button::Style::Secondary);
     auto* quit = logic->GetComponent<game::FecharJogo>();
-    Btn(root, "Sair", "Sair", {1, 1}, {120, 56}, {-40, -100}, On(quit, [](game::FecharJogo& f) { f.SairDoJogo(); }),
-        ui::Button::Style::Secondary);
+    Btn(root, "Sair", "Sair", {1, 1}, {120, 56}, {-40, -100},
+        On(quit, [](game::FecharJogo& f) { f.SairDoJogo(); }), ui::Button::Style::Secondary);
 
     // The welcome panel, once per run of the game, over everything else.
     ui::Image* welcome = Panel(root, "PainelInicial", {0.5f, 0.5f}, {700, 330});
     Transform* wp = welcome->transform();
     Label(wp, "BoasVindas", "Bem-vindo!", 44, {0.5f, 1}, {640, 60}, {0, -30})->bold = true;
-    auto* wt = Label(wp, "BoasVindasTexto",
-                     "Escolha a sua moto na garagem, dê um nome ao piloto e aperte Jogar para andar pela cidade.",
-                     28, {0.5f, 1}, {620, 110}, {0, -100});
+    auto* wt =
+        Label(wp, "BoasVindasTexto",
+              "Escolha a sua moto na garagem, dê um nome ao piloto e aperte Jogar para andar pela cidade.",
+              28, {0.5f, 1}, {620, 110}, {0, -100});
     wt->wrap = true;
     auto* panel = logic->AddComponent<game::PanelInicial>();
     panel->PainelAnuncio = welcome->gameObject();
-    Btn(wp, "FecharPainel", "Começar", {0.5f, 0}, {240, 70}, {0, 30}, On(panel, [](game::PanelInicial& p) { p.FecharPanel(); }));
+    Btn(wp, "FecharPainel", "Começar", {0.5f, 0}, {240, 70}, {0, 30},
+        On(panel, [](game::PanelInicial& p) { p.FecharPanel(); }));
     welcome->gameObject()->SetActive(false);
 
     // Options hidden until asked for (after the settings component has read its slider).

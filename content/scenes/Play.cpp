@@ -32,7 +32,8 @@ namespace {
 Template SpawnerTemplate() {
     return Template{"PlayerSpawner", [](GameObject& root) {
                         auto* s = root.AddComponent<game::PlayerSpawner>();
-                        for (size_t i = 0; i < Bikes().size(); ++i) s->templates.push_back(BikeTemplateId(static_cast<int>(i)));
+                        for (size_t i = 0; i < Bikes().size(); ++i)
+                            s->templates.push_back(BikeTemplateId(static_cast<int>(i)));
                     }};
 }
 
@@ -51,9 +52,12 @@ void BuildOptions(Transform* root) {
         if (m) m->SetVolume(v);
     });
     Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {700, 36}, {0, -180});
-    Btn(op, "Alta", "Alta", {0.5f, 1}, {160, 52}, {-180, -220}, On(menu, [](game::OptionsMenu& m) { m.high(); }));
-    Btn(op, "Media", "Média", {0.5f, 1}, {160, 52}, {0, -220}, On(menu, [](game::OptionsMenu& m) { m.Med(); }));
-    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {160, 52}, {180, -220}, On(menu, [](game::OptionsMenu& m) { m.low(); }));
+    Btn(op, "Alta", "Alta", {0.5f, 1}, {160, 52}, {-180, -220},
+        On(menu, [](game::OptionsMenu& m) { m.high(); }));
+    Btn(op, "Media", "Média", {0.5f, 1}, {160, 52}, {0, -220},
+        On(menu, [](game::OptionsMenu& m) { m.Med(); }));
+    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {160, 52}, {180, -220},
+        On(menu, [](game::OptionsMenu& m) { m.low(); }));
     Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {340, 36}, {-180, -285});
     Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {160, 52}, {-265, -325},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
@@ -76,28 +80,29 @@ void BuildOptions(Transform* root) {
     // The chosen bike, by name.
     auto* chosen = options->gameObject()->AddComponent<game::CarregarMoto>();
     for (size_t i = 0; i < Bikes().size(); ++i) {
-        auto* t = Label(op, Str("MotoEscolhida", i), "Moto: " + Bikes()[i].name, 24, {0.5f, 1}, {700, 34}, {0, -480});
+        auto* t = Label(op, Str("MotoEscolhida", i), "Moto: " + Bikes()[i].name, 24, {0.5f, 1}, {700, 34},
+                        {0, -480});
         t->color = ui::theme::kTextDim;
         chosen->bike.emplace_back(t->gameObject());
     }
     Btn(op, "VoltarAoInicio", "Voltar ao início", {0.5f, 0}, {250, 56}, {-245, 90},
         On(menu, [](game::OptionsMenu& m) { m.Respawn(0); }));
     auto* restart = options->gameObject()->AddComponent<game::TrocarCena>();
-    Btn(op, "Reiniciar", "Reiniciar", {0.5f, 0}, {200, 56}, {0, 90}, On(restart, [](game::TrocarCena& t) { t.SwitchScene(); }));
-    Btn(op, "Menu", "Menu", {0.5f, 0}, {200, 56}, {250, 90}, On(chosen, [](game::CarregarMoto& c) { c.MENU(); }),
-        ui::Button::Style::Secondary);
+    Btn(op, "Reiniciar", "Reiniciar", {0.5f, 0}, {200, 56}, {0, 90},
+        On(restart, [](game::TrocarCena& t) { t.SwitchScene(); }));
+    Btn(op, "Menu", "Menu", {0.5f, 0}, {200, 56}, {250, 90},
+        On(chosen, [](game::CarregarMoto& c) { c.MENU(); }), ui::Button::Style::Secondary);
     auto* site = options->gameObject()->AddComponent<game::OpenLink>();
     site->linkToOpen = "https://moto.example/";
-    Btn(op, "Site", "Página do jogo", {0.5f, 0}, {250, 50}, {-245, 20}, On(site, [](game::OpenLink& l) { l.OpenTheLink(); }),
-        ui::Button::Style::Secondary);
+    Btn(op, "Site", "Página do jogo", {0.5f, 0}, {250, 50}, {-245, 20},
+        On(site, [](game::OpenLink& l) { l.OpenTheLink(); }), ui::Button::Style::Secondary);
     Btn(op, "FecharOpcoes", "Continuar", {0.5f, 0}, {200, 56}, {250, 20},
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(false);
         });
-    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {20, -20},
-        [o = Ref<GameObject>(options->gameObject())] {
-            if (o) o->SetActive(!o->activeSelf());
-        });
+    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {20, -20}, [o = Ref<GameObject>(options->gameObject())] {
+        if (o) o->SetActive(!o->activeSelf());
+    });
     options->gameObject()->SetActive(false);
 }
 
@@ -137,8 +142,9 @@ void BuildPlay() {
 
     // Online games need services this build does not have: say so and offer the local ride.
     ui::Image* offline = Panel(root, "SemJogoOnline", {0.5f, 0.5f}, {720, 260});
-    auto* text = Label(offline->transform(), "SemJogoOnlineTexto",
-                       "O jogo online ainda não está disponível nesta versão.", 28, {0.5f, 1}, {660, 90}, {0, -40});
+    auto* text =
+        Label(offline->transform(), "SemJogoOnlineTexto",
+              "O jogo online ainda não está disponível nesta versão.", 28, {0.5f, 1}, {660, 90}, {0, -40});
     text->wrap = true;
     auto* switcher = offline->gameObject()->AddComponent<game::TrocaDeCenaNew>();
     Btn(offline->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {280, 70}, {0, 40},

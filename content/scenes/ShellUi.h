@@ -25,8 +25,8 @@ inline engine::ui::Button* Btn(engine::Transform* parent, const std::string& nam
     return b;
 }
 
-inline engine::ui::Image* Panel(engine::Transform* parent, const std::string& name, Vector2 anchor, Vector2 box,
-                                Vector2 at = {}) {
+inline engine::ui::Image* Panel(engine::Transform* parent, const std::string& name, Vector2 anchor,
+                                Vector2 box, Vector2 at = {}) {
     auto* p = engine::ui::CreatePanel(parent, name);
     p->rectTransform()->Place(anchor, box, at);
     return p;

@@ -22,6 +22,8 @@ void CarregarMoto::SelectCharacter(int index) {
     if (auto& b = bike[static_cast<size_t>(index)]) b->SetActive(true);
 }
 
-void CarregarMoto::MENU() { SceneManager::LoadScene(kMenuScene); }
+void CarregarMoto::MENU() {
+    SceneManager::LoadScene(kMenuScene);
+}
 
 }  // namespace game

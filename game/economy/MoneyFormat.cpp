@@ -12,7 +12,8 @@ std::string General(double v) {
     if (std::isinf(v)) return v > 0 ? "\xE2\x88\x9E" : "-\xE2\x88\x9E";
     char buf[64];
     bool large = std::fabs(v) >= 1e15;
-    auto r = std::to_chars(buf, buf + sizeof buf, v, large ? std::chars_format::scientific : std::chars_format::fixed);
+    auto r = std::to_chars(buf, buf + sizeof buf, v,
+                           large ? std::chars_format::scientific : std::chars_format::fixed);
     std::string s(buf, r.ptr);
     if (large) {
         // "1e+15" -> "1E+15"

@@ -1,8 +1,8 @@
 #include "game/economy/SelectMoto.h"
 
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/shell/PrefKeys.h"
 #include "engine/ui/Button.h"
+#include "game/shell/PrefKeys.h"
 
 using namespace engine;
 
@@ -18,8 +18,10 @@ void SelectMoto::Start() {
                             " bikes); showing bike 0"));
         SelectedIndexBike = 0;
     }
-    if (!bikes.empty()) MoveIndex(0);
-    else Debug::LogError(Str("SelectMoto on ", gameObject()->name, " has no bikes"));
+    if (!bikes.empty())
+        MoveIndex(0);
+    else
+        Debug::LogError(Str("SelectMoto on ", gameObject()->name, " has no bikes"));
     Application::setTargetFrameRate(60);
 }
 
@@ -46,7 +48,8 @@ void SelectMoto::MoveIndex(int amount) {
     if (panel >= 0 && panel < static_cast<int>(SubscribePanels.size())) {
         if (auto& p = SubscribePanels[static_cast<size_t>(panel)]) p->SetActive(locked);
     } else if (locked) {
-        Debug::LogError(Str("Bike ", target, " names unlock panel ", panel, ", which SubscribePanels does not have"));
+        Debug::LogError(
+            Str("Bike ", target, " names unlock panel ", panel, ", which SubscribePanels does not have"));
     }
     if (SelectBtn) {
         if (auto* b = SelectBtn->GetComponent<ui::Button>()) b->interactable = !locked;

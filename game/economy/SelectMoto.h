@@ -11,9 +11,9 @@ namespace game {
 
 struct Bike {
     engine::Ref<engine::GameObject> bikeObj;  // shown while this bike is the current one
-    bool needToUnlock = false;                 // starts locked
-    bool isUnlocked = false;                   // rebuilt from "bikeUnlocked<i>" at start
-    int PanelSelected = 0;                     // index into SubscribePanels shown while locked
+    bool needToUnlock = false;                // starts locked
+    bool isUnlocked = false;                  // rebuilt from "bikeUnlocked<i>" at start
+    int PanelSelected = 0;                    // index into SubscribePanels shown while locked
 };
 
 class SelectMoto : public engine::MonoBehaviour {

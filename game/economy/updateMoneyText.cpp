@@ -1,9 +1,9 @@
 #include "game/economy/updateMoneyText.h"
 
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/shell/PrefKeys.h"
 #include "engine/ui/Text.h"
 #include "game/economy/MoneyFormat.h"
+#include "game/shell/PrefKeys.h"
 
 using namespace engine;
 

@@ -1,9 +1,9 @@
 #include "game/multiplayer/NameSelect.h"
 
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/shell/PrefKeys.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Utf8.h"
+#include "game/shell/PrefKeys.h"
 
 using namespace engine;
 

@@ -9,7 +9,9 @@ using namespace engine;
 
 namespace game {
 
-int PlayerSpawner::DrawSpawnIndex(int count) { return Random::Range(0, count - 1); }
+int PlayerSpawner::DrawSpawnIndex(int count) {
+    return Random::Range(0, count - 1);
+}
 
 void PlayerSpawner::Start() {
     spawners.clear();
@@ -31,7 +33,8 @@ void PlayerSpawner::OnSpawnPlayer(const net::ServerCallParams& p, uint64_t playe
                             " bikes; client ", playerId, " gets no bike"));
         return;
     }
-    if (spawner < 0 || spawner >= static_cast<int32_t>(spawners.size()) || !spawners[static_cast<size_t>(spawner)]) {
+    if (spawner < 0 || spawner >= static_cast<int32_t>(spawners.size()) ||
+        !spawners[static_cast<size_t>(spawner)]) {
         Debug::LogError(Str("SpawnPlayer: spawn point ", spawner, " is not one of the ", spawners.size(),
                             " spawn points; client ", playerId, " gets no bike"));
         return;
@@ -39,8 +42,8 @@ void PlayerSpawner::OnSpawnPlayer(const net::ServerCallParams& p, uint64_t playe
     net::NetworkManager* manager = networkManager();
     const Template* t = manager ? manager->FindTemplate(templates[static_cast<size_t>(motoID)]) : nullptr;
     if (!t) {
-        Debug::LogError(Str("SpawnPlayer: the template of bike ", motoID, " is not registered; client ", playerId,
-                            " gets no bike"));
+        Debug::LogError(Str("SpawnPlayer: the template of bike ", motoID, " is not registered; client ",
+                            playerId, " gets no bike"));
         return;
     }
     Transform* at = spawners[static_cast<size_t>(spawner)]->transform();

@@ -30,7 +30,8 @@ uint16_t RelayConnector::LocalPortFromEnvironment(uint16_t fallback) {
     unsigned value = 0;
     auto r = std::from_chars(env, env + std::strlen(env), value);
     if (r.ec != std::errc() || *r.ptr != '\0' || value > 65535) {
-        Debug::LogError(Str("MOTO_LOCAL_PORT '", env, "' is not a port number (0 to 65535); using ", fallback));
+        Debug::LogError(
+            Str("MOTO_LOCAL_PORT '", env, "' is not a port number (0 to 65535); using ", fallback));
         return fallback;
     }
     return static_cast<uint16_t>(value);
@@ -43,12 +44,17 @@ void RelayConnector::Start() {
     switch (mode) {
         case 0:
         case 1:
-            Debug::LogError(Str("Online play (Mode ", mode,
-                                ") is not available in this build: no game is started. Ride alone from the garage."));
+            Debug::LogError(
+                Str("Online play (Mode ", mode,
+                    ") is not available in this build: no game is started. Ride alone from the garage."));
             if (loadingScreen) loadingScreen->SetActive(false);
             break;
-        case 2: CreateServerLocal(); break;
-        default: Debug::Log(Str("Mode ", mode, " starts no game")); break;
+        case 2:
+            CreateServerLocal();
+            break;
+        default:
+            Debug::Log(Str("Mode ", mode, " starts no game"));
+            break;
     }
 }
 
@@ -79,9 +85,13 @@ void RelayConnector::OnApplicationFocus(bool hasFocus) {
     Debug::Log(Str("Focus: ", hasFocus ? "True" : "False"));
 }
 
-void RelayConnector::DestroyThis() { Destroy(this); }
+void RelayConnector::DestroyThis() {
+    Destroy(this);
+}
 
-void RelayConnector::OnDestroy() { Leave(); }
+void RelayConnector::OnDestroy() {
+    Leave();
+}
 
 void RelayConnector::Leave() {
     if (left_) return;

@@ -56,6 +56,8 @@ void Internet::FixedUpdate() {
     if (Continuar) Continuar->SetActive(!NetworkReachable());
 }
 
-void Internet::MudaCena() { SceneManager::LoadScene(kLaunchScene); }
+void Internet::MudaCena() {
+    SceneManager::LoadScene(kLaunchScene);
+}
 
 }  // namespace game

@@ -4,8 +4,8 @@
 
 #include "engine/core/Mathf.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/Image.h"
 #include "game/shell/PrefKeys.h"
-#include "engine/ui/Slider.h"
 
 using namespace engine;
 
@@ -32,7 +32,8 @@ void Loading::Start() {
                             " s is outside 2..8; using ", Mathf::Clamp(loadingDelay, 2.0f, 8.0f)));
         loadingDelay = Mathf::Clamp(loadingDelay, 2.0f, 8.0f);
     }
-    if (!GDPR_Popup) Debug::LogError(Str("Loading on ", gameObject()->name, " has no GDPR_Popup: set the consent prompt"));
+    if (!GDPR_Popup)
+        Debug::LogError(Str("Loading on ", gameObject()->name, " has no GDPR_Popup: set the consent prompt"));
     startTime_ = Time::time();
     StartCoroutine(After(1, &Loading::CheckForGDPR));
     StartCoroutine(After(loadingDelay, &Loading::StartGame));
@@ -44,7 +45,7 @@ void Loading::Update() {
     // Waiting fills the first nine tenths; the load itself the rest.
     float waited = static_cast<float>(Time::time() - startTime_) / loadingDelay;
     float fill = load_ ? 0.9f + 0.1f * load_->progress() : 0.9f * Mathf::Clamp01(waited);
-    progressBar->SetValueWithoutNotify(fill);
+    progressBar->fillAmount = fill;
 }
 
 void Loading::CheckForGDPR() {
@@ -59,14 +60,20 @@ void Loading::Answer(int npa) {
     Time::setTimeScale(1);
 }
 
-void Loading::OnUserClickAccept() { Answer(0); }
-void Loading::OnUserClickCancel() { Answer(1); }
+void Loading::OnUserClickAccept() {
+    Answer(0);
+}
+void Loading::OnUserClickCancel() {
+    Answer(1);
+}
 
 void Loading::OnUserClickPrivacyPolicy() {
     std::string url = privacyPolicyUrl.empty() ? PrivacyPolicyUrl() : privacyPolicyUrl;
     if (!Application::OpenURL(url)) Debug::LogError("The privacy policy page could not be opened: " + url);
 }
 
-void Loading::StartGame() { load_ = SceneManager::LoadSceneAsync(kMenuScene); }
+void Loading::StartGame() {
+    load_ = SceneManager::LoadSceneAsync(kMenuScene);
+}
 
 }  // namespace game

@@ -8,17 +8,17 @@
 #include "engine/core/Engine.h"
 
 namespace engine::ui {
-class Slider;
+class Image;
 }
 
 namespace game {
 
 class Loading : public engine::MonoBehaviour {
 public:
-    float loadingDelay = 2;                   // s of game time before the menu loads; kept within 2..8
+    float loadingDelay = 2;                      // s of game time before the menu loads; kept within 2..8
     engine::Ref<engine::GameObject> GDPR_Popup;  // the consent prompt
-    engine::Ref<engine::ui::Slider> progressBar; // optional: fills while waiting and loading
-    std::string privacyPolicyUrl;             // empty: PrivacyPolicyUrl()
+    engine::Ref<engine::ui::Image> progressBar;  // optional, a filled image: fills while waiting and loading
+    std::string privacyPolicyUrl;                // empty: PrivacyPolicyUrl()
 
     static constexpr int kMenuScene = 1;
 

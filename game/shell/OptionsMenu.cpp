@@ -19,9 +19,15 @@ void OptionsMenu::SetVolume(float volume) {
     mixer->SetFloat("Volume", volume);
 }
 
-void OptionsMenu::high() { QualitySettings::SetQualityLevel(0); }
-void OptionsMenu::Med() { QualitySettings::SetQualityLevel(1); }
-void OptionsMenu::low() { QualitySettings::SetQualityLevel(2); }
+void OptionsMenu::high() {
+    QualitySettings::SetQualityLevel(0);
+}
+void OptionsMenu::Med() {
+    QualitySettings::SetQualityLevel(1);
+}
+void OptionsMenu::low() {
+    QualitySettings::SetQualityLevel(2);
+}
 
 void OptionsMenu::SetMode(bool isJoystick) {
     MotoController* owner = MotoController::Owner.get();

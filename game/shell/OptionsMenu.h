@@ -12,7 +12,7 @@ namespace game {
 
 class OptionsMenu : public engine::MonoBehaviour {
 public:
-    engine::AudioMixerPtr mixer;      // has the exposed "Volume" (dB)
+    engine::AudioMixerPtr mixer;       // has the exposed "Volume" (dB)
     engine::Ref<engine::Light> light;  // the light whose shadows are switched
 
     void SetVolume(float volume);

@@ -2,9 +2,9 @@
 
 #include "engine/core/Mathf.h"
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/shell/PrefKeys.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Slider.h"
+#include "game/shell/PrefKeys.h"
 
 using namespace engine;
 
@@ -12,15 +12,20 @@ namespace game {
 
 void PlayerSettings::Start() {
     if (!renderDistanceSlider) {
-        Debug::LogError(Str("PlayerSettings on ", gameObject()->name, " has no renderDistanceSlider: set the slider"));
+        Debug::LogError(
+            Str("PlayerSettings on ", gameObject()->name, " has no renderDistanceSlider: set the slider"));
         return;
     }
     renderDistanceSlider->setValue(GetRenderDistance());
 }
 
-float PlayerSettings::GetRenderDistance() const { return PlayerPrefs::GetFloat(prefkeys::kRenderDistance, maxRenderDistance); }
+float PlayerSettings::GetRenderDistance() const {
+    return PlayerPrefs::GetFloat(prefkeys::kRenderDistance, maxRenderDistance);
+}
 
-void PlayerSettings::OnRenderDistanceChanged(float value) { SetRenderDistance(value); }
+void PlayerSettings::OnRenderDistanceChanged(float value) {
+    SetRenderDistance(value);
+}
 
 void PlayerSettings::SetRenderDistance(float value) {
     float clamped = Mathf::Clamp(value, minRenderDistance, maxRenderDistance);
@@ -29,8 +34,10 @@ void PlayerSettings::SetRenderDistance(float value) {
 }
 
 void PlayerSettings::ApplyRenderDistance(float value) {
-    if (Camera* cam = Camera::main()) cam->farClipPlane = value;
-    else Debug::LogError("PlayerSettings: there is no main camera to apply the render distance to");
+    if (Camera* cam = Camera::main())
+        cam->farClipPlane = value;
+    else
+        Debug::LogError("PlayerSettings: there is no main camera to apply the render distance to");
 }
 
 }  // namespace game

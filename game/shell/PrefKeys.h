@@ -12,7 +12,9 @@ inline constexpr const char* kIdBike = "IdBike";
 // int, 0: index of the bike the garage shows when it opens.
 inline constexpr const char* kSelected = "Selected";
 // int, 0: "bikeUnlocked" + the bike index in decimal holds 1 once that bike is unlocked.
-inline std::string BikeUnlocked(int bikeIndex) { return "bikeUnlocked" + std::to_string(bikeIndex); }
+inline std::string BikeUnlocked(int bikeIndex) {
+    return "bikeUnlocked" + std::to_string(bikeIndex);
+}
 // int, 0: how the play scene starts: 0 host online, 1 join online, 2 ride alone.
 inline constexpr const char* kMode = "Mode";
 // string, "": the lobby to join, and the lobby the player is in.

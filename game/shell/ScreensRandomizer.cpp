@@ -6,7 +6,8 @@ namespace game {
 
 void ScreensRandomizer::Start() {
     if (Telas.empty()) {
-        Debug::LogError(Str("ScreensRandomizer on ", gameObject()->name, " has no screens in Telas: add at least one"));
+        Debug::LogError(
+            Str("ScreensRandomizer on ", gameObject()->name, " has no screens in Telas: add at least one"));
         return;
     }
     shown_ = Random::Range(0, static_cast<int>(Telas.size()));

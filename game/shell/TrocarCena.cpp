@@ -4,6 +4,8 @@ using namespace engine;
 
 namespace game {
 
-void TrocarCena::SwitchScene() { SceneManager::LoadScene(kPlaySceneName); }
+void TrocarCena::SwitchScene() {
+    SceneManager::LoadScene(kPlaySceneName);
+}
 
 }  // namespace game

@@ -15,7 +15,8 @@ namespace {
 
 std::string RunGame(const std::string& args, int* code) {
     // Any free port for the local game, so tests run side by side; no browser opens.
-    std::string cmd = "MOTO_LOCAL_PORT=0 MOTO_URL_OPENER=true " + std::string(MOTO_BIN_DIR) + "/moto " + args + " 2>&1";
+    std::string cmd =
+        "MOTO_LOCAL_PORT=0 MOTO_URL_OPENER=true " + std::string(MOTO_BIN_DIR) + "/moto " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::array<char, 4096> buf;
     std::string text;
@@ -62,9 +63,9 @@ TEST(ShellScript, FromTheLaunchSceneThroughConsentGarageNameAndPlayToARide) {
              "9 release Forward\n";
     }
     int code = -1;
-    std::string log = RunGame("--headless --scene 0 --prefs " + base + ".sqlite --script " + base + ".txt --report " +
-                              base + ".jsonl --seconds 10",
-                          &code);
+    std::string log = RunGame("--headless --scene 0 --prefs " + base + ".sqlite --script " + base +
+                                  ".txt --report " + base + ".jsonl --seconds 10",
+                              &code);
     ASSERT_EQ(code, 0) << log;
     EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
     std::string prefs = RunGame("--prefs " + base + ".sqlite --dump-prefs", &code);

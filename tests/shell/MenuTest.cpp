@@ -66,7 +66,9 @@ TEST_F(MenuTest, LockedBikesShowTheirPanelAndCannotBeChosenUntilUnlocked) {
         bool locked = garage->bikes[i].needToUnlock;
         EXPECT_EQ(SelectReacts(), !locked);
         EXPECT_EQ(ShownPanels(), locked ? 1 : 0);
-        if (locked) EXPECT_TRUE(garage->SubscribePanels[static_cast<size_t>(garage->bikes[i].PanelSelected)]->activeSelf());
+        if (locked)
+            EXPECT_TRUE(
+                garage->SubscribePanels[static_cast<size_t>(garage->bikes[i].PanelSelected)]->activeSelf());
     }
     // The sport bike: locked; select does nothing; unlocking stores the key and frees it.
     int sport = -1;
@@ -89,7 +91,8 @@ TEST_F(MenuTest, LockedBikesShowTheirPanelAndCannotBeChosenUntilUnlocked) {
     EXPECT_TRUE(garage->bikes[static_cast<size_t>(sport)].isUnlocked);
     EXPECT_TRUE(SelectReacts());
     for (size_t i = 0; i < garage->bikes.size(); ++i)
-        if (garage->bikes[i].needToUnlock && static_cast<int>(i) != sport) EXPECT_TRUE(garage->IsLocked(static_cast<int>(i)));
+        if (garage->bikes[i].needToUnlock && static_cast<int>(i) != sport)
+            EXPECT_TRUE(garage->IsLocked(static_cast<int>(i)));
 }
 
 TEST_F(MenuTest, BrowsingChangesSelectedButOnlySelectChangesTheBikeRidden) {
@@ -146,7 +149,7 @@ TEST_F(MenuTest, NamesOfTwoToThirtyTwoUtf16UnitsAreStoredOthersShowTheWarning) {
         {"ab", true},
         {repeat("x", 32), true},
         {repeat("x", 33), false},
-        {repeat("ã", 32), true},                // 64 bytes, 32 code units
+        {repeat("ã", 32), true},                 // 64 bytes, 32 code units
         {repeat("\xF0\x9F\x8F\x8D", 16), true},  // 16 characters above U+FFFF: 32 code units
         {repeat("\xF0\x9F\x8F\x8D", 17), false},
         {"", false},
@@ -172,8 +175,8 @@ TEST(MoneyFormat, RoundsHalfToEvenAtTwoDecimalsWithACommaAndNoTrailingZeros) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "R$ 0"},           {10, "R$ 10"},          {37.5f, "R$ 37,5"},     {12.345f, "R$ 12,35"},
-        {0.125f, "R$ 0,12"},   {0.375f, "R$ 0,38"},    {1234567, "R$ 1234567"}, {-2.5f, "R$ -2,5"},
+        {0, "R$ 0"},          {10, "R$ 10"},       {37.5f, "R$ 37,5"},      {12.345f, "R$ 12,35"},
+        {0.125f, "R$ 0,12"},  {0.375f, "R$ 0,38"}, {1234567, "R$ 1234567"}, {-2.5f, "R$ -2,5"},
         {100.1f, "R$ 100,1"},
     };
     for (const Case& c : cases) EXPECT_EQ(game::FormatMoney(c.balance), c.text) << c.balance;

@@ -34,7 +34,8 @@ TEST(Internet, ReachableOnlyWithADefaultRouteThatIsUpBeyondLoopback) {
         {header, v6lo, false},
         {header, v6def, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(game::Internet::HasDefaultRoute(c.v4, c.v6), c.reachable) << c.v4 << c.v6;
+    for (const Case& c : cases)
+        EXPECT_EQ(game::Internet::HasDefaultRoute(c.v4, c.v6), c.reachable) << c.v4 << c.v6;
 }
 
 struct SmallParts : ShellFixture {};

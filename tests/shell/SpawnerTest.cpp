@@ -49,9 +49,10 @@ struct SpawnerTest : ::testing::Test {
         p.transport->SetConnectionData("127.0.0.1", host ? 0 : peers.front()->transport->boundPort());
         p.manager = net->AddComponent<net::NetworkManager>();
         p.manager->dontDestroy = false;
-        p.manager->RegisterTemplate(kSpawner, Template{"PlayerSpawner", [](GameObject& root) {
-                                                           root.AddComponent<game::PlayerSpawner>()->templates = {kBikeA, kBikeB};
-                                                       }});
+        p.manager->RegisterTemplate(
+            kSpawner, Template{"PlayerSpawner", [](GameObject& root) {
+                                   root.AddComponent<game::PlayerSpawner>()->templates = {kBikeA, kBikeB};
+                               }});
         p.manager->RegisterTemplate(kBikeA, Bike("BikeA"));
         p.manager->RegisterTemplate(kBikeB, Bike("BikeB"));
         p.manager->playerTemplateId = kSpawner;
