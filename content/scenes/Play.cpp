@@ -7,7 +7,6 @@
 #include "content/scenes/ShellUi.h"
 #include "content/town/TownBuilder.h"
 #include "engine/audio/AudioModule.h"
-#include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Light.h"
 #include "game/economy/CarregarMoto.h"
 #include "game/multiplayer/PlayerSpawner.h"
@@ -149,9 +148,10 @@ void BuildPlay() {
     auto* switcher = offline->gameObject()->AddComponent<game::TrocaDeCenaNew>();
     Btn(offline->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {280, 70}, {0, 40},
         On(switcher, [](game::TrocaDeCenaNew& s) { s.TrocarDeCena(game::TrocarCena::kPlaySceneName); }));
-    int mode = PlayerPrefs::GetInt("Mode", 0);
-    offline->gameObject()->SetActive(mode == 0 || mode == 1);
-    if (mode == 0 || mode == 1) loading->gameObject()->SetActive(false);
+    offline->gameObject()->SetActive(false);
+    connector->onlineUnavailable = offline->gameObject();
+    // The local game starts before the first frame; the overlay is for connections that take time.
+    loading->gameObject()->SetActive(false);
 
     BuildOptions(root);
 }

@@ -48,6 +48,7 @@ void RelayConnector::Start() {
                 Str("Online play (Mode ", mode,
                     ") is not available in this build: no game is started. Ride alone from the garage."));
             if (loadingScreen) loadingScreen->SetActive(false);
+            if (onlineUnavailable) onlineUnavailable->SetActive(true);
             break;
         case 2:
             CreateServerLocal();

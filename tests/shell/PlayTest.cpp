@@ -82,6 +82,8 @@ TEST_F(PlayTest, OnlineModesAndUnknownModesStartNothing) {
         ASSERT_NE(Manager(), nullptr);
         EXPECT_FALSE(Manager()->IsListening());
         EXPECT_EQ(log.HasError("not available in this build"), c.error);
+        EXPECT_EQ(Shown("SemJogoOnline"), c.error);
+        EXPECT_FALSE(Shown("Conectando"));
         EXPECT_EQ(Scene(), content::kPlayIndex);
     }
 }
