@@ -14,7 +14,7 @@ public:
     engine::Ref<engine::GameObject> loadingScreen;  // shown while connecting
     // Shown when the stored mode asks for an online game, which this build cannot start.
     engine::Ref<engine::GameObject> onlineUnavailable;
-    int mode = -1;                                  // the stored mode read before the first frame
+    int mode = -1;  // the stored mode read before the first frame
     bool isInBackground = false;
     // Where the local game listens: the game's port, or 0 for any free one (tests, side-by-side runs).
     std::string localAddress = "127.0.0.1";

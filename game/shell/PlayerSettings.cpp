@@ -1,5 +1,7 @@
 #include "game/shell/PlayerSettings.h"
 
+#include <cmath>
+
 #include "engine/core/Mathf.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Camera.h"
@@ -28,6 +30,10 @@ void PlayerSettings::OnRenderDistanceChanged(float value) {
 }
 
 void PlayerSettings::SetRenderDistance(float value) {
+    if (!std::isfinite(value)) {
+        Debug::LogError(Str("Render distance ", value, " is not a number of metres; the stored one stays"));
+        return;
+    }
     float clamped = Mathf::Clamp(value, minRenderDistance, maxRenderDistance);
     PlayerPrefs::SetFloat(prefkeys::kRenderDistance, clamped);
     ApplyRenderDistance(clamped);

@@ -1,5 +1,7 @@
 // The play scene: the local game from "Mode" 2 with the bike stored under "IdBike" at a spawn
 // point, the other modes starting nothing, the game stopping back to the menu, and the options.
+#include <cmath>
+
 #include "engine/audio/AudioModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
@@ -48,6 +50,11 @@ TEST_F(PlayTest, RidingAloneSpawnsTheStoredBikeAtASpawnPointOtherThanTheLast) {
     }
     EXPECT_LT(nearest, 1.5f);
     EXPECT_NE(at, points.size() - 1);
+    // The options name the bike ridden.
+    ASSERT_TRUE(ui::Tap("Opcoes"));
+    Step();
+    for (size_t i = 0; i < content::Bikes().size(); ++i)
+        EXPECT_EQ(Shown(("MotoEscolhida" + std::to_string(i)).c_str()), static_cast<int>(i) == bike) << i;
 }
 
 TEST_F(PlayTest, TheLocalGameStoppingReturnsToTheMenu) {
@@ -144,6 +151,10 @@ TEST_F(PlayTest, RenderDistanceIsClampedStoredAndAppliedToTheMainCamera) {
         EXPECT_EQ(PlayerPrefs::GetFloat("RenderDistance", -1), c.out) << c.in;
         EXPECT_EQ(Camera::main()->farClipPlane, c.out) << c.in;
     }
+    LogCapture log;
+    settings->OnRenderDistanceChanged(std::nanf(""));
+    EXPECT_TRUE(log.HasError("Render distance"));
+    EXPECT_EQ(PlayerPrefs::GetFloat("RenderDistance", -1), 420);
     ASSERT_TRUE(ui::SetSliderValue("DistanciaVisao", 250));
     EXPECT_EQ(PlayerPrefs::GetFloat("RenderDistance", -1), 250);
 }
