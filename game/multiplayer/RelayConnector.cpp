@@ -40,7 +40,8 @@ uint16_t RelayConnector::LocalPortFromEnvironment(uint16_t fallback) {
 void RelayConnector::Start() {
     Application::setTargetFrameRate(60);
     mode = PlayerPrefs::GetInt(prefkeys::kMode, 0);
-    std::string lobbyId = PlayerPrefs::GetString(prefkeys::kId, "");
+    // The lobby to join; only the online join, which this build does not have, uses it.
+    [[maybe_unused]] const std::string lobbyId = PlayerPrefs::GetString(prefkeys::kId, "");
     switch (mode) {
         case 0:
         case 1:

@@ -1,5 +1,10 @@
 // The play scene: the local game from "Mode" 2 with the bike stored under "IdBike" at a spawn
 // point, the other modes starting nothing, the game stopping back to the menu, and the options.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "engine/audio/AudioModule.h"
@@ -75,6 +80,24 @@ TEST_F(PlayTest, LeavingThroughTheMenuButtonEndsTheGameAndLandsInTheMenuOnce) {
     int handle = engine.activeScene().handle;
     Step(3);
     EXPECT_EQ(engine.activeScene().handle, handle);  // no second load
+}
+
+TEST_F(PlayTest, ALocalPortThatIsTakenIsLoggedStoredAndLeadsBackToTheMenu) {
+    int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::setenv("MOTO_LOCAL_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
+    LogCapture log;
+    EXPECT_EQ(OpenPlay(2), nullptr);
+    EXPECT_TRUE(log.HasError("could not start"));
+    EXPECT_EQ(Scene(), content::kMenuIndex);
+    EXPECT_FALSE(PlayerPrefs::GetString("error", "").empty());
+    ::close(sock);
 }
 
 TEST_F(PlayTest, OnlineModesAndUnknownModesStartNothing) {
