@@ -88,7 +88,7 @@ void Harness::BeginFrame() {
                 break;
             }
         }
-        if (!ok) Debug::LogError(Str("script line ", e.line, ": no control, key or text field named '", e.target, "'"));
+        if (!ok) Debug::LogError(Str("script line ", e.line, ": '", e.target, "' is not a shown control, key or text field, or it does not react now"));
     }
 }
 
