@@ -71,12 +71,15 @@ bool Harness::OpenReport(const std::string& path, float everySeconds, std::strin
 
 void Harness::BeginFrame() {
     if (!player_) return;
-    for (const ScriptEvent& e : player_->Due(engine().time.time)) {
+    // Unscaled time: a script goes on while game time is stopped (the consent prompt stops it).
+    for (const ScriptEvent& e : player_->Due(engine().time.unscaledTime)) {
         bool ok = true;
         switch (e.kind) {
             case ScriptEvent::Kind::Press: ok = ui::Press(e.target); break;
             case ScriptEvent::Kind::Release: ok = ui::Release(e.target); break;
             case ScriptEvent::Kind::Tap: ok = ui::Tap(e.target); break;
+            case ScriptEvent::Kind::Type: ok = ui::TypeText(e.target, e.text); break;
+            case ScriptEvent::Kind::Clear: ok = ui::EnterText(e.target, ""); break;
             case ScriptEvent::Kind::KeyDown:
             case ScriptEvent::Kind::KeyUp: {
                 KeyCode key = KeyCodeFromName(e.target);
@@ -89,7 +92,7 @@ void Harness::BeginFrame() {
                 break;
             }
         }
-        if (!ok) Debug::LogError(Str("script line ", e.line, ": no control or key named '", e.target, "'"));
+        if (!ok) Debug::LogError(Str("script line ", e.line, ": '", e.target, "' is not a shown control, key or text field, or it does not react now"));
     }
 }
 

@@ -49,8 +49,18 @@ std::optional<std::vector<ScriptEvent>> ParseScript(const std::string& text, std
             if (state != "down" && state != "up") return fail("a key event ends with down or up");
             e.kind = state == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
             e.target = key;
+        } else if (verb == "clear") {
+            if (rest.empty()) return fail("a control name must follow 'clear'");
+            e.kind = ScriptEvent::Kind::Clear;
+            e.target = rest;
+        } else if (verb == "type") {
+            auto sp = rest.find_first_of(" \t");
+            if (rest.empty() || sp == std::string::npos) return fail("'type' needs a control name and the text to type");
+            e.kind = ScriptEvent::Kind::Type;
+            e.target = rest.substr(0, sp);
+            e.text = rest.substr(rest.find_first_not_of(" \t", sp));
         } else {
-            return fail("the second word must be press, release, tap or key");
+            return fail("the second word must be press, release, tap, key, type or clear");
         }
         events.push_back(std::move(e));
     }

@@ -2,7 +2,10 @@
 // Timed input scripts for headless runs and bots. One event a line:
 //   <seconds> press|release|tap <control name>
 //   <seconds> key <key name> down|up
-// Blank lines and lines starting with '#' are ignored.
+//   <seconds> type <control name> <text>     (types the text into a text field, after what it holds)
+//   <seconds> clear <control name>           (empties a text field)
+// Times are seconds of unscaled (real) time from the start of the run, so a script goes on
+// while game time is stopped (the consent prompt stops it). Blank lines and lines starting with '#' are ignored.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,10 +13,11 @@
 namespace app {
 
 struct ScriptEvent {
-    enum class Kind { Press, Release, Tap, KeyDown, KeyUp };
-    double time = 0;     // s of game time from the start of the run
+    enum class Kind { Press, Release, Tap, KeyDown, KeyUp, Type, Clear };
+    double time = 0;     // s of unscaled time from the start of the run
     Kind kind = Kind::Press;
     std::string target;  // control name or key name
+    std::string text;    // what a type line types (UTF-8)
     int line = 0;
 };
 

@@ -6,12 +6,18 @@
 
 namespace content {
 
+void BuildLaunch();
+void BuildMenu();
+void BuildPlay();
 void BuildTestTrack();
 void BuildTownTest();
 void BuildNightTrack();
 
 void RegisterScenes(engine::Engine& e) {
     engine::Engine::Scope scope(e);
+    engine::SceneManager::Register(kLaunchIndex, kLaunchName, BuildLaunch);
+    engine::SceneManager::Register(kMenuIndex, kMenuName, BuildMenu);
+    engine::SceneManager::Register(kPlayIndex, kPlayName, BuildPlay);
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);

@@ -13,8 +13,15 @@ class NetworkManager;
 
 namespace content {
 
-// Development scenes, reached by name. Until the launch scene exists the game starts in the lowest
-// registered one: the town.
+// The game's scenes: the launch scene (the game starts here), the menu and the play scene.
+inline constexpr int kLaunchIndex = 0;
+inline constexpr const char* kLaunchName = "Launch";
+inline constexpr int kMenuIndex = 1;
+inline constexpr const char* kMenuName = "Menu";
+inline constexpr int kPlayIndex = 2;
+inline constexpr const char* kPlayName = "CenaPlay";
+
+// Development scenes, reached by name.
 inline constexpr int kTownTestIndex = 9;
 inline constexpr const char* kTownTestName = "TownTest";
 inline constexpr int kTestTrackIndex = 10;

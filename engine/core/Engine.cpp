@@ -566,7 +566,9 @@ void Engine::LoadSceneNow(int buildIndex) {
         if (!victim) break;
         DestroyNow(victim);
     }
-    std::vector<PendingDestroy>().swap(pendingDestroy_);
+    // Objects kept across the load keep their pending destroys (a networked object that a
+    // shutdown during the unload asked to remove); the others are gone already.
+    std::erase_if(pendingDestroy_, [](const PendingDestroy& p) { return !p.target || !p.target->ptr; });
     activeScene_ = Scene{it->name, it->buildIndex, ++sceneCounter_};
     SceneManager::Builder builder = it->builder;
     BeginBuild();

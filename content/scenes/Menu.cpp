@@ -1,0 +1,234 @@
+// The menu scene: the garage with a turning display of each bike, unlock panels for the locked
+// ones, the money label, the name entry, the once-per-run welcome panel, a random tip and an
+// options page. The left column is kept free for the online page and the workshop.
+#include <cstdlib>
+
+#include "content/BikeDisplay.h"
+#include "content/RidingScene.h"
+#include "content/Scenes.h"
+#include "content/scenes/ShellUi.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Primitives.h"
+#include "game/camera/RotateInYAxis.h"
+#include "game/economy/GarageLabel.h"
+#include "game/economy/Link.h"
+#include "game/economy/SelectMoto.h"
+#include "game/economy/updateMoneyText.h"
+#include "game/multiplayer/NameSelect.h"
+#include "game/shell/FecharJogo.h"
+#include "game/shell/OptionsMenu.h"
+#include "game/shell/PanelInicial.h"
+#include "game/shell/PlayerSettings.h"
+#include "game/shell/ScreensRandomizer.h"
+
+using namespace engine;
+using namespace content::shellui;
+
+namespace content {
+namespace {
+
+// The web page the unlock buttons open: MOTO_UNLOCK_URL when set, else the game's own page.
+std::string UnlockUrl() {
+    const char* env = std::getenv("MOTO_UNLOCK_URL");
+    return env && *env ? env : "https://moto.example/desbloquear";
+}
+
+GameObject* Block(const char* name, Vector3 pos, Vector3 size, Color c) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->setPosition(pos);
+    go->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Box(size));
+    go->AddComponent<MeshRenderer>()->setSharedMaterial(Surface(name, c, 0.3f));
+    return go;
+}
+
+void BuildShowroom() {
+    BuildSunAndSky();
+    Block("Piso", {0, -0.05f, 0}, {30, 0.1f, 30}, {0.2f, 0.21f, 0.24f});
+    GameObject* platform = GameObject::Create("Plataforma");
+    platform->transform()->setPosition({0, 0.03f, 0});
+    platform->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Cylinder(1.3f, 0.06f, 48));
+    platform->AddComponent<MeshRenderer>()->setSharedMaterial(
+        Surface("Plataforma", {0.85f, 0.45f, 0.1f}, 0.3f));
+    Block("Parede", {0, 3, 5}, {30, 6, 0.2f}, {0.3f, 0.33f, 0.4f});
+    GameObject* cam = GameObject::Create("Main Camera");
+    cam->tag = "MainCamera";
+    cam->transform()->SetPositionAndRotation({0, 1.8f, -5.6f}, Quaternion::identity());
+    cam->transform()->LookAt(Vector3(0, 0.35f, 0));
+    auto* c = cam->AddComponent<Camera>();
+    c->fieldOfView = 45;
+    c->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
+}
+
+}  // namespace
+
+void BuildMenu() {
+    BuildShowroom();
+    GameObject* logic = GameObject::Create("Menu");
+    logic->AddComponent<game::FecharJogo>();
+
+    ui::Canvas* canvas = ui::CreateCanvas("MenuCanvas");
+    Transform* root = canvas->transform();
+
+    // Title and money, top right.
+    Label(root, "Garagem", "GARAGEM", 48, {0.5f, 1}, {500, 70}, {0, -25})->bold = true;
+    auto* money = Label(root, "Dinheiro", "R$ 0", 36, {1, 1}, {300, 60}, {-40, -30});
+    money->alignment = ui::TextAlign::Right;
+    money->gameObject()->AddComponent<game::updateMoneyText>()->moneyText = money;
+
+    // The garage: one turning display per bike on the platform, and the unlock panels.
+    auto* garage = logic->AddComponent<game::SelectMoto>();
+    GameObject* showcase = GameObject::Create("Vitrine");
+    const auto& bikes = Bikes();
+    const std::string url = UnlockUrl();
+    std::vector<std::string> names;
+    for (size_t i = 0; i < bikes.size(); ++i) {
+        GameObject* d = BuildBikeDisplay(bikes[i], showcase->transform());
+        d->transform()->setLocalPosition({0, 0.06f, 0});
+        auto* turn = d->AddComponent<game::RotateInYAxis>();
+        turn->rotationsPerSecond = 3;
+        turn->angle = 110;  // start side-on to the camera
+        d->SetActive(false);
+        game::Bike b;
+        b.bikeObj = d;
+        // The sport bike and the police bike have to be unlocked, each with its own panel.
+        b.needToUnlock = bikes[i].style == "sport" || bikes[i].style == "police";
+        if (b.needToUnlock) {
+            b.PanelSelected = static_cast<int>(garage->SubscribePanels.size());
+            ui::Image* panel =
+                Panel(root, Str("Desbloqueio", b.PanelSelected), {1, 1}, {380, 230}, {-30, -180});
+            auto* t = Label(panel->transform(), Str("DesbloqueioTexto", b.PanelSelected),
+                            "A " + bikes[i].name + " está bloqueada. Desbloqueie-a visitando a nossa página.",
+                            26, {0.5f, 1}, {340, 110}, {0, -25});
+            t->wrap = true;
+            auto* link = panel->gameObject()->AddComponent<game::Link>();
+            link->LinkToOpen = url;
+            Btn(panel->transform(), "Desbloquear", "Desbloquear", {0.5f, 0}, {280, 64}, {0, 25},
+                On(link, [](game::Link& l) { l.UnlockMoto(); }));
+            panel->gameObject()->SetActive(false);
+            garage->SubscribePanels.emplace_back(panel->gameObject());
+        }
+        garage->bikes.push_back(b);
+        names.push_back(bikes[i].name);
+    }
+
+    // The bike's name and state, the arrows either side, select and play below.
+    auto* caption = logic->AddComponent<game::GarageLabel>();
+    caption->garage = garage;
+    caption->names = names;
+    caption->title = Label(root, "NomeDaMoto", "", 40, {0.5f, 0}, {520, 60}, {0, 236});
+    caption->title->bold = true;
+    caption->state = Label(root, "EstadoDaMoto", "", 28, {0.5f, 0}, {520, 44}, {0, 192});
+    caption->state->color = ui::theme::kAccentLight;
+    Btn(root, "Anterior", "<", {0.5f, 0}, {96, 96}, {-300, 200},
+        On(garage, [](game::SelectMoto& g) { g.MoveIndex(-1); }));
+    Btn(root, "Proximo", ">", {0.5f, 0}, {96, 96}, {300, 200},
+        On(garage, [](game::SelectMoto& g) { g.MoveIndex(1); }));
+    ui::Button* select =
+        Btn(root, "Selecionar", "Selecionar", {0.5f, 0}, {280, 84}, {0, 90},
+            On(garage, [](game::SelectMoto& g) { g.MotoSelect(); }), ui::Button::Style::Secondary);
+    garage->SelectBtn = select->gameObject();
+    Btn(root, "Jogar", "Jogar", {1, 0}, {280, 110}, {-40, 40},
+        On(garage, [](game::SelectMoto& g) { g.PlayGame(); }));
+
+    // The rider's name, top left.
+    ui::Image* namePanel = Panel(root, "PainelNome", {0, 1}, {360, 280}, {30, -110});
+    Transform* np = namePanel->transform();
+    Label(np, "NomeTitulo", "Nome do piloto", 28, {0.5f, 1}, {320, 44}, {0, -20});
+    ui::InputField* field = ui::CreateInputField(np, "Nome", "Digite o seu nome");
+    field->rectTransform()->Place({0.5f, 1}, {320, 60}, {0, -75});
+    auto* warning =
+        Label(np, "AvisoNome", "O nome precisa ter de 2 a 32 caracteres.", 22, {0.5f, 0}, {330, 44}, {0, 80});
+    warning->wrap = true;
+    warning->color = {1, 0.45f, 0.4f, 1};
+    warning->gameObject()->SetActive(false);
+    auto* nameSelect = logic->AddComponent<game::NameSelect>();
+    nameSelect->name = field;
+    nameSelect->warning = warning->gameObject();
+    Btn(np, "SalvarNome", "Salvar", {0.5f, 0}, {200, 56}, {0, 20},
+        On(nameSelect, [](game::NameSelect& n) { n.SaveName(); }));
+
+    // A tip drawn at random, bottom left.
+    auto* tips = logic->AddComponent<game::ScreensRandomizer>();
+    const char* tipTexts[] = {"Dica: segure GRAU para empinar a moto.",
+                              "Dica: faça entregas na cidade para ganhar dinheiro.",
+                              "Dica: caiu? Aperte VOLTAR para subir na moto de novo."};
+    for (int i = 0; i < 3; ++i) {
+        auto* t = Label(root, Str("Dica", i), tipTexts[i], 24, {0, 0}, {380, 90}, {30, 40});
+        t->wrap = true;
+        t->alignment = ui::TextAlign::Left;
+        t->color = ui::theme::kTextDim;
+        tips->Telas.emplace_back(t->gameObject());
+    }
+
+    // Options and quit, top right below the money.
+    ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {640, 600});
+    Transform* op = options->transform();
+    Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {560, 60}, {0, -25})->bold = true;
+    auto* menu = options->gameObject()->AddComponent<game::OptionsMenu>();
+    menu->mixer = Engine::current().module<AudioModule>().mainMixer();
+    if (GameObject* sun = GameObject::Find("Sun")) menu->light = sun->GetComponent<Light>();
+    Label(op, "VolumeTitulo", "Volume", 26, {0.5f, 1}, {560, 36}, {0, -95});
+    auto* volume = ui::CreateSlider(op, "Volume", -80, 0, 0);
+    volume->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -135});
+    volume->onValueChanged.AddListener([m = Ref<game::OptionsMenu>(menu)](float v) {
+        if (m) m->SetVolume(v);
+    });
+    Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {560, 36}, {0, -190});
+    Btn(op, "Alta", "Alta", {0.5f, 1}, {150, 56}, {-170, -232},
+        On(menu, [](game::OptionsMenu& m) { m.high(); }));
+    Btn(op, "Media", "Média", {0.5f, 1}, {150, 56}, {0, -232},
+        On(menu, [](game::OptionsMenu& m) { m.Med(); }));
+    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {150, 56}, {170, -232},
+        On(menu, [](game::OptionsMenu& m) { m.low(); }));
+    Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {560, 36}, {0, -300});
+    Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {200, 56}, {-110, -342},
+        On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
+    Btn(op, "SombrasNao", "Desligadas", {0.5f, 1}, {200, 56}, {110, -342},
+        On(menu, [](game::OptionsMenu& m) { m.SetShadows(false); }), ui::Button::Style::Secondary);
+    Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {560, 36}, {0, -410});
+    auto* distance = ui::CreateSlider(op, "DistanciaVisao", 100, 1000, 1000);
+    distance->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -450});
+    auto* settings = options->gameObject()->AddComponent<game::PlayerSettings>();
+    settings->renderDistanceSlider = distance;
+    distance->onValueChanged.AddListener([s = Ref<game::PlayerSettings>(settings)](float v) {
+        if (s) s->OnRenderDistanceChanged(v);
+    });
+    Btn(op, "FecharOpcoes", "Fechar", {0.5f, 0}, {220, 60}, {0, 20},
+        [o = Ref<GameObject>(options->gameObject())] {
+            if (o) o->SetActive(false);
+        });
+    Btn(
+        root, "Opcoes", "Opções", {1, 1}, {160, 56}, {-180, -100},
+        [o = Ref<GameObject>(options->gameObject())] {
+            if (o) o->SetActive(true);
+        },
+        ui::Button::Style::Secondary);
+    auto* quit = logic->GetComponent<game::FecharJogo>();
+    Btn(root, "Sair", "Sair", {1, 1}, {120, 56}, {-40, -100},
+        On(quit, [](game::FecharJogo& f) { f.SairDoJogo(); }), ui::Button::Style::Secondary);
+
+    // The welcome panel, once per run of the game, over everything else.
+    ui::Image* welcome = Panel(root, "PainelInicial", {0.5f, 0.5f}, {700, 330});
+    Transform* wp = welcome->transform();
+    Label(wp, "BoasVindas", "Bem-vindo!", 44, {0.5f, 1}, {640, 60}, {0, -30})->bold = true;
+    auto* wt =
+        Label(wp, "BoasVindasTexto",
+              "Escolha a sua moto na garagem, dê um nome ao piloto e aperte Jogar para andar pela cidade.",
+              28, {0.5f, 1}, {620, 110}, {0, -100});
+    wt->wrap = true;
+    auto* panel = logic->AddComponent<game::PanelInicial>();
+    panel->PainelAnuncio = welcome->gameObject();
+    Btn(wp, "FecharPainel", "Começar", {0.5f, 0}, {240, 70}, {0, 30},
+        On(panel, [](game::PanelInicial& p) { p.FecharPanel(); }));
+    welcome->gameObject()->SetActive(false);
+
+    // Options hidden until asked for (after the settings component has read its slider).
+    options->gameObject()->SetActive(false);
+}
+
+}  // namespace content

@@ -1,0 +1,214 @@
+// The play scene: the local game from "Mode" 2 with the bike stored under "IdBike" at a spawn
+// point, the other modes starting nothing, the game stopping back to the menu, and the options.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "engine/audio/AudioModule.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/ui/Slider.h"
+#include "game/multiplayer/PlayerSpawner.h"
+#include "game/multiplayer/RelayConnector.h"
+#include "game/shell/OptionsMenu.h"
+#include "game/shell/PlayerSettings.h"
+#include "net/NetworkManager.h"
+#include "net/NetworkObject.h"
+#include "net/NetworkTransport.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace shelltest {
+namespace {
+
+struct PlayTest : ShellFixture {
+    net::NetworkManager* Manager() const { return net::NetworkManager::Singleton(); }
+    game::MotoController* OpenPlay(int mode, int bike = 0) {
+        PlayerPrefs::SetInt("Mode", mode);
+        PlayerPrefs::SetInt("IdBike", bike);
+        engine.LoadSceneNow(content::kPlayIndex);
+        StepUntil([] { return game::MotoController::Owner.get() != nullptr; }, 3);
+        return game::MotoController::Owner.get();
+    }
+};
+
+TEST_F(PlayTest, RidingAloneSpawnsTheStoredBikeAtASpawnPointOtherThanTheLast) {
+    const int bike = 1;
+    Random::InitState(7);
+    game::MotoController* m = OpenPlay(2, bike);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(Manager()->IsHost());
+    EXPECT_EQ(Manager()->transport()->connectionData.address, "127.0.0.1");
+    auto* o = m->GetComponent<net::NetworkObject>();
+    EXPECT_EQ(o->templateId(), content::BikeTemplateId(bike));
+    EXPECT_EQ(Manager()->LocalPlayerObject(), o);
+    const auto& points = game::PlayerSpawner::spawners;
+    ASSERT_GE(points.size(), 2u);
+    float nearest = 1e9f;
+    size_t at = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        float d = (points[i]->transform()->position() - m->transform()->position()).magnitude();
+        if (d < nearest) nearest = d, at = i;
+    }
+    EXPECT_LT(nearest, 1.5f);
+    EXPECT_NE(at, points.size() - 1);
+    // The options name the bike ridden.
+    ASSERT_TRUE(ui::Tap("Opcoes"));
+    Step();
+    for (size_t i = 0; i < content::Bikes().size(); ++i)
+        EXPECT_EQ(Shown(("MotoEscolhida" + std::to_string(i)).c_str()), static_cast<int>(i) == bike) << i;
+}
+
+TEST_F(PlayTest, TheLocalGameStoppingReturnsToTheMenu) {
+    ASSERT_NE(OpenPlay(2), nullptr);
+    Manager()->Shutdown();
+    Step(2);
+    EXPECT_EQ(Scene(), content::kMenuIndex);
+}
+
+TEST_F(PlayTest, LeavingThroughTheMenuButtonEndsTheGameAndLandsInTheMenuOnce) {
+    ASSERT_NE(OpenPlay(2), nullptr);
+    ASSERT_TRUE(ui::Tap("Opcoes"));
+    ASSERT_TRUE(ui::Tap("Menu"));
+    Step(3);
+    EXPECT_EQ(Scene(), content::kMenuIndex);
+    EXPECT_EQ(Manager(), nullptr);
+    EXPECT_EQ(FindObjectOfType<game::MotoController>(), nullptr);  // the bike went with the game
+    int handle = engine.activeScene().handle;
+    Step(3);
+    EXPECT_EQ(engine.activeScene().handle, handle);  // no second load
+}
+
+TEST_F(PlayTest, ALocalPortThatIsTakenIsLoggedStoredAndLeadsBackToTheMenu) {
+    int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::setenv("MOTO_LOCAL_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
+    LogCapture log;
+    EXPECT_EQ(OpenPlay(2), nullptr);
+    EXPECT_TRUE(log.HasError("could not start"));
+    EXPECT_EQ(Scene(), content::kMenuIndex);
+    EXPECT_FALSE(PlayerPrefs::GetString("error", "").empty());
+    ::close(sock);
+}
+
+TEST_F(PlayTest, OnlineModesAndUnknownModesStartNothing) {
+    struct Case {
+        int mode;
+        bool error;
+    };
+    for (Case c : {Case{0, true}, Case{1, true}, Case{3, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.mode);
+        LogCapture log;
+        EXPECT_EQ(OpenPlay(c.mode), nullptr);
+        ASSERT_NE(Manager(), nullptr);
+        EXPECT_FALSE(Manager()->IsListening());
+        EXPECT_EQ(log.HasError("not available in this build"), c.error);
+        EXPECT_EQ(Shown("SemJogoOnline"), c.error);
+        EXPECT_FALSE(Shown("Conectando"));
+        EXPECT_EQ(Scene(), content::kPlayIndex);
+    }
+}
+
+TEST_F(PlayTest, LocalPortComesFromTheEnvironment) {
+    ::setenv("MOTO_LOCAL_PORT", "31000", 1);
+    EXPECT_EQ(game::RelayConnector::LocalPortFromEnvironment(27015), 31000);
+    ::setenv("MOTO_LOCAL_PORT", "0", 1);
+    EXPECT_EQ(game::RelayConnector::LocalPortFromEnvironment(27015), 0);
+    ::setenv("MOTO_LOCAL_PORT", "70000", 1);
+    LogCapture log;
+    EXPECT_EQ(game::RelayConnector::LocalPortFromEnvironment(27015), 27015);
+    EXPECT_TRUE(log.HasError("MOTO_LOCAL_PORT"));
+    ::unsetenv("MOTO_LOCAL_PORT");
+    EXPECT_EQ(game::RelayConnector::LocalPortFromEnvironment(27015), 27015);
+}
+
+TEST_F(PlayTest, RespawnMovesTheBikeToTheSpawnPointKeepingItsSpeedAndHeading) {
+    game::MotoController* m = OpenPlay(2);
+    ASSERT_NE(m, nullptr);
+    auto* menu = FindObjectOfType<game::OptionsMenu>(true);
+    ASSERT_NE(menu, nullptr);
+    StepSeconds(2.5f);
+    m->rb->setVelocity(m->transform()->forward() * 8);
+    Step();
+    Vector3 v = m->rb->velocity();
+    Quaternion q = m->transform()->rotation();
+    menu->Respawn(0);
+    Vector3 p0 = game::PlayerSpawner::spawners[0]->transform()->position();
+    EXPECT_LT((m->transform()->position() - p0).magnitude(), 0.01f);
+    EXPECT_LT((m->rb->velocity() - v).magnitude(), 0.01f);
+    EXPECT_GT(Quaternion::Dot(m->transform()->rotation(), q), 0.9999f);
+    // The wheels came along.
+    auto* wheel = m->transform()->Find("FrontPhysicsWheel");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_LT((wheel->position() - p0).magnitude(), 2.0f);
+
+    LogCapture log;
+    menu->Respawn(static_cast<int>(game::PlayerSpawner::spawners.size()));
+    menu->Respawn(-1);
+    EXPECT_EQ(log.Count(LogLevel::Error, "is not a spawn point"), 2);
+    EXPECT_LT((m->transform()->position() - p0).magnitude(), 0.5f);
+}
+
+TEST_F(PlayTest, RenderDistanceIsClampedStoredAndAppliedToTheMainCamera) {
+    ASSERT_NE(OpenPlay(2), nullptr);
+    ASSERT_TRUE(ui::Tap("Opcoes"));
+    Step();
+    auto* slider = GameObject::Find("DistanciaVisao")->GetComponent<ui::Slider>();
+    auto* settings = FindObjectOfType<game::PlayerSettings>();
+    EXPECT_EQ(settings->GetRenderDistance(), 1000);  // none stored
+    EXPECT_EQ(slider->value(), 1000);
+    struct Case {
+        float in, out;
+    };
+    for (Case c : {Case{50, 100}, Case{5000, 1000}, Case{420, 420}}) {
+        settings->OnRenderDistanceChanged(c.in);
+        EXPECT_EQ(PlayerPrefs::GetFloat("RenderDistance", -1), c.out) << c.in;
+        EXPECT_EQ(Camera::main()->farClipPlane, c.out) << c.in;
+    }
+    LogCapture log;
+    settings->OnRenderDistanceChanged(std::nanf(""));
+    EXPECT_TRUE(log.HasError("Render distance"));
+    EXPECT_EQ(PlayerPrefs::GetFloat("RenderDistance", -1), 420);
+    ASSERT_TRUE(ui::SetSliderValue("DistanciaVisao", 250));
+    EXPECT_EQ(PlayerPrefs::GetFloat("RenderDistance", -1), 250);
+}
+
+TEST_F(PlayTest, VolumeGoesToTheMixerUnchangedAndSetModeNeedsTheLocalBike) {
+    LogCapture log;
+    GameObject* holder = GameObject::Create("Options");  // before any bike exists
+    auto* menu = holder->AddComponent<game::OptionsMenu>();
+    menu->SetMode(false);
+    EXPECT_TRUE(log.HasError("no local bike"));
+    ASSERT_NE(OpenPlay(2), nullptr);
+    ASSERT_TRUE(ui::Tap("Opcoes"));
+    ASSERT_TRUE(ui::SetSliderValue("Volume", -20));
+    float db = 0;
+    ASSERT_TRUE(engine.module<AudioModule>().mainMixer()->GetFloat("Volume", db));
+    EXPECT_EQ(db, -20);
+    ASSERT_TRUE(ui::Tap("ModoSetas"));
+    EXPECT_EQ(PlayerPrefs::GetInt("jm", 1), 0);
+    ASSERT_TRUE(ui::Tap("ModoJoystick"));
+    EXPECT_EQ(PlayerPrefs::GetInt("jm", 0), 1);
+}
+
+TEST_F(PlayTest, ShadowsSwitchBetweenSoftAndNone) {
+    ASSERT_NE(OpenPlay(2), nullptr);
+    ASSERT_TRUE(ui::Tap("Opcoes"));
+    auto* sun = GameObject::Find("Sun")->GetComponent<Light>();
+    ASSERT_TRUE(ui::Tap("SombrasNao"));
+    EXPECT_EQ(sun->shadows, LightShadows::None);
+    ASSERT_TRUE(ui::Tap("SombrasSim"));
+    EXPECT_EQ(sun->shadows, LightShadows::Soft);
+}
+
+}  // namespace
+}  // namespace shelltest
