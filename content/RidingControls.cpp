@@ -1,5 +1,6 @@
 #include "content/RidingControls.h"
 
+#include "content/BikeCamera.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/ui/UiFactory.h"
@@ -136,6 +137,7 @@ GameObject* BuildRidingControls() {
 
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
     stick->rectTransform()->Place({0, 0}, {480, 400}, {20, 20});  // bottom-left area; the stick rests low in it
+    BuildCameraButton(root);
     return canvas->gameObject();
 }
 

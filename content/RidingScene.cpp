@@ -56,8 +56,7 @@ void BuildChaseCamera() {
 }
 
 void BuildLocalRide() {
-    GameObject* controls = BuildRidingControls();
-    BuildCameraButton(controls->transform());
+    BuildRidingControls();
     GameObject* network = GameObject::Create("Network");
     network->AddComponent<net::NetworkTransport>();
     auto* manager = network->AddComponent<net::NetworkManager>();

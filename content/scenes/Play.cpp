@@ -1,6 +1,7 @@
 // The play scene ("CenaPlay"): the town, the chase camera and riding controls, the networked game
 // started from the stored "Mode" (riding alone hosts on the loopback address), every client's
 // PlayerSpawner that brings in the chosen bike, and the options panel.
+#include "content/MinimapScreen.h"
 #include "content/RidingControls.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
@@ -99,7 +100,8 @@ void BuildOptions(Transform* root) {
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(false);
         });
-    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {20, -20}, [o = Ref<GameObject>(options->gameObject())] {
+    // Under the minimap, in the top-left corner.
+    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {20, -296}, [o = Ref<GameObject>(options->gameObject())] {
         if (o) o->SetActive(!o->activeSelf());
     });
     options->gameObject()->SetActive(false);
@@ -109,9 +111,11 @@ void BuildOptions(Transform* root) {
 
 void BuildPlay() {
     BuildSunAndSky();
-    TownBuilder::BuildFromFile(TownData::DefaultPath());
+    constexpr float kMapMetresPerPixel = 1;  // the minimap's picture
+    auto town = TownBuilder::BuildFromFile(TownData::DefaultPath(), kMapMetresPerPixel);
     BuildChaseCamera();
     GameObject* controls = BuildRidingControls();
+    if (town) BuildMinimap(town->map);
     controls->AddComponent<game::FecharJogo>();
 
     // The networking layer: the manager and its transport on the object the connector looks for.
