@@ -272,7 +272,7 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
     Transform* R = root->transform();
     Batcher batch(d.batchCellSize);
     const float kh = d.kerbHeight, kw = d.kerbWidth, half = d.size() * 0.5f;
-    const float margin = 150;  // m of grass around the town
+    const float margin = TownBuilder::kFieldMargin;
 
     // Ground surfaces as triangle meshes: the asphalt between the blocks, the block tops, and the
     // grass around the town.
@@ -307,6 +307,23 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
     ground("Roads", roads, asphalt);
     ground("Sidewalks", tops, nullptr);  // drawn as slabs and lawns below
     ground("Fields", outside, grass);
+
+    // A wall round the fields' edge: the world ends there, so nothing rides off it and falls.
+    {
+        GameObject* walls = GameObject::Create("EdgeWalls", R);
+        auto stone = Surface("EdgeWall", {0.55f, 0.52f, 0.48f});
+        const float edge = half + margin, h = 2.5f, t = 1.0f;
+        const Vector3 sides[][2] = {{{0, h * 0.5f, edge + t * 0.5f}, {2 * edge + 2 * t, h, t}},
+                                    {{0, h * 0.5f, -edge - t * 0.5f}, {2 * edge + 2 * t, h, t}},
+                                    {{edge + t * 0.5f, h * 0.5f, 0}, {t, h, 2 * edge}},
+                                    {{-edge - t * 0.5f, h * 0.5f, 0}, {t, h, 2 * edge}}};
+        for (const auto& side : sides) {
+            GameObject* go = GameObject::Create("EdgeWall", walls->transform());
+            go->transform()->setPosition(side[0]);
+            go->AddComponent<BoxCollider>()->setSize(side[1]);
+            batch.Box(stone, side[0], side[1], true);
+        }
+    }
 
     // Blocks: kerb stones with box colliders (in pieces no longer than 24 m), the sidewalk slab,
     // lawns, and the plaza.

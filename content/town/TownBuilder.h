@@ -48,6 +48,9 @@ struct Town {
 };
 
 struct TownBuilder {
+    // m of fields round the town, up to the wall where the world ends.
+    static constexpr float kFieldMargin = 150;
+
     // Builds the town; the map is drawn at `mapMetresPerPixel`.
     static Town Build(const TownData& data, float mapMetresPerPixel = 2);
     // Loads the data file and builds the town; nothing is built (and the fault is in the error

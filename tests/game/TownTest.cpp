@@ -77,10 +77,21 @@ TEST_F(TownFixture, BuildsTheDataFileWithItsPointsAndGround) {
             ASSERT_TRUE(Physics::Raycast(road + Vector3::up(), Vector3::down(), hit, 1.2f));
             EXPECT_EQ(hit.collider->gameObject()->name, "Roads") << list << " point not next to a road";
         }
+    // The world ends in a wall: riding straight out of the town in any direction meets it on the
+    // fields, before the ground runs out.
+    const float fieldsEdge = d.size() * 0.5f + TownBuilder::kFieldMargin;
+    RaycastHit hit;
+    for (Vector3 dir : {Vector3::forward(), Vector3::back(), Vector3::right(), Vector3::left()}) {
+        RaycastHit wall;
+        Vector3 from = dir * (fieldsEdge - 20) + Vector3(0, 1, 0);
+        ASSERT_TRUE(Physics::Raycast(from, dir, wall, 30)) << dir.ToString();
+        EXPECT_EQ(wall.collider->gameObject()->name, "EdgeWall");
+        ASSERT_TRUE(Physics::Raycast(wall.point - dir * 0.5f + Vector3::up(), Vector3::down(), hit, 3));
+        EXPECT_EQ(hit.collider->gameObject()->name, "Fields") << "ground right up to the wall";
+    }
     // The workshop spot is on its marked pad, reachable and flat.
     Vector3 w = GameObject::Find("Oficina")->transform()->position();
     EXPECT_TRUE(town->layout.workshopPad.Contains({w.x, w.z}));
-    RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast(w + Vector3::up(), Vector3::down(), hit, 1.2f));
     EXPECT_TRUE(hit.collider->gameObject()->CompareTag("Ground"));
 }
