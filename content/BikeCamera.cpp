@@ -33,7 +33,7 @@ void AddBikeCamera(GameObject& root) {
 
 GameObject* BuildCameraButton(Transform* canvas) {
     ui::Button* b = ui::CreateButton(canvas, bikecamera::kButton, "CÂMERA", ui::Button::Style::Menu);
-    b->rectTransform()->Place({1, 1}, {150, 56}, {-440, -20});
+    b->rectTransform()->Place({1, 1}, {150, 56}, {-460, -20});
     b->onClick.AddListener([] {
         game::MotoController* bike = game::MotoController::Owner.get();
         if (!bike) return;
