@@ -211,6 +211,40 @@ TEST_F(Siren, LampsAlternateAfterADarkStartAndSwitchingOffStopsEverySound) {
     EXPECT_EQ(s->time, 0.0f);
 }
 
+// A player who joins while a police bike's siren is on sees its lamps flash from the replicated
+// state, but hears nothing until the siren is switched again: the sound starts only on a change.
+TEST_F(Siren, AJoiningPeerFlashesASirenAlreadyOnButPlaysNoSoundUntilItChanges) {
+    World& w = Host();
+    auto* s = w.Bike()->GetComponent<SirenSystem>();
+    ASSERT_TRUE(w.In([&] { return ui::Tap("Sirene"); }));
+    Step();
+    ASSERT_TRUE(s->sirenActive.value());
+    World& c = Client();
+    SirenSystem* copy = c.BikeOwned(false)->GetComponent<SirenSystem>();
+    ASSERT_TRUE(copy);
+    StepSeconds(1.0f);
+    ASSERT_TRUE(copy->sirenActive.value());
+    auto playing = [](SirenSystem* x) {
+        int n = 0;
+        for (auto& a : x->sirenSounds) n += a->isPlaying();
+        return n;
+    };
+    bool flashed = false;
+    for (int i = 0; i < 50; ++i) {
+        Step();
+        flashed |= Lit(copy->sirenMesh->materials().at(copy->siren1Index)) ||
+                   Lit(copy->sirenMesh->materials().at(copy->siren2Index));
+        EXPECT_EQ(playing(copy), 0);
+    }
+    EXPECT_TRUE(flashed);
+    // Off and on again: now the joined peer plays a sound too.
+    w.In([&] { s->StartStopSiren(); });
+    StepSeconds(0.3f);
+    w.In([&] { s->StartStopSiren(); });
+    StepSeconds(0.3f);
+    EXPECT_EQ(playing(copy), 1);
+}
+
 TEST_F(Siren, EachStartPicksOneSoundAtRandom) {
     World& w = Host();
     auto* s = w.Bike()->GetComponent<SirenSystem>();
