@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "content/RidingScene.h"
+
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Matrix4x4.h"
@@ -25,11 +27,9 @@ using namespace engine;
 namespace content {
 namespace {
 
-std::shared_ptr<Material> Glass(const std::string& name, Color glass, float gloss = 0.8f) {
-    auto m = std::make_shared<Material>(name);
-    m->setColor(glass);
-    m->SetFloat("_Glossiness", gloss);
-    return m;
+// Lamp glass and housings: glossy plain surfaces.
+std::shared_ptr<Material> Glass(const char* name, Color glass, float gloss = 0.8f) {
+    return Surface(name, glass, gloss);
 }
 
 struct Piece {
@@ -179,18 +179,13 @@ void AddEngineSounds(GameObject& root, const BikeData& d) {
     audio->corte = Source(engine->transform(), "Corte", EngineClip(K::CutOff, d, 2), true, 0.45f);
 
     // The continuous tone: the idle voice, its pitch and volume driven by the bike.
-    GameObject* tone = GameObject::Create(bikeparts::kEngineTone, engine->transform());
-    auto* src = tone->AddComponent<AudioSource>();
     static std::map<std::string, AudioClipPtr> quiet;  // the tone's volume rises to 1 under throttle
     auto& toneClip = quiet[Str(d.engineHz, "/", d.cylinders)];
     if (!toneClip) toneClip = Scaled(EngineClip(K::Idle, d, 2), 0.5f);
-    src->clip = toneClip;
-    src->loop = true;
+    AudioSource* src = Source(engine->transform(), bikeparts::kEngineTone, toneClip, true, 0.5f);
     src->playOnAwake = true;
-    src->volume = 0.5f;
-    src->spatialBlend = 1;
-    src->minDistance = 3;
     src->maxDistance = 150;
+    GameObject* tone = src->gameObject();
     auto* ms = tone->AddComponent<game::MotoSound>();
     ms->engineRPM = d.engineRPM;
     ms->EngineFlow = d.engineFlow;

@@ -35,7 +35,10 @@ GameObject* BuildBikeDisplay(const BikeData& data, Transform* parent) {
     // joins the physics world), copied, and thrown away.
     GameObject* source = GameObject::Create("BikeDisplaySource");
     source->SetActive(false);
-    BuildBike(*source, data);
+    // Only the look is kept: no engine sounds are synthesised for a bike that is never heard.
+    BikeData look = data;
+    look.engineSound = false;
+    BuildBike(*source, look);
     GameObject* display = GameObject::Create(data.name, parent);
     if (auto* f = source->GetComponent<MeshFilter>(); f && source->GetComponent<MeshRenderer>()) {
         display->AddComponent<MeshFilter>()->setSharedMesh(f->sharedMesh());

@@ -1,9 +1,8 @@
 #include "content/BikeFactory.h"
 
-#include "content/BikeAccessories.h"
-
 #include <map>
 
+#include "content/BikeAccessories.h"
 #include "content/BikeCamera.h"
 #include "content/rider/RagdollFactory.h"
 #include "content/rider/RiderFactory.h"

@@ -4,18 +4,19 @@
 #include <cmath>
 #include <map>
 
+#include "content/RidingScene.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/physics/BoxCollider.h"
-#include "content/RidingScene.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/audio/AudioSource.h"
-#include "game/accessories/ObjectSound.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "game/accessories/ObjectSound.h"
 
 using namespace engine;
 
@@ -154,23 +155,6 @@ std::shared_ptr<Mesh> Wedge(float width, float length, float height, std::vector
 }
 
 // A traffic cone: a cylinder whose top is drawn in to a quarter of its radius.
-// A short knock: a falling low tone with a burst of noise, louder for the heavier body.
-AudioClipPtr KnockClip(float hz, float seconds) {
-    const int rate = 44100;
-    std::vector<float> samples(static_cast<size_t>(seconds * rate));
-    uint32_t noise = 0x2545F491u;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        float t = static_cast<float>(i) / rate;
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        float n = static_cast<float>(noise) / 2147483648.0f - 1.0f;
-        float f = hz * (1.0f - 0.3f * t / seconds);
-        samples[i] = 0.7f * std::sin(6.2831853f * f * t) * std::exp(-t * 18.0f) + 0.25f * n * std::exp(-t * 60.0f);
-    }
-    return AudioClip::Create("knock", std::move(samples), 1, rate);
-}
-
 std::shared_ptr<Mesh> Cone(float radius, float height) {
     auto m = Primitives::Cylinder(radius, height, 12);
     std::vector<Vector3> v = m->vertices();
@@ -481,7 +465,7 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
     auto crate = Surface("Crate", {0.62f, 0.45f, 0.25f});
     auto cone = Surface("Cone", {0.95f, 0.42f, 0.08f});
     std::map<float, std::shared_ptr<Mesh>> boxes, cones;
-    AudioClipPtr boxKnock = KnockClip(95, 0.22f), coneKnock = KnockClip(210, 0.12f);
+    AudioClipPtr boxKnock = Synth::Knock(95, 0.22f), coneKnock = Synth::Knock(210, 0.12f);
     for (const TownLooseObject& o : d.looseObjects) {
         bool isBox = o.kind == "box";
         Vector3 size =

@@ -228,6 +228,19 @@ AudioClipPtr Synth::Click(bool press) {
     return AudioClip::Create(press ? "click_press" : "click_release", std::move(out), 1, kRate);
 }
 
+AudioClipPtr Synth::Knock(float hz, float seconds) {
+    if (!(hz > 0) || !(seconds > 0)) return nullptr;
+    std::vector<float> out(static_cast<size_t>(seconds * kRate));
+    Noise noise(0x2545F491u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        float t = static_cast<float>(i) / kRate;
+        float f = hz * (1.0f - 0.3f * t / seconds);
+        out[i] = 0.7f * std::sin(static_cast<float>(kTau) * f * t) * std::exp(-t * 18.0f) +
+                 0.25f * noise.Next() * std::exp(-t * 60.0f);
+    }
+    return AudioClip::Create("knock", std::move(out), 1, kRate);
+}
+
 AudioClipPtr Synth::Tone(float hz, float seconds, float amplitude) {
     if (!(hz > 0) || !(seconds > 0)) return nullptr;
     size_t n = static_cast<size_t>(seconds * kRate);

@@ -28,6 +28,8 @@ struct Synth {
     static AudioClipPtr Scrape(float seconds = 1.5f);
     // A short interface tick; the release click is lower and softer.
     static AudioClipPtr Click(bool press = true);
+    // An object set down: a falling low tone at `hz` with a burst of noise (lower for heavier things).
+    static AudioClipPtr Knock(float hz, float seconds);
     // A plain sine tone (tests, beeps).
     static AudioClipPtr Tone(float hz, float seconds, float amplitude = 0.5f);
 };

@@ -50,6 +50,10 @@ public:
 
     void EnableKeyword(const std::string& keyword);
     void DisableKeyword(const std::string& keyword);
+    // Enables or disables `keyword`: lamps switch "_EMISSION" this way.
+    void SetKeyword(const std::string& keyword, bool enabled) {
+        enabled ? EnableKeyword(keyword) : DisableKeyword(keyword);
+    }
     bool IsKeywordEnabled(const std::string& keyword) const { return keywords_.count(keyword) > 0; }
     const std::set<std::string>& shaderKeywords() const { return keywords_; }
 

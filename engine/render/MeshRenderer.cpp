@@ -35,6 +35,11 @@ std::shared_ptr<Material> MeshRenderer::material() {
     return m.empty() ? nullptr : m[0];
 }
 
+std::shared_ptr<Material> MeshRenderer::materialAt(int index) {
+    auto& m = materials();
+    return index >= 0 && index < static_cast<int>(m.size()) ? m[static_cast<size_t>(index)] : nullptr;
+}
+
 void MeshRenderer::setMaterials(std::vector<std::shared_ptr<Material>> m) {
     materials_ = std::move(m);
     ownMaterials_ = true;

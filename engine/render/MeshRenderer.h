@@ -28,6 +28,8 @@ public:
     const std::vector<std::shared_ptr<Material>>& materials();
     // This renderer's own first material.
     std::shared_ptr<Material> material();
+    // This renderer's own material `index`, or null when it has no such slot.
+    std::shared_ptr<Material> materialAt(int index);
     // Replaces the renderer's own materials (they are not copied again).
     void setMaterials(std::vector<std::shared_ptr<Material>> m);
     bool hasOwnMaterials() const { return ownMaterials_; }

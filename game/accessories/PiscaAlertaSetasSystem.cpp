@@ -13,9 +13,7 @@ void Tint(const Ref<ui::Image>& icon, Color c) {
     if (icon) icon->color = c;
 }
 void Emission(const std::shared_ptr<Material>& m, bool on) {
-    if (!m) return;
-    if (on) m->EnableKeyword("_EMISSION");
-    else m->DisableKeyword("_EMISSION");
+    if (m) m->SetKeyword("_EMISSION", on);
 }
 Ref<ui::Image> IconOf(const char* control) {
     GameObject* go = GameObject::Find(control);
@@ -35,12 +33,12 @@ void PiscaAlertaSetasSystem::Start() {
     for (auto& s : setasConfig)
         if (s) s->Setup();
     if (luzDeFreioIndex != -1) {
-        const auto* mats = TraseiraMesh ? &TraseiraMesh->materials() : nullptr;
-        if (!mats || luzDeFreioIndex < 0 || luzDeFreioIndex >= static_cast<int>(mats->size())) {
-            Debug::LogError(Str(Describe(), ": brake lamp index ", luzDeFreioIndex, " is not a material of TraseiraMesh (",
-                                mats ? mats->size() : 0, " materials); the brake lamp stays dark"));
+        if (auto brake = TraseiraMesh ? TraseiraMesh->materialAt(luzDeFreioIndex) : nullptr) {
+            brake->SetColor("_EmissionColor", kBrakeGlow);
         } else {
-            (*mats)[luzDeFreioIndex]->SetColor("_EmissionColor", kBrakeGlow);
+            Debug::LogError(Str(Describe(), ": brake lamp index ", luzDeFreioIndex, " is not a material of TraseiraMesh (",
+                                TraseiraMesh ? TraseiraMesh->materials().size() : 0,
+                                " materials); the brake lamp stays dark"));
         }
         luzDeFreio.OnValueChanged.AddListener([this](bool last, bool curr) { OnLuzDeFreio(last, curr); });
         EnableDisableEmission(false, luzDeFreioIndex);
@@ -85,9 +83,7 @@ void PiscaAlertaSetasSystem::Reset() {
 
 void PiscaAlertaSetasSystem::EnableDisableEmission(bool enable, int index) {
     if (index == -1 || !TraseiraMesh) return;
-    const auto& mats = TraseiraMesh->materials();
-    if (index < 0 || index >= static_cast<int>(mats.size())) return;
-    Emission(mats[index], enable);
+    Emission(TraseiraMesh->materialAt(index), enable);
 }
 
 void PiscaAlertaSetasSystem::Light(Side side, bool on) {

@@ -6,13 +6,11 @@ namespace game {
 
 namespace {
 std::shared_ptr<Material> MaterialAt(MeshRenderer& mr, int index, const GameObject& go, const char* which) {
-    const auto& mats = mr.materials();
-    if (index < 0 || index >= static_cast<int>(mats.size())) {
+    auto m = mr.materialAt(index);
+    if (!m)
         Debug::LogError(Str("SetasConfig on '", go.name, "': the ", which, " lamp index ", index,
-                            " is not one of its ", mats.size(), " materials; set it to a lamp material"));
-        return nullptr;
-    }
-    return mats[index];
+                            " is not one of its ", mr.materials().size(), " materials; set it to a lamp material"));
+    return m;
 }
 }  // namespace
 

@@ -8,16 +8,12 @@ namespace game {
 
 namespace {
 void Emission(const std::shared_ptr<Material>& m, bool on) {
-    if (!m) return;
-    if (on) m->EnableKeyword("_EMISSION");
-    else m->DisableKeyword("_EMISSION");
+    if (m) m->SetKeyword("_EMISSION", on);
 }
 }  // namespace
 
 std::shared_ptr<Material> SirenSystem::Lamp(int index) const {
-    if (!sirenMesh) return nullptr;
-    const auto& mats = sirenMesh->materials();
-    return index >= 0 && index < static_cast<int>(mats.size()) ? mats[index] : nullptr;
+    return sirenMesh ? sirenMesh->materialAt(index) : nullptr;
 }
 
 void SirenSystem::Start() {
