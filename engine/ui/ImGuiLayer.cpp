@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/InputModule.h"
+#include "engine/render/Gl.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawContext.h"
 #include "engine/ui/Theme.h"
@@ -56,25 +57,6 @@ void main() {
     Out_Color = Frag_Color * texture(Texture, Frag_UV.st);
 }
 )";
-
-unsigned Compile(GLenum type, const char* body) {
-    const char* header =
-        epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision mediump float;\n";
-    const char* parts[2] = {header, body};
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 2, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        Debug::LogError(Str("interface shader did not compile: ", log));
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 void SetClipboard(void*, const char* text) {
     SDL_SetClipboardText(text);
@@ -198,20 +180,8 @@ bool ImGuiLayer::Init(SDL_Window* window) {
 }
 
 bool ImGuiLayer::CreateDeviceObjects() {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-    if (!vs || !fs) return false;
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        Debug::LogError("interface shader did not link");
-        return false;
-    }
+    program_ = gl::BuildProgram("interface", kVertex, kFragment);
+    if (!program_) return false;
     locTex_ = glGetUniformLocation(program_, "Texture");
     locProj_ = glGetUniformLocation(program_, "ProjMtx");
     glGenVertexArrays(1, &vao_);
