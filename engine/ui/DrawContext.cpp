@@ -115,11 +115,19 @@ bool DrawContext::Sprite(const Rect& r, const std::string& name, Color tint, flo
     unsigned tex;
     int w, h;
     if (!list || !SpriteRegistry::Find(name, tex, w, h)) return false;
-    // Pictures are stored top row first; a vertical fill shows the bottom part.
-    list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)),
-                   ImVec2(r.x, screenHeight - r.yMax()), ImVec2(r.xMax(), screenHeight - r.y),
-                   ImVec2(0, 1 - v1), ImVec2(u1, 1), Col(tint));
+    TextureRect(r, tex, tint, false, u1, v1);  // pictures are stored top row first
     return true;
+}
+
+void DrawContext::TextureRect(const Rect& r, unsigned glTexture, Color tint, bool bottomRowFirst, float u1,
+                              float v1) const {
+    if (!list || !glTexture) return;
+    // ImGui's v runs down the screen; a vertical fill shows the bottom part.
+    ImVec2 uvTop = bottomRowFirst ? ImVec2(0, v1) : ImVec2(0, 1 - v1);
+    ImVec2 uvBottom = bottomRowFirst ? ImVec2(u1, 0) : ImVec2(u1, 1);
+    list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(glTexture)),
+                   ImVec2(r.x, screenHeight - r.yMax()), ImVec2(r.xMax(), screenHeight - r.y), uvTop, uvBottom,
+                   Col(tint));
 }
 
 void DrawContext::PushClip(const Rect& r) const {

@@ -39,6 +39,10 @@ struct DrawContext {
     float TextWidth(std::string_view text, float sizeUnits, bool bold) const;
     // A registered texture stretched over `r`; false when no texture has that name.
     bool Sprite(const Rect& r, const std::string& name, Color tint, float u1 = 1, float v1 = 1) const;
+    // A GL texture stretched over `r`, showing the part u 0..u1 and, from the bottom, v 0..v1.
+    // `bottomRowFirst`: the texture's first row is the picture's bottom (as GL uploads keep it).
+    void TextureRect(const Rect& r, unsigned glTexture, Color tint, bool bottomRowFirst, float u1 = 1,
+                     float v1 = 1) const;
     void PushClip(const Rect& r) const;
     void PopClip() const;
 };
