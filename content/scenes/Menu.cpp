@@ -6,11 +6,10 @@
 #include "content/BikeDisplay.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
+#include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
-#include "engine/audio/AudioModule.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Light.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
@@ -23,7 +22,6 @@
 #include "game/shell/FecharJogo.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PanelInicial.h"
-#include "game/shell/PlayerSettings.h"
 #include "game/shell/ScreensRandomizer.h"
 
 using namespace engine;
@@ -169,35 +167,18 @@ void BuildMenu() {
     ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {640, 600});
     Transform* op = options->transform();
     Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {560, 60}, {0, -25})->bold = true;
-    auto* menu = options->gameObject()->AddComponent<game::OptionsMenu>();
-    menu->mixer = Engine::current().module<AudioModule>().mainMixer();
-    if (GameObject* sun = GameObject::Find("Sun")) menu->light = sun->GetComponent<Light>();
+    game::OptionsMenu* menu = AddOptionsMenu(*options->gameObject());
     Label(op, "VolumeTitulo", "Volume", 26, {0.5f, 1}, {560, 36}, {0, -95});
-    auto* volume = ui::CreateSlider(op, "Volume", -80, 0, 0);
-    volume->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -135});
-    volume->onValueChanged.AddListener([m = Ref<game::OptionsMenu>(menu)](float v) {
-        if (m) m->SetVolume(v);
-    });
+    VolumeSlider(op, menu)->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -135});
     Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {560, 36}, {0, -190});
-    Btn(op, "Alta", "Alta", {0.5f, 1}, {150, 56}, {-170, -232},
-        On(menu, [](game::OptionsMenu& m) { m.high(); }));
-    Btn(op, "Media", "Média", {0.5f, 1}, {150, 56}, {0, -232},
-        On(menu, [](game::OptionsMenu& m) { m.Med(); }));
-    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {150, 56}, {170, -232},
-        On(menu, [](game::OptionsMenu& m) { m.low(); }));
+    QualityButtons(op, menu, {150, 56}, 170, -232);
     Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {560, 36}, {0, -300});
     Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {200, 56}, {-110, -342},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
     Btn(op, "SombrasNao", "Desligadas", {0.5f, 1}, {200, 56}, {110, -342},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(false); }), ui::Button::Style::Secondary);
     Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {560, 36}, {0, -410});
-    auto* distance = ui::CreateSlider(op, "DistanciaVisao", 100, 1000, 1000);
-    distance->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -450});
-    auto* settings = options->gameObject()->AddComponent<game::PlayerSettings>();
-    settings->renderDistanceSlider = distance;
-    distance->onValueChanged.AddListener([s = Ref<game::PlayerSettings>(settings)](float v) {
-        if (s) s->OnRenderDistanceChanged(v);
-    });
+    RenderDistanceSlider(op)->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -450});
     Btn(op, "FecharOpcoes", "Fechar", {0.5f, 0}, {220, 60}, {0, 20},
         [o = Ref<GameObject>(options->gameObject())] {
             if (o) o->SetActive(false);

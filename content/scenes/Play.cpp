@@ -5,17 +5,15 @@
 #include "content/RidingControls.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
+#include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
 #include "content/town/TownBuilder.h"
-#include "engine/audio/AudioModule.h"
-#include "engine/render/Light.h"
 #include "game/economy/CarregarMoto.h"
 #include "game/multiplayer/PlayerSpawner.h"
 #include "game/multiplayer/RelayConnector.h"
 #include "game/shell/FecharJogo.h"
 #include "game/shell/OpenLink.h"
 #include "game/shell/OptionsMenu.h"
-#include "game/shell/PlayerSettings.h"
 #include "game/shell/TrocaDeCenaNew.h"
 #include "game/shell/TrocarCena.h"
 #include "net/NetworkManager.h"
@@ -41,23 +39,12 @@ void BuildOptions(Transform* root) {
     ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {760, 700});
     Transform* op = options->transform();
     Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {700, 56}, {0, -25})->bold = true;
-    auto* menu = options->gameObject()->AddComponent<game::OptionsMenu>();
-    menu->mixer = Engine::current().module<AudioModule>().mainMixer();
-    if (GameObject* sun = GameObject::Find("Sun")) menu->light = sun->GetComponent<Light>();
+    game::OptionsMenu* menu = AddOptionsMenu(*options->gameObject());
 
     Label(op, "VolumeTitulo", "Volume", 26, {0.5f, 1}, {700, 36}, {0, -90});
-    auto* volume = ui::CreateSlider(op, "Volume", -80, 0, 0);
-    volume->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -130});
-    volume->onValueChanged.AddListener([m = Ref<game::OptionsMenu>(menu)](float v) {
-        if (m) m->SetVolume(v);
-    });
+    VolumeSlider(op, menu)->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -130});
     Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {700, 36}, {0, -180});
-    Btn(op, "Alta", "Alta", {0.5f, 1}, {160, 52}, {-180, -220},
-        On(menu, [](game::OptionsMenu& m) { m.high(); }));
-    Btn(op, "Media", "Média", {0.5f, 1}, {160, 52}, {0, -220},
-        On(menu, [](game::OptionsMenu& m) { m.Med(); }));
-    Btn(op, "Baixa", "Baixa", {0.5f, 1}, {160, 52}, {180, -220},
-        On(menu, [](game::OptionsMenu& m) { m.low(); }));
+    QualityButtons(op, menu, {160, 52}, 180, -220);
     Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {340, 36}, {-180, -285});
     Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {160, 52}, {-265, -325},
         On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
@@ -69,13 +56,7 @@ void BuildOptions(Transform* root) {
     Btn(op, "ModoSetas", "Setas", {0.5f, 1}, {160, 52}, {265, -325},
         On(menu, [](game::OptionsMenu& m) { m.SetMode(false); }), ui::Button::Style::Secondary);
     Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {700, 36}, {0, -390});
-    auto* distance = ui::CreateSlider(op, "DistanciaVisao", 100, 1000, 1000);
-    distance->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -430});
-    auto* settings = options->gameObject()->AddComponent<game::PlayerSettings>();
-    settings->renderDistanceSlider = distance;
-    distance->onValueChanged.AddListener([s = Ref<game::PlayerSettings>(settings)](float v) {
-        if (s) s->OnRenderDistanceChanged(v);
-    });
+    RenderDistanceSlider(op)->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -430});
 
     // The chosen bike, by name.
     auto* chosen = options->gameObject()->AddComponent<game::CarregarMoto>();
