@@ -1,10 +1,10 @@
 #include "content/BikeCamera.h"
 
-#include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UiFactory.h"
 #include "game/bike/MotoController.h"
 #include "game/camera/TrocarCamera.h"
+#include "game/shell/PlayerSettings.h"
 
 using namespace engine;
 
@@ -25,7 +25,7 @@ void AddBikeCamera(GameObject& root) {
     GameObject* camObject = GameObject::Create(bikecamera::kCamera, mount->transform());
     auto* cam = camObject->AddComponent<Camera>();
     cam->nearClipPlane = 0.1f;  // the handlebar is half a metre away
-    cam->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
+    cam->farClipPlane = game::PlayerSettings::StoredRenderDistance();
     camObject->SetActive(false);
     auto* sw = mount->AddComponent<game::TrocarCamera>();
     sw->camera2 = cam;

@@ -12,6 +12,7 @@
 #include "game/camera/MotoPerfectMouseLook.h"
 #include "game/camera/MotoTPSCamSwitch.h"
 #include "game/shell/LocalGame.h"
+#include "game/shell/PlayerSettings.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkTransport.h"
 
@@ -45,7 +46,7 @@ void BuildChaseCamera() {
     GameObject* cam = GameObject::Create("Main Camera");
     cam->tag = "MainCamera";
     cam->transform()->SetPositionAndRotation({0, 2.2f, -5.5f}, Quaternion::Euler(10, 0, 0));
-    cam->AddComponent<Camera>()->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
+    cam->AddComponent<Camera>()->farClipPlane = game::PlayerSettings::StoredRenderDistance();
     // Who is watched first, then the chase, then the look-around that turns the chase's view.
     cam->AddComponent<game::MotoTPSCamSwitch>();
     auto* chase = cam->AddComponent<game::MotoCamera>();

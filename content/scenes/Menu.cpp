@@ -8,7 +8,6 @@
 #include "content/Scenes.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
-#include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -22,6 +21,7 @@
 #include "game/shell/FecharJogo.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PanelInicial.h"
+#include "game/shell/PlayerSettings.h"
 #include "game/shell/ScreensRandomizer.h"
 
 using namespace engine;
@@ -59,7 +59,7 @@ void BuildShowroom() {
     cam->transform()->LookAt(Vector3(0, 0.35f, 0));
     auto* c = cam->AddComponent<Camera>();
     c->fieldOfView = 45;
-    c->farClipPlane = PlayerPrefs::GetFloat("RenderDistance", 1000);
+    c->farClipPlane = game::PlayerSettings::StoredRenderDistance();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ constexpr const char* kDefaultPrivacyPolicyUrl = "https://moto.example/privacida
 
 std::string Loading::PrivacyPolicyUrl() {
     if (const char* env = std::getenv("MOTO_PRIVACY_POLICY_URL"); env && *env) return env;
-    std::string stored = PlayerPrefs::GetString("privacyPolicyUrl", "");
+    std::string stored = PlayerPrefs::GetString(prefkeys::kPrivacyPolicyUrl, "");
     return stored.empty() ? kDefaultPrivacyPolicyUrl : stored;
 }
 

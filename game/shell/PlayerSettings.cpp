@@ -21,6 +21,10 @@ void PlayerSettings::Start() {
     renderDistanceSlider->setValue(GetRenderDistance());
 }
 
+float PlayerSettings::StoredRenderDistance() {
+    return PlayerPrefs::GetFloat(prefkeys::kRenderDistance, kDefaultMaxRenderDistance);
+}
+
 float PlayerSettings::GetRenderDistance() const {
     return PlayerPrefs::GetFloat(prefkeys::kRenderDistance, maxRenderDistance);
 }

@@ -12,8 +12,12 @@ namespace game {
 class PlayerSettings : public engine::MonoBehaviour {
 public:
     engine::Ref<engine::ui::Slider> renderDistanceSlider;
-    float minRenderDistance = 100;   // m
-    float maxRenderDistance = 1000;  // m; also the distance while none is stored
+    static constexpr float kDefaultMaxRenderDistance = 1000;  // m
+    float minRenderDistance = 100;                          // m
+    float maxRenderDistance = kDefaultMaxRenderDistance;    // m; also the distance while none is stored
+
+    // The stored distance for a camera made before any slider exists, with the default limits.
+    static float StoredRenderDistance();
 
     void Start() override;
     float GetRenderDistance() const;

@@ -40,5 +40,8 @@ inline constexpr const char* kJm = "jm";
 inline constexpr const char* kIdControls = "idcontros";
 // float, the settings' maximum render distance (1000): the camera's far clipping distance, m.
 inline constexpr const char* kRenderDistance = "RenderDistance";
+// string, "": the privacy-policy page, replacing the game's own (a setting; MOTO_PRIVACY_POLICY_URL
+// wins over it).
+inline constexpr const char* kPrivacyPolicyUrl = "privacyPolicyUrl";
 
 }  // namespace game::prefkeys
