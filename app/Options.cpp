@@ -41,6 +41,7 @@ std::string HelpText() {
            "  --dump-ui FILE.json    write the shown widgets at the time given by --at\n"
            "  --at SECONDS           time for --screenshot and --dump-ui\n"
            "  --size WxH             window size in pixels (default 1280x720)\n"
+           "  --safe-insets L,T,R,B  pixels a notch or rounded corners hide along each edge\n"
            "  --script FILE          timed input: '<s> press|release|tap CONTROL', '<s> key KEY down|up'\n"
            "                         or '<s> type FIELD TEXT'; times in real seconds\n"
            "  --report FILE          write JSON lines about the local bike\n"
@@ -165,6 +166,25 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+        } else if (a == "--safe-insets") {
+            if (!value(v)) return std::nullopt;
+            float part[4];
+            size_t start = 0;
+            bool ok = true;
+            for (int k = 0; k < 4 && ok; ++k) {
+                size_t comma = k < 3 ? v.find(',', start) : v.size();
+                if (comma == std::string::npos) {
+                    ok = false;
+                    break;
+                }
+                ok = ParseFloat(v.substr(start, comma - start), part[k]) && part[k] >= 0 && part[k] <= 4096;
+                start = comma + 1;
+            }
+            if (!ok || start != v.size() + 1) {
+                error = "--safe-insets needs LEFT,TOP,RIGHT,BOTTOM in pixels (0 to 4096), not '" + v + "'";
+                return std::nullopt;
+            }
+            o.safeLeft = part[0], o.safeTop = part[1], o.safeRight = part[2], o.safeBottom = part[3];
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return std::nullopt;

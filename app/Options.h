@@ -27,6 +27,8 @@ struct Options {
     std::string dumpUiPath;
     std::optional<float> dumpUiAt;
     int width = 1280, height = 720;   // px, window size
+    // px hidden along the left, top, right and bottom edges (a phone's notch and corners).
+    float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
     std::string scriptPath;           // timed input events
     std::string reportPath;           // JSON lines about the local bike
     float reportEvery = 0.1f;         // s between report lines

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-
 #include <fstream>
 #include <sstream>
 
 #include "app/Harness.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/core/Engine.h"
+#include "engine/input/InputModule.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/UiDump.h"
 
 using namespace engine;
@@ -74,6 +75,11 @@ int Run(const Options& o) {
     }
     if (!o.recordAudioPath.empty()) engine.module<AudioModule>().StartRecording(o.recordAudioPath);
     RegisterScenes(engine);
+    // The layout size before the first scene builds (a window reports its own size once open).
+    auto& input = engine.module<InputModule>();
+    input.SetScreenSize(o.width, o.height);
+    if (o.headless) Screen::SetHeadlessSize(o.width, o.height);
+    input.SetSafeInsets({o.safeLeft, o.safeBottom, o.safeRight, o.safeTop});
     int first = FirstScene(engine, o.scene);
     if (first == -1) return 2;
     if (first >= 0) engine.LoadSceneNow(first);

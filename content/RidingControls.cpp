@@ -1,13 +1,16 @@
 #include "content/RidingControls.h"
 
 #include "content/BikeCamera.h"
+#include "content/RidingLayout.h"
+#include "content/rider/Tricks.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/ui/UiFactory.h"
 #include "game/accessories/AccessoryControls.h"
 #include "game/accessories/ButtonSound.h"
+#include "game/economy/updateMoneyText.h"
+#include "game/hud/RidingHud.h"
 #include "game/input/MobileButtonHandler.h"
-#include "content/rider/Tricks.h"
 #include "game/rider/ChangeTrick.h"
 #include "game/rider/Respawn.h"
 #include "game/shell/CanvasSwitch.h"
@@ -24,24 +27,60 @@ struct ButtonSpec {
     int direction;
     KeyCode key;
     KeyCode altKey;
-    Vector2 anchor;     // fraction of the screen
-    Vector2 offset;     // units from the anchor
+    ridinglayout::Slot slot;
 };
+
+void Place(ui::RectTransform* r, const ridinglayout::Slot& s) {
+    r->Place(s.anchor, s.size, s.position);
+}
+
+// Speed, gear and money in one opaque box at the bottom middle, with the wheelie meter's slot
+// above it.
+void BuildHud(Transform* root) {
+    ui::Image* box = ui::CreatePanel(root, "Hud");
+    Place(box->rectTransform(), ridinglayout::kHud);
+    box->raycastTarget = false;
+    Transform* b = box->transform();
+    auto label = [&](const char* name, const char* text, float size, Vector2 boxSize, float top) {
+        ui::Text* t = ui::CreateText(b, name, text, size);
+        t->rectTransform()->Place({0.5f, 1}, boxSize, {0, top});
+        return t;
+    };
+    ui::Text* speed = label("HudVelocidade", "0", 60, {170, 66}, -6);
+    speed->bold = true;
+    label("HudKmH", "km/h", 22, {170, 26}, -70)->color = ui::theme::kTextDim;
+    ui::Text* gearTitle = label("HudMarchaTitulo", "MARCHA", 20, {100, 40}, -100);
+    gearTitle->rectTransform()->Place({0, 1}, {100, 40}, {10, -100});
+    gearTitle->alignment = ui::TextAlign::Left;
+    gearTitle->color = ui::theme::kTextDim;
+    ui::Text* gear = label("HudMarcha", "-", 32, {50, 40}, -100);
+    gear->rectTransform()->Place({1, 1}, {50, 40}, {-12, -100});
+    gear->bold = true;
+    gear->color = ui::theme::kAccentLight;
+    ui::Text* money = label("HudDinheiro", "R$ 0", 24, {170, 40}, -142);
+    money->gameObject()->AddComponent<game::updateMoneyText>()->moneyText = money;
+    auto* hud = box->gameObject()->AddComponent<game::RidingHud>();
+    hud->speedText = speed;
+    hud->gearText = gear;
+
+    GameObject* meter = GameObject::Create(kWheelieMeterSlot, root);
+    Place(meter->AddComponent<ui::RectTransform>(), ridinglayout::kWheelieMeter);
+}
 
 }  // namespace
 
 GameObject* BuildRidingControls() {
     ui::Canvas* canvas = ui::CreateCanvas("RidingControls");
-    Transform* root = canvas->transform();
-    const float size = 128;
+    Transform* root = ui::CreateSafeArea(canvas);
+    namespace L = ridinglayout;
     const ButtonSpec buttons[] = {
-        {"Forward", "Forward", "GÁS", 1, KeyCode::W, KeyCode::UpArrow, {1, 0}, {-110, 250}},
-        {"Backward", "Backward", "FREIO", -1, KeyCode::S, KeyCode::DownArrow, {1, 0}, {-110, 100}},
-        {"Wheelie", "Wheelie", "GRAU", 1, KeyCode::Space, KeyCode::None, {1, 0}, {-260, 175}},
-        {"NoseWheelie", "NoseWheelie", "FRENTE", 1, KeyCode::LeftShift, KeyCode::None, {1, 0}, {-260, 330}},
-        {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, {0, 0}, {110, 110}},
-        {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, {0, 0}, {260, 110}},
-        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, {1, 0}, {-124, 380}},
+        {"Forward", "Forward", "GÁS", 1, KeyCode::W, KeyCode::UpArrow, L::kForward},
+        {"Backward", "Backward", "FREIO", -1, KeyCode::S, KeyCode::DownArrow, L::kBackward},
+        {"Wheelie", "Wheelie", "GRAU", 1, KeyCode::Space, KeyCode::None, L::kWheelie},
+        {"NoseWheelie", "NoseWheelie", "FRENTE", 1, KeyCode::LeftShift, KeyCode::None, L::kNoseWheelie},
+        {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, L::kLeft},
+        {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, L::kRight},
+        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, L::kCut},
     };
     // Click sounds of the riding buttons, flat (not placed in the world).
     auto clickSource = [&](const char* name, bool press) {
@@ -61,8 +100,8 @@ GameObject* BuildRidingControls() {
     };
     for (const auto& s : buttons) {
         ui::Button* b = ui::CreateButton(root, s.name, s.label, ui::Button::Style::Riding);
-        const float side = std::string_view(s.name) == "Corte" ? 100.0f : size;  // the cut button is a small one
-        b->rectTransform()->Place(s.anchor, {side, side}, s.offset);
+        Place(b->rectTransform(), s.slot);
+        if (std::string_view(s.name) == "Corte") b->label()->fontSize = 24;  // the small one
         b->gameObject()->tag = s.tag;
         addClicks(b->gameObject());
         auto* h = b->gameObject()->AddComponent<game::MobileButtonHandler>();
@@ -72,7 +111,7 @@ GameObject* BuildRidingControls() {
     }
     // The respawn button, shown only while the rider is thrown off; R does the same on a keyboard.
     ui::Button* respawn = ui::CreateButton(root, "Respawn", "VOLTAR", ui::Button::Style::Menu);
-    respawn->rectTransform()->Place({0.5f, 1}, {260, 96}, {-130, -140});
+    Place(respawn->rectTransform(), L::kRespawn);
     auto* respawner = canvas->gameObject()->AddComponent<game::Respawn>();
     Ref<game::Respawn> respawnerRef = respawner;
     respawn->onClick.AddListener([respawnerRef] {
@@ -83,20 +122,23 @@ GameObject* BuildRidingControls() {
     respawn->gameObject()->SetActive(false);
 
     // The trick selection: one button per trick ("Trick0", "Trick1", ...) and "TrickOff" for none,
-    // in a column down the top-right edge.
+    // two by two in the top-right corner, each label on two lines.
     auto* changer = canvas->gameObject()->AddComponent<game::ChangeTrick>();
     Ref<game::ChangeTrick> changerRef = changer;
     for (int i = -1; i < kTrickCount; ++i) {
         std::string name = i < 0 ? std::string("TrickOff") : Str("Trick", i);
         std::string label = i < 0 ? std::string("SEM MANOBRA") : Str("MANOBRA ", i + 1);
         ui::Button* b = ui::CreateButton(root, name, label, ui::Button::Style::Menu);
-        b->rectTransform()->Place({1, 1}, {200, 48}, {-220, -20 - 56.0f * (i + 1)});
+        Place(b->rectTransform(), L::Trick(i + 1));
+        b->label()->fontSize = 19;
+        b->label()->wrap = true;
+        b->label()->rectTransform()->Stretch(4, 4, 4, 4);
         b->onClick.AddListener([changerRef, i] {
             if (changerRef) changerRef->SelectTrick(i);
         });
     }
 
-    // Signals, hazard and siren, along the top-left edge. Each shows an icon that blinks with the
+    // Signals, hazard and siren, along the top edge. Each shows an icon that blinks with the
     // lamps; the siren control is shown only while the local bike has a siren.
     auto* accessories = canvas->gameObject()->AddComponent<game::AccessoryControls>();
     Ref<game::AccessoryControls> acc = accessories;
@@ -114,8 +156,7 @@ GameObject* BuildRidingControls() {
     for (int i = 0; i < 4; ++i) {
         const IconSpec& s = icons[i];
         ui::Button* b = ui::CreateButton(root, s.name, "", ui::Button::Style::Riding);
-        // Along the top, right of the minimap's corner.
-        b->rectTransform()->Place({0, 1}, {84, 84}, {300 + 92.0f * i, -20});
+        Place(b->rectTransform(), L::Accessory(i));
         ui::Image* icon = ui::CreateImage(b->transform(), Str(s.name, "Icon"), Color::white());
         icon->rectTransform()->Stretch(12, 12, 12, 12);
         icon->cornerRadius = 30;
@@ -136,8 +177,9 @@ GameObject* BuildRidingControls() {
     }
 
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
-    stick->rectTransform()->Place({0, 0}, {480, 400}, {20, 20});  // bottom-left area; the stick rests low in it
+    Place(stick->rectTransform(), L::kJoystick);  // the stick rests low in it
     BuildCameraButton(root);
+    BuildHud(root);
     return canvas->gameObject();
 }
 

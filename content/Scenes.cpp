@@ -2,6 +2,7 @@
 
 #include "content/BikeFactory.h"
 #include "engine/core/Engine.h"
+#include "game/shell/ErrorNotice.h"
 #include "net/NetworkManager.h"
 
 namespace content {
@@ -21,6 +22,8 @@ void RegisterScenes(engine::Engine& e) {
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
+    // A screen that cannot be opened is told to the player by the next screen's notice.
+    game::ErrorNotice::WatchSceneLoads(e);
 }
 
 const std::vector<BikeData>& Bikes() {

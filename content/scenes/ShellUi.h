@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ui/UiFactory.h"
+#include "game/shell/ErrorNotice.h"
 
 namespace content::shellui {
 
@@ -32,6 +33,24 @@ inline engine::ui::Image* Panel(engine::Transform* parent, const std::string& na
     return p;
 }
 
+// A modal panel: a shade over the whole screen that dims what is behind and takes every touch
+// outside the panel, and the opaque panel in its middle. The shade carries `name` and is what
+// shows and hides the pair; the panel ("<name>Caixa") holds the contents.
+struct Modal {
+    engine::GameObject* root;
+    engine::ui::Image* panel;
+};
+inline constexpr engine::Color kModalShade{0.02f, 0.03f, 0.05f, 0.72f};
+
+inline Modal ModalPanel(engine::Transform* parent, const std::string& name, Vector2 box, Vector2 at = {}) {
+    auto* shade = engine::ui::CreateImage(parent, name, kModalShade);
+    shade->rectTransform()->Stretch();
+    shade->raycastTarget = true;
+    auto* panel = engine::ui::CreatePanel(shade->transform(), name + "Caixa");
+    panel->rectTransform()->Place({0.5f, 0.5f}, box, at);
+    return {shade->gameObject(), panel};
+}
+
 // Calls `fn` on the component while it lives.
 template <class T, class Fn>
 std::function<void()> On(T* component, Fn fn) {
@@ -39,6 +58,27 @@ std::function<void()> On(T* component, Fn fn) {
     return [ref, fn] {
         if (ref) fn(*ref);
     };
+}
+
+// The error notice of a screen: a modal ("AvisoErro") with the message ("AvisoErroTexto") and a
+// button that closes it ("FecharAviso"). Build it last, so it covers the rest of the screen.
+inline game::ErrorNotice* ErrorNoticePanel(engine::Transform* root) {
+    Modal m = ModalPanel(root, "AvisoErro", {760, 340});
+    auto* title =
+        Label(m.panel->transform(), "AvisoErroTitulo", "Algo deu errado", 36, {0.5f, 1}, {700, 52}, {0, -20});
+    title->bold = true;
+    title->color = {1, 0.62f, 0.5f, 1};
+    auto* text = Label(m.panel->transform(), "AvisoErroTexto", "", 26, {0.5f, 1}, {700, 150}, {0, -76});
+    text->wrap = true;
+    // The notice cannot live on the shade it hides (a hidden object gets no frames): it watches
+    // from an object of its own.
+    engine::GameObject* watcher = engine::GameObject::Create("AvisoErroLogica", root);
+    auto* notice = watcher->AddComponent<game::ErrorNotice>();
+    notice->panel = m.root;
+    notice->text = text;
+    Btn(m.panel->transform(), "FecharAviso", "Entendi", {0.5f, 0}, {260, 96}, {0, 20},
+        On(notice, [](game::ErrorNotice& n) { n.Close(); }));
+    return notice;
 }
 
 }  // namespace content::shellui

@@ -1,6 +1,7 @@
 #pragma once
 // The debug log: a plain channel and an error channel (warnings go to the plain one with a
-// prefix). Lines go to stderr unless a capture is installed, as tests do.
+// prefix). Lines go to stderr, each after its level ("[info] ", "[warning] ", "[error] "),
+// unless a capture is installed, as tests do.
 #include <functional>
 #include <sstream>
 #include <string>

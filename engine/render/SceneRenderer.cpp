@@ -1,6 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -327,7 +328,7 @@ Light* SceneRenderer::sun() const {
         if (s->isActiveAndEnabled()) return s;
     Light* best = nullptr;
     for (Light* l : lights_)
-        if (!best || l->intensity > best->intensity) best = l;
+        if (l->type == LightType::Directional && (!best || l->intensity > best->intensity)) best = l;
     return best;
 }
 
@@ -622,6 +623,43 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     SetUniform(g.lit, "u_ambientGround", rs.ambientGroundColor * rs.ambientIntensity);
     SetUniform4(g.lit, "u_fogColor", rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1);
     SetUniform4(g.lit, "u_fog", fogMode, rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity);
+    {
+        // Point and spot lights: the ones whose reach comes nearest the camera.
+        std::vector<std::pair<float, Light*>> local;
+        const bool dark = !sunLight || sunLight->intensity < Light::kDarkSunIntensity;
+        for (Light* l : lights_) {
+            if (l->type == LightType::Directional || !l->isActiveAndEnabled() || l->range <= 0 ||
+                l->intensity <= 0 || (l->onlyInTheDark && !dark))
+                continue;
+            float gap = (l->transform()->position() - view.position).magnitude() - l->range;
+            local.push_back({gap, l});
+        }
+        std::sort(local.begin(), local.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (local.size() > static_cast<size_t>(Light::kMaxLocalLights)) local.resize(Light::kMaxLocalLights);
+        float position[4 * Light::kMaxLocalLights] = {}, direction[4 * Light::kMaxLocalLights] = {},
+                           colour[4 * Light::kMaxLocalLights] = {};
+        for (size_t i = 0; i < local.size(); ++i) {
+            const Light* l = local[i].second;
+            Vector3 p = l->transform()->position(), d = l->transform()->rotation() * Vector3::forward();
+            Color c = l->color * l->intensity;
+            const bool spot = l->type == LightType::Spot;
+            float outer = Mathf::Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
+            float inner = Mathf::Clamp(l->innerSpotAngle, 0.0f, l->spotAngle) * 0.5f * Mathf::Deg2Rad;
+            float cosOuter = spot ? std::cos(outer) : -2.0f, cosInner = spot ? std::cos(inner) : -1.0f;
+            if (spot && cosInner - cosOuter < 1e-3f) cosInner = cosOuter + 1e-3f;
+            float* pp = position + 4 * i;
+            float* dd = direction + 4 * i;
+            float* cc = colour + 4 * i;
+            pp[0] = p.x, pp[1] = p.y, pp[2] = p.z, pp[3] = l->range;
+            dd[0] = d.x, dd[1] = d.y, dd[2] = d.z, dd[3] = cosOuter;
+            cc[0] = c.r, cc[1] = c.g, cc[2] = c.b, cc[3] = cosInner;
+        }
+        SetUniformInt(g.lit, "u_localCount", static_cast<int>(local.size()));
+        glUniform4fv(glGetUniformLocation(g.lit, "u_localPosition"), Light::kMaxLocalLights, position);
+        glUniform4fv(glGetUniformLocation(g.lit, "u_localDirection"), Light::kMaxLocalLights, direction);
+        glUniform4fv(glGetUniformLocation(g.lit, "u_localColor"), Light::kMaxLocalLights, colour);
+        stats_.localLights = static_cast<int>(local.size());
+    }
     int shadowMode = !shadows ? 0 : sunLight->shadows == LightShadows::Hard ? 1 : 2;
     SetUniformInt(g.lit, "u_shadowMode", shadowMode);
     // The shadow sampler always has a depth texture behind it, even with shadows off.

@@ -30,6 +30,7 @@ struct RenderStats {
     int culledRenderers = 0;     // mesh renderers left out by the view or by detail
     int shadowCasters = 0;       // mesh renderers drawn into the shadow map
     int quads = 0;               // text, sprite and particle quads
+    int localLights = 0;         // point and spot lights that lit the frame
     double cpuMilliseconds = 0;  // time spent in the Render hook, on this thread
 };
 
