@@ -160,16 +160,20 @@ bool Read(const std::string& key, Kind want, sqlite3_stmt** row) {
     return true;
 }
 
-void Write(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*)>& bindValue) {
+bool Write(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*)>& bindValue) {
     Store& s = S();
-    if (!s.put) return;
+    if (!s.put) {
+        Debug::LogError(Str("Preferences: could not store '", key, "': no store is open"));
+        return false;
+    }
     sqlite3_reset(s.put);
     sqlite3_bind_text(s.put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(s.put, 2, kind);
     bindValue(s.put);
-    if (sqlite3_step(s.put) != SQLITE_DONE)
-        Debug::LogError(Str("Preferences: could not store '", key, "': ", sqlite3_errmsg(s.db)));
+    bool ok = sqlite3_step(s.put) == SQLITE_DONE;
+    if (!ok) Debug::LogError(Str("Preferences: could not store '", key, "': ", sqlite3_errmsg(s.db)));
     sqlite3_reset(s.put);
+    return ok;
 }
 
 double FloatForJson(float f) {
@@ -242,15 +246,16 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
     int n = sqlite3_column_bytes(row, 1);
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string();
 }
-void PlayerPrefs::SetInt(const std::string& key, int v) {
-    Write(key, kInt, [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, v); });
+bool PlayerPrefs::SetInt(const std::string& key, int v) {
+    return Write(key, kInt, [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, v); });
 }
-void PlayerPrefs::SetFloat(const std::string& key, float v) {
-    Write(key, kFloat, [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(v)); });
+bool PlayerPrefs::SetFloat(const std::string& key, float v) {
+    return Write(key, kFloat, [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(v)); });
 }
-void PlayerPrefs::SetString(const std::string& key, const std::string& v) {
-    Write(key, kString,
-          [&](sqlite3_stmt* st) { sqlite3_bind_text(st, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); });
+bool PlayerPrefs::SetString(const std::string& key, const std::string& v) {
+    return Write(key, kString, [&](sqlite3_stmt* st) {
+        sqlite3_bind_text(st, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    });
 }
 
 bool PlayerPrefs::HasKey(const std::string& key) {

@@ -14,6 +14,15 @@ constexpr ConnectionId kNoConnection = 0;
 
 enum class Delivery : uint8_t { Reliable, Unreliable };
 
+// Reasons sent with a transport disconnect.
+enum class DisconnectReason : uint32_t {
+    None = 0,
+    Shutdown = 1,         // the other side shut down
+    VersionMismatch = 2,  // the connect request carried another version
+    Malformed = 3,        // too many malformed messages
+    ServerFull = 4,
+};
+
 struct TransportEvent {
     enum class Kind {
         Connected,     // a connection is ready (server: a client arrived; client: connected)

@@ -159,10 +159,10 @@ TEST_F(BikeFixture, BikeStandParksAndFreesTheBikeAndIgnoresOtherInstructions) {
     // second later the bike leans 5 degrees onto the stand and is frozen.
     w.In([&] { s->StartCoroutine(s->BikeStand(0)); });
     Step(5);
-    EXPECT_NEAR(m->customSteerAxis, -0.6f, 1e-4f);  // the first step runs at once
+    EXPECT_NEAR(m->controls.steer, -0.6f, 1e-4f);  // the first step runs at once
     EXPECT_TRUE(m->enabled());
     Step(6);
-    EXPECT_NEAR(m->customSteerAxis, -1.1f, 1e-4f);
+    EXPECT_NEAR(m->controls.steer, -1.1f, 1e-4f);
     EXPECT_FALSE(m->enabled());
     StepSeconds(1.4f);
     EXPECT_NEAR(Mathf::DeltaAngle(0, m->transform()->eulerAngles().z), 5.0f, 1e-3f);

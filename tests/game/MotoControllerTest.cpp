@@ -1,5 +1,7 @@
 #include "BikeFixture.h"
 #include "engine/physics/SphereCollider.h"
+#include "game/delivery/DeliveryController.h"
+#include "game/player/LocalPlayer.h"
 
 using namespace engine;
 using namespace biketest;
@@ -113,7 +115,7 @@ TEST_F(BikeFixture, PushesDependOnSpeedDirectionAndGround) {
         Step();  // the ground probe sees the height
         a.In([&] {
             ma->rawCustomAccelerationAxis.setValue(c.input);
-            ma->customAccelerationAxis = c.input;
+            ma->controls.throttle = c.input;
         });
         float p0[2];
         int i = 0;
@@ -215,7 +217,7 @@ TEST_F(BikeFixture, NoseWheelieLocksTheHeadingUntilTheRiderSteers) {
     w.In([&] { mc->setEnabled(false); });
     for (const Case& c : cases) {
         w.In([&] {
-            mc->isJoystick = c.joystick;
+            m->controls.joystick = c.joystick;
             m->isOnNoseWheelie = c.onNose;
             m->customLeanAxis.setValue(c.lean);
             m->HandleNoseWheelie();
@@ -223,4 +225,17 @@ TEST_F(BikeFixture, NoseWheelieLocksTheHeadingUntilTheRiderSteers) {
         EXPECT_EQ(m->rb->constraints() == RigidbodyConstraints::FreezeRotationY, c.frozen)
             << c.joystick << " " << c.onNose << " " << c.lean;
     }
+}
+
+TEST_F(BikeFixture, TheLocalPlayerHandlesNameTheOwnedBikeUntilItIsDestroyed) {
+    EXPECT_EQ(game::LocalPlayer::Bike().get(), nullptr);
+    World& w = Host();
+    game::MotoController* m = w.Bike();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(game::LocalPlayer::Bike().get(), m);
+    EXPECT_EQ(game::LocalPlayer::Delivery().get(), m->GetComponent<game::DeliveryController>());
+    w.In([&] { Destroy(m->gameObject()); });
+    Step();
+    EXPECT_EQ(game::LocalPlayer::Bike().get(), nullptr);
+    EXPECT_EQ(game::LocalPlayer::Delivery().get(), nullptr);
 }
