@@ -145,7 +145,7 @@ TEST_F(BikeFixture, BikeStandParksAndFreesTheBikeAndIgnoresOtherInstructions) {
     auto* s = m->GetComponent<game::MotoStatus>();
     w.In([&] {
         s->impactThreshold = s->angularThreshold = 1e9f;
-        m->GetComponent<game::MobileController0>()->setEnabled(false);  // the stand steers, not the touch controls
+        Ride(m);  // the stand steers, not the touch controls
     });
     Step(10);
     const Quaternion before = m->transform()->rotation();
@@ -185,9 +185,7 @@ TEST_F(Peers, AnotherPeerPosesTheRiderFromTheReplicatedLeanAndPitch) {
     ASSERT_TRUE(pose->chestIKTarget);
     // The owner's controller is off, so the test's values are what it publishes.
     host->In([&] {
-        m->setEnabled(false);
-        m->GetComponent<game::MobileController0>()->setEnabled(false);
-        for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true)) rb->setIsKinematic(true);
+        Hold(m);
         auto* ik = m->GetComponentInChildren<game::MotoProceduralIKHandler>(true);
         ik->leanSidewaysAngle.setValue(12);
         ik->wheelieFactor = 0.05f;

@@ -37,11 +37,7 @@ struct Tricks : BikeFixture {
         in.In([&] {
             for (auto* o : in.manager->SpawnedObjects()) {
                 auto* bike = o->gameObject()->GetComponent<game::MotoController>();
-                if (!bike || !bike->IsOwner()) continue;
-                bike->setEnabled(false);
-                bike->GetComponent<game::MobileController0>()->setEnabled(false);
-                for (Rigidbody* rb : bike->gameObject()->GetComponentsInChildren<Rigidbody>(true))
-                    rb->setIsKinematic(true);
+                if (bike && bike->IsOwner()) BikeFixture::Hold(bike);
             }
         });
         Step(2);
