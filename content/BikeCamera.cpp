@@ -8,6 +8,7 @@
 #include "game/bike/MotoController.h"
 #include "game/camera/HideFromCamera.h"
 #include "game/camera/TrocarCamera.h"
+#include "game/player/LocalPlayer.h"
 #include "game/shell/PlayerSettings.h"
 
 using namespace engine;
@@ -63,7 +64,7 @@ GameObject* BuildCameraButton(Transform* canvas) {
     b->rectTransform()->Place(at.anchor, at.size, at.position);
     b->label()->fontSize = 22;
     b->onClick.AddListener([] {
-        game::MotoController* bike = game::MotoController::Owner.get();
+        game::MotoController* bike = game::LocalPlayer::Bike().get();
         if (!bike) return;
         if (auto* sw = bike->GetComponentInChildren<game::TrocarCamera>(true)) sw->SwitchCamera();
     });

@@ -72,6 +72,8 @@ void BuildMenu() {
     ui::Canvas* canvas = ui::CreateCanvas("MenuCanvas");
     Transform* screen = canvas->transform();
     Transform* root = ui::CreateSafeArea(canvas);
+    // Under the title, between the name panel and the unlock panel.
+    SaveWarningStrip(root, {0.5f, 1}, {250, 104}, {0, -88}, 18);
 
     // Laid out on the narrowest screen, 4:3 (960 x 720 units), with groups pinned to corners and
     // edges: the name panel top left, the title top middle, money, options and quit top right with

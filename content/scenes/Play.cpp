@@ -151,6 +151,8 @@ void BuildPlay() {
     // The local game starts before the first frame; the overlay is for connections that take time.
     loading->gameObject()->SetActive(false);
 
+    // Under the signal buttons, clear of the minimap and the trick choices.
+    SaveWarningStrip(safeRoot, {0.5f, 1}, {408, 72}, {0, -124});
     BuildOptions(root, safeRoot);
     ErrorNoticePanel(root);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/ui/UiFactory.h"
 #include "game/shell/ErrorNotice.h"
+#include "game/shell/SaveWarning.h"
 
 namespace content::shellui {
 
@@ -79,6 +80,19 @@ inline game::ErrorNotice* ErrorNoticePanel(engine::Transform* root) {
     Btn(m.panel->transform(), "FecharAviso", "Entendi", {0.5f, 0}, {260, 96}, {0, 20},
         On(notice, [](game::ErrorNotice& n) { n.Close(); }));
     return notice;
+}
+
+// A box that shows while progress cannot be stored, placed where the screen has room for it.
+inline void SaveWarningStrip(engine::Transform* parent, Vector2 anchor, Vector2 box, Vector2 at,
+                             float fontSize = 20) {
+    engine::ui::Image* strip = Panel(parent, "AvisoSalvar", anchor, box, at);
+    auto* text = Label(strip->transform(), "AvisoSalvarTexto", game::SaveWarning::kText, fontSize,
+                       {0.5f, 0.5f}, {box.x - 16, box.y - 8});
+    text->wrap = true;
+    // On the parent, which stays active while the strip is hidden.
+    auto* warning = parent->gameObject()->AddComponent<game::SaveWarning>();
+    warning->notice = strip->gameObject();
+    strip->gameObject()->SetActive(game::SaveWarning::SavingFails());
 }
 
 }  // namespace content::shellui

@@ -5,6 +5,7 @@
 
 #include "engine/ui/Text.h"
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 
 using namespace engine;
 
@@ -16,7 +17,7 @@ int RidingHud::KilometresPerHour(float metresPerSecond) {
 }
 
 void RidingHud::Update() {
-    MotoController* bike = MotoController::Owner.get();
+    MotoController* bike = LocalPlayer::Bike().get();
     if (speedText) speedText->text = std::to_string(bike ? KilometresPerHour(bike->GetSpeed()) : 0);
     if (!gearText) return;
     if (!bike) {

@@ -6,7 +6,8 @@
 #include "engine/ui/Button.h"
 #include "game/bike/MotoController.h"
 #include "game/input/MobileController0.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/LocalPlayer.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 
@@ -19,8 +20,8 @@ void OptionsChoices::Update() {
     const bool shadows = light && light->shadows != LightShadows::None;
     if (shadowsOn) shadowsOn->selected = light && shadows;
     if (shadowsOff) shadowsOff->selected = light && !shadows;
-    bool isJoystick = PlayerPrefs::GetInt(prefkeys::kJm, 1) == 1;
-    if (MotoController* bike = MotoController::Owner.get())
+    bool isJoystick = PlayerPrefs::GetInt(prefkeys::kJm, prefkeys::kJmDefault) == 1;
+    if (MotoController* bike = LocalPlayer::Bike().get())
         if (auto* controls = bike->GetComponent<MobileController0>()) isJoystick = controls->isJoystick;
     if (joystick) joystick->selected = isJoystick;
     if (arrows) arrows->selected = !isJoystick;

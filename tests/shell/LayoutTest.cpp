@@ -12,9 +12,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/FloatingJoystick.h"
 #include "engine/ui/ImGuiLayer.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/player/LocalPlayer.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace shelltest {
@@ -108,6 +110,16 @@ struct LayoutTest : ShellFixture {
                 kPhoneHeightPx - s.insets.bottom - s.insets.top};
     }
     static float Millimetres(float px) { return px * kPhoneHeightMm / kPhoneHeightPx; }
+    // The box that says progress is not being saved, shown as it is when the store refuses writes.
+    static GameObject* ShowWarning() {
+        for (auto* r : FindObjectsOfType<ui::Image>(true))
+            if (r->gameObject()->name == "AvisoSalvar") {
+                r->gameObject()->SetActive(true);
+                return r->gameObject();
+            }
+        ADD_FAILURE() << "no AvisoSalvar box";
+        return nullptr;
+    }
 
     // The shown controls below `root` (buttons, sliders, text fields, joysticks), by name.
     static std::vector<ui::Widget*> Controls(GameObject* root) {
@@ -162,7 +174,7 @@ TEST_F(LayoutTest, RidingScreenKeepsEveryControlApartInsideTheSafeAreaAtEverySha
     ASSERT_NE(bold, nullptr);
     PlayerPrefs::SetInt("Mode", 2);
     engine.LoadSceneNow(content::kPlayIndex);
-    ASSERT_GE(StepUntil([] { return game::MotoController::Owner.get() != nullptr; }, 3), 0);
+    ASSERT_GE(StepUntil([] { return game::LocalPlayer::Bike().get() != nullptr; }, 3), 0);
     Step(2);
     // Everything that can show at some time: both control layouts, the siren, the respawn button.
     GameObject* controls = GameObject::Find("RidingControls");
@@ -179,6 +191,7 @@ TEST_F(LayoutTest, RidingScreenKeepsEveryControlApartInsideTheSafeAreaAtEverySha
     GameObject* hud = GameObject::Find("Hud");
     GameObject* meter = GameObject::Find(content::kWheelieMeterSlot);
     ASSERT_TRUE(opcoes && minimap && hud && meter);
+    GameObject* saveWarning = ShowWarning();
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(s.name);
         SetShape(s);
@@ -187,7 +200,7 @@ TEST_F(LayoutTest, RidingScreenKeepsEveryControlApartInsideTheSafeAreaAtEverySha
         ASSERT_GE(all.size(), 19u);
         CheckControls(s, all, layouts);
         // The readout, the meter's slot and the minimap cover no control and stay in the safe area.
-        for (GameObject* shown : {hud, meter, minimap}) {
+        for (GameObject* shown : {hud, meter, minimap, saveWarning}) {
             ui::Rect r = shown->GetComponent<ui::RectTransform>()->screenRect();
             EXPECT_TRUE(Inside(r, Safe(s))) << shown->name;
             for (ui::Widget* c : all)
@@ -214,6 +227,7 @@ TEST_F(LayoutTest, MenuScreenAndItsPanelsKeepEveryControlApartAtEveryShape) {
         Step();
     }
     ASSERT_NE(unlock, nullptr) << "no locked bike in the garage";
+    ASSERT_NE(ShowWarning(), nullptr);
     // The welcome panel too, as a separate check below.
     GameObject* options = GameObject::Find("PainelOpcoes");
     EXPECT_EQ(options, nullptr);
@@ -235,7 +249,7 @@ TEST_F(LayoutTest, MenuScreenAndItsPanelsKeepEveryControlApartAtEveryShape) {
                     EXPECT_FALSE(Overlap(r, panel)) << panelName << " covers " << c->gameObject()->name;
             }
         }
-        for (const char* label : {"Garagem", "Dinheiro", "NomeDaMoto", "EstadoDaMoto"}) {
+        for (const char* label : {"Garagem", "Dinheiro", "NomeDaMoto", "EstadoDaMoto", "AvisoSalvar"}) {
             ui::Rect r = GameObject::Find(label)->GetComponent<ui::RectTransform>()->screenRect();
             for (ui::Widget* c : garage)
                 EXPECT_FALSE(Overlap(r, c->screenRect())) << label << " covers " << c->gameObject()->name;
@@ -277,7 +291,7 @@ TEST_F(LayoutTest, OptionsWelcomeAndNoticePanelsFitEveryShapeWithTheirControlsAp
 
     PlayerPrefs::SetInt("Mode", 2);
     engine.LoadSceneNow(content::kPlayIndex);
-    ASSERT_GE(StepUntil([] { return game::MotoController::Owner.get() != nullptr; }, 3), 0);
+    ASSERT_GE(StepUntil([] { return game::LocalPlayer::Bike().get() != nullptr; }, 3), 0);
     ASSERT_TRUE(ui::Tap("Opcoes"));
     Step();
     checkModal("PainelOpcoes");

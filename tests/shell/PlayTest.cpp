@@ -18,6 +18,7 @@
 #include "game/hud/RidingHud.h"
 #include "game/multiplayer/PlayerSpawner.h"
 #include "game/multiplayer/RelayConnector.h"
+#include "game/player/LocalPlayer.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PlayerSettings.h"
 #include "net/NetworkManager.h"
@@ -34,8 +35,8 @@ struct PlayTest : ShellFixture {
         PlayerPrefs::SetInt("Mode", mode);
         PlayerPrefs::SetInt("IdBike", bike);
         engine.LoadSceneNow(content::kPlayIndex);
-        StepUntil([] { return game::MotoController::Owner.get() != nullptr; }, 3);
-        return game::MotoController::Owner.get();
+        StepUntil([] { return game::LocalPlayer::Bike().get() != nullptr; }, 3);
+        return game::LocalPlayer::Bike().get();
     }
 };
 
@@ -311,6 +312,23 @@ TEST_F(PlayTest, TheOptionsMarkTheActiveChoiceOfEachGroup) {
         for (const char* n : c.on) EXPECT_TRUE(marked(n)) << n;
         for (const char* n : c.off) EXPECT_FALSE(marked(n)) << n;
     }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The game keeps running when progress stops being stored, and says so on screen.
+TEST_F(PlayTest, AStoreThatRefusesWritesShowsThatProgressIsNotSaved) {
+    OpenPlay(2);
+    Step(2);
+    EXPECT_EQ(GameObject::Find("AvisoSalvar"), nullptr);
+    PlayerPrefs::Open(":memory:", {.readOnly = true});
+    Step(2);
+    EXPECT_NE(GameObject::Find("AvisoSalvar"), nullptr);
+    EXPECT_NE(GameObject::Find("Network"), nullptr);  // the game goes on
 }
 
 }  // namespace
