@@ -47,6 +47,8 @@ std::string HelpText() {
            "  --report FILE          write JSON lines about the local bike\n"
            "  --report-every S       seconds between report lines (default 0.1)\n"
            "  --record-audio FILE    write what the game plays, in game time, to a WAV file\n"
+           "  --stats                print frame statistics as JSON lines, one a second and one\n"
+           "                         for the whole run (F3 shows them on screen)\n"
            "  --help                 show this text\n";
 }
 
@@ -67,6 +69,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         if (a == "--headless") o.headless = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--dump-prefs") o.dumpPrefs = true;
+        else if (a == "--stats") o.stats = true;
         else if (a == "--frame-dt") {
             float f;
             if (!value(v)) return std::nullopt;

@@ -33,6 +33,7 @@ struct Options {
     std::string reportPath;           // JSON lines about the local bike
     float reportEvery = 0.1f;         // s between report lines
     std::string recordAudioPath;      // WAV of every sound played, in game time
+    bool stats = false;               // print frame statistics on standard output
 };
 
 // Parses argv. On a bad flag or value returns nothing and sets `error` to a message for the user.

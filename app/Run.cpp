@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/FrameStats.h"
 #include "app/Harness.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/core/Engine.h"
@@ -77,6 +78,9 @@ int Run(const Options& o) {
         }
     }
     if (!o.recordAudioPath.empty()) engine.module<AudioModule>().StartRecording(o.recordAudioPath);
+    // Created before the first scene so that F3 works from the first frame.
+    FrameStats& stats = engine.module<FrameStats>();
+    if (o.stats) stats.EnablePrinting();
     RegisterScenes(engine);
     // The layout size before the first scene builds (a window reports its own size once open).
     auto& input = engine.module<InputModule>();
@@ -103,6 +107,7 @@ int Run(const Options& o) {
         if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
     }
     engine.BroadcastQuit();
+    stats.Finish();
     bool recorded = o.recordAudioPath.empty() || engine.module<AudioModule>().StopRecording();
     platform.Stop(engine);
     if (engine.module<Harness>().scriptFailed()) return 3;

@@ -31,6 +31,7 @@ struct RenderStats {
     int shadowCasters = 0;       // mesh renderers drawn into the shadow map
     int quads = 0;               // text, sprite and particle quads
     int localLights = 0;         // point and spot lights that lit the frame
+    bool staticShadowRedrawn = false;  // the cached shadow map of the still casters was drawn again
     double cpuMilliseconds = 0;  // time spent in the Render hook, on this thread
 };
 
@@ -43,6 +44,11 @@ public:
     void Render() override;
 
     RenderSettings settings;
+    // Shadow casters that never move are drawn into a shadow map of their own, kept while the
+    // shadow box stays put; each frame starts from a copy of it and adds only what moves.
+    bool cacheStaticShadows = true;
+    // Casters are only the ones whose shadow can fall inside the shadowed part of the view.
+    bool trimShadowCasters = true;
     const RenderStats& stats() const { return stats_; }
 
     // The camera that draws to the screen: the enabled one with the highest depth (the first
