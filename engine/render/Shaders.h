@@ -47,7 +47,7 @@ in vec4 v_emission;
 uniform sampler2D u_mainTex;
 uniform sampler2DShadow u_shadowMap;
 uniform mat4 u_lightViewProjection;  // world to shadow-map texture space (0..1)
-uniform int u_shadowMode;            // 0 none, 1 hard, 2 soft
+uniform int u_shadowMode;            // 0 none, 1 hard, 2 soft (four looks), 3 soft (one look)
 uniform float u_shadowStrength;
 uniform float u_shadowTexel;         // size of one texel, in texture units
 uniform float u_shadowNormalOffset;  // m, lookup pushed out along the normal
@@ -94,7 +94,8 @@ float ShadowAt(vec3 world, vec3 n) {
     vec3 s = p.xyz / p.w;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     s.z -= u_shadowDepthBias;
-    if (u_shadowMode == 1) return texture(u_shadowMap, s);
+    // Hard: one nearest comparison; soft in one look: one bilinear comparison over 2x2 texels.
+    if (u_shadowMode != 2) return texture(u_shadowMap, s);
     // Soft: four bilinear comparisons half a texel apart, a tent filter over 3x3 texels.
     vec2 d = vec2(0.5 * u_shadowTexel);
     float sum = texture(u_shadowMap, vec3(s.xy + vec2(-d.x, -d.y), s.z));
