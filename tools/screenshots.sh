@@ -14,10 +14,11 @@ shot() {  # name size insets scene script at [extra flags]
     name=$1 size=$2 insets=$3 scene=$4 script=$5 at=$6
     shift 6
     w=${size%x*} h=${size#*x}
+    until=$(awk "BEGIN { print $at + 0.5 }")
     rm -f "$work/p.sqlite"
     xvfb-run -a -s "-screen 0 ${w}x${h}x24" "$build/bin/moto" --scene "$scene" --prefs "$work/p.sqlite" \
         --pref-int npa=0 --pref-int Mode=2 --pref-float Money=37.5 --size "$size" --safe-insets "$insets" \
-        --script "$script" --screenshot "$out/$name.png" --at "$at" --seconds "$at.5" "$@" >"$work/log" 2>&1 ||
+        --script "$script" --screenshot "$out/$name.png" --at "$at" --seconds "$until" "$@" >"$work/log" 2>&1 ||
         { cat "$work/log"; exit 1; }
 }
 

@@ -142,7 +142,7 @@ TEST_F(PlayTest, AMissingTownFileAndAnUnknownSceneAreToldOnScreen) {
     engine.LoadSceneNow(content::kPlayIndex);
     Step(2);
     ::unsetenv("MOTO_DATA_DIR");
-    EXPECT_TRUE(log.HasError("Town data"));
+    EXPECT_TRUE(log.HasError("no town was built"));
     ASSERT_TRUE(Shown("AvisoErro"));
     auto text = [] { return GameObject::Find("AvisoErroTexto")->GetComponent<ui::Text>()->text; };
     EXPECT_NE(text().find("town.json"), std::string::npos);
