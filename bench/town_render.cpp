@@ -4,8 +4,9 @@
 // finished). `BM_TownRender/Q/S/C`: quality level Q (0 "Alta", 1 "Média", 2 "Baixa"), shadows S
 // (0 off, 1 on), C 1 for the renderer as it runs now and 0 for the renderer before it learnt to
 // cache the static shadow map and trim casters, so one run shows both side by side.
-// Counters: fps (1 / median-free mean frame time), draw_calls, shadow_draw_calls, triangles,
-// shadow_casters and shadow_redraws (frames whose static shadow map was drawn again) per frame.
+// Counters: fps (frames per second of real time), and per frame draw_calls, shadow_draw_calls,
+// triangles, shadow_casters, shadow_redraws (share of frames whose map of still casters was drawn
+// again), visible and culled renderers. The machine's load shows in fps: compare cases of one run.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -112,5 +113,6 @@ BENCHMARK(BM_TownRender)
     ->Args({0, 1, 1})
     ->Args({2, 1, 1})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Iterations(60);
+    ->Iterations(40);
