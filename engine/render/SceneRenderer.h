@@ -7,6 +7,11 @@
 // material look, and drawn with instancing, nearest batches first; the sun's shadow map is drawn
 // the same way from the casters near the camera; then the sky, then blended quads (text, sprites,
 // particles) far to near. Nothing is drawn while the engine has no open Window.
+//
+// Shadows: casters that have kept still for a few frames are drawn into a map of their own, in a
+// box round the camera a margin wider than the shadow distance; that map is kept until the camera
+// leaves the margin, the sun turns, or a still caster moves, appears or goes. Each frame copies it
+// and draws only the moving casters on top, and only those whose shadow can reach the view.
 #include <chrono>
 #include <memory>
 #include <vector>
