@@ -10,6 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/rider/MotoRagdollJointImitation.h"
+#include "game/rider/RagdollRest.h"
 
 using namespace engine;
 
@@ -61,12 +62,11 @@ float RadiusFor(const std::string& n) {
 }  // namespace
 
 bool IsRagdollBodyPart(const std::string& n) {
-    // Sixteen parts carry the fall: hips, lower and upper back, head, and three links a limb.
-    // The bones between them (upper spine, neck, shoulders) ride on the part below; fingers and
-    // toes ride on the hand and foot.
-    for (const char* tail : {"Hips", "Spine", "Spine2", "Head", "Arm", "ForeArm", "Hand", "UpLeg", "Leg", "Foot"})
-        if (EndsWith(n, tail) && !(std::string(tail) == "Spine" && EndsWith(n, "Spine2"))) return true;
-    return false;
+    // The trunk, neck, head and every link of the limbs carry the fall; fingers and toes ride on
+    // the hand and the foot.
+    if (EndsWith(n, "ToeBase")) return false;
+    if (Has(n, "Hand") && !EndsWith(n, "Hand")) return false;
+    return true;
 }
 
 namespace {
@@ -110,9 +110,6 @@ void AddBodyPart(const std::vector<Transform*>& bones, const std::vector<BoneDef
     auto* body = go->AddComponent<Rigidbody>();
     const float mass = EndsWith(def.name, "Hips") ? 3.0f : 1.0f;  // kg
     body->setMass(mass);
-    // Few parts and stiff joints: the chains hold with fewer iterations than a full skeleton, and
-    // a rider lying still is put to sleep instead of being solved every step.
-    body->setSolverIterations(12);
     body->setAngularDrag(0.5f);
     // A real inertia for the light links (fingers, toes), so the chains stay together under load.
     const float across = std::max(mass * (3 * r * r + len * len) / 12.0f, 0.01f);  // kg·m²
@@ -133,6 +130,7 @@ Template RagdollTemplate(const BikeData& data, float seatHeight) {
     return Template{
         data.name + " ragdoll", [lift, style = data.style](GameObject& root) {
             auto* imitation = root.AddComponent<game::MotoRagdollJointImitation>();
+            root.AddComponent<game::RagdollRest>();
             const auto& table = RiderBones();
 
             GameObject* body = GameObject::Create(ragdollparts::kBody, root.transform());

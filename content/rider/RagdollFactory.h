@@ -1,7 +1,8 @@
 #pragma once
-// The rider's ragdoll: the rider's bones (same names, same rest pose), sixteen of them body parts
-// with rigid bodies, capsule colliders and configurable joints with angular limits (hips unjointed)
-// and the rest riding on the part above them; and,
+// The rider's ragdoll: the rider's bones (same names, same rest pose), the trunk, head and limb
+// links of them body parts with rigid bodies, capsule colliders and configurable joints with
+// angular limits (hips unjointed), fingers and toes riding on the hand and foot; a RagdollRest
+// that puts it to sleep once it lies still; and,
 // inside it, an unphysical animated copy of the skeleton whose bones are tagged "TrackedLimb",
 // which the joints follow. Body parts are on the ignore-raycast layer so the bike's ground rays
 // pass through them.

@@ -51,21 +51,20 @@ bool Finite(Vector3 v) {
 
 }  // namespace
 
-// Every bone is there; sixteen are jointed bodies (the rest ride on the part above them).
-TEST_F(Ragdoll, TemplateHasEveryRiderBoneSixteenJointedBodiesAndATrackedCopy) {
+// Every bone is there; twenty are jointed bodies (fingers and toes ride on the hand and foot).
+TEST_F(Ragdoll, TemplateHasEveryRiderBoneTwentyJointedBodiesAndATrackedCopy) {
     w->In([&] {
         GameObject* r = Instantiate(s->ragdollTemplate, Vector3(0, 50, 0), Quaternion::identity());
         Transform* body = r->transform()->Find(content::ragdollparts::kBody);
         Transform* copy = r->transform()->Find(content::ragdollparts::kAnimated);
         ASSERT_TRUE(body && copy);
         ASSERT_TRUE(r->GetComponent<game::MotoRagdollJointImitation>());
-        EXPECT_EQ(r->GetComponentsInChildren<Rigidbody>().size(), 16u);
-        for (const char* part : {"mixamorig:Hips", "mixamorig:Spine", "mixamorig:Spine2", "mixamorig:Head",
-                                 "mixamorig:LeftForeArm", "mixamorig:RightHand", "mixamorig:LeftUpLeg",
+        EXPECT_EQ(r->GetComponentsInChildren<Rigidbody>().size(), 20u);
+        for (const char* part : {"mixamorig:Hips", "mixamorig:Spine1", "mixamorig:Neck", "mixamorig:Head",
+                                 "mixamorig:LeftShoulder", "mixamorig:RightHand", "mixamorig:LeftUpLeg",
                                  "mixamorig:RightFoot"})
             EXPECT_TRUE(content::IsRagdollBodyPart(part)) << part;
-        for (const char* rider : {"mixamorig:Spine1", "mixamorig:Neck", "mixamorig:LeftShoulder",
-                                  "mixamorig:LeftHandIndex2", "mixamorig:RightToeBase"})
+        for (const char* rider : {"mixamorig:LeftHandIndex2", "mixamorig:RightHandThumb1", "mixamorig:RightToeBase"})
             EXPECT_FALSE(content::IsRagdollBodyPart(rider)) << rider;
         for (const content::BoneDef& b : content::RiderBones()) {
             SCOPED_TRACE(b.name);
@@ -116,7 +115,7 @@ TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn
     EXPECT_EQ(root->motoController.get(), m);
     EXPECT_LT((RagdollBone("mixamorig:Hips")->position() - riderHips).magnitude(), 0.15f)
         << (RagdollBone("mixamorig:Hips")->position() - riderHips).ToString();
-    EXPECT_EQ(root->confJoints.size(), 15u);
+    EXPECT_EQ(root->confJoints.size(), 19u);
 
     // Every joint follows its equally named tracked bone: target = tracked local × starting.
     w->In([&] {
@@ -181,7 +180,7 @@ TEST_F(Ragdoll, EveryBodyPartStartsWithTheBikesVelocity) {
     w->In([&] {
         ASSERT_TRUE(s->instantiatedRagdoll);
         auto parts = s->instantiatedRagdoll->GetComponentsInChildren<Rigidbody>();
-        EXPECT_EQ(parts.size(), 16u);
+        EXPECT_EQ(parts.size(), 20u);
         for (Rigidbody* rb : parts)
             EXPECT_LT((rb->velocity() - v).magnitude(), 1e-4f) << rb->gameObject()->name;
     });
@@ -201,6 +200,36 @@ TEST_F(Ragdoll, EveryBodyPartStartsWithTheBikesVelocity) {
                 EXPECT_LT(j->anchorSeparation(), 0.05f) << rb->gameObject()->name;
         }
     });
+}
+
+// A ragdoll that has come to rest sleeps, all of it, instead of trembling under its drives; a push
+// wakes it and it settles again.
+TEST_F(Ragdoll, LyingStillItSleepsAndAPushWakesIt) {
+    ThrowOff();
+    auto sleeping = [&] {
+        return w->In([&] {
+            size_t k = 0;
+            auto parts = s->instantiatedRagdoll->GetComponentsInChildren<Rigidbody>();
+            for (Rigidbody* rb : parts) k += rb->IsSleeping() ? 1 : 0;
+            return k == parts.size() ? 1 : (k == 0 ? 0 : -1);
+        });
+    };
+    int state = 0;
+    for (int i = 0; i < 500 && state != 1; ++i) {  // 10 s at most
+        Step();
+        state = sleeping();
+        ASSERT_NE(state, -1) << "some parts asleep, others not";
+    }
+    ASSERT_EQ(state, 1) << "the ragdoll never came to rest";
+    w->In([&] {
+        s->instantiatedRagdoll->transform()->FindDeep("mixamorig:Hips")->GetComponent<Rigidbody>()->AddForce(
+            Vector3(0, 0, 200), ForceMode::Impulse);
+    });
+    Step(3);
+    EXPECT_EQ(sleeping(), 0);
+    state = 0;
+    for (int i = 0; i < 500 && state != 1; ++i) Step(), state = sleeping();
+    EXPECT_EQ(sleeping(), 1);
 }
 
 TEST_F(Ragdoll, TwoRidersThrownOffTogetherEachGetTheirOwnRagdollOnEveryPeer) {
