@@ -1,5 +1,7 @@
 #include "content/Scenes.h"
 
+#include "content/BikeAccessories.h"
+
 #include "content/BikeFactory.h"
 #include "engine/core/Engine.h"
 #include "net/NetworkManager.h"
@@ -36,8 +38,11 @@ uint32_t BikeTemplateId(int bikeIndex) {
 
 void RegisterBikeTemplates(net::NetworkManager& manager) {
     const auto& bikes = Bikes();
-    for (size_t i = 0; i < bikes.size(); ++i)
+    for (size_t i = 0; i < bikes.size(); ++i) {
         manager.RegisterTemplate(BikeTemplateId(static_cast<int>(i)), BikeTemplate(bikes[i]));
+        // Any of them may spawn mid-ride: their sounds are made now, while the scene loads.
+        PrepareBikeSounds(bikes[i]);
+    }
 }
 
 }  // namespace content

@@ -8,6 +8,7 @@
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
 #include "content/town/TownBuilder.h"
+#include "engine/physics/Physics.h"
 #include "game/economy/CarregarMoto.h"
 #include "game/multiplayer/PlayerSpawner.h"
 #include "game/multiplayer/RelayConnector.h"
@@ -98,6 +99,9 @@ void BuildPlay() {
     GameObject* controls = BuildRidingControls();
     if (town) BuildMinimap(town->map);
     controls->AddComponent<game::FecharJogo>();
+    // The town's colliders (its mesh's search tree above all, tens of milliseconds) are built now,
+    // while the scene loads, not in the first physics step or ray of the ride.
+    Physics::SyncTransforms();
 
     // The networking layer: the manager and its transport on the object the connector looks for.
     GameObject* network = GameObject::Create("Network");
