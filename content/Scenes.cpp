@@ -12,6 +12,7 @@ void BuildPlay();
 void BuildTestTrack();
 void BuildTownTest();
 void BuildNightTrack();
+void BuildOficinaTest();
 
 void RegisterScenes(engine::Engine& e) {
     engine::Engine::Scope scope(e);
@@ -21,6 +22,7 @@ void RegisterScenes(engine::Engine& e) {
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
+    engine::SceneManager::Register(kOficinaTestIndex, kOficinaTestName, BuildOficinaTest);
 }
 
 const std::vector<BikeData>& Bikes() {
