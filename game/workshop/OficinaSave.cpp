@@ -39,12 +39,14 @@ json Load() {
 
 void Save(const json& doc) {
     std::string old = PlayerPrefs::GetString(OficinaSave::kKey, "");
+    std::string text = doc.dump();
+    if (text == old) return;  // nothing changed: no write
     if (!old.empty()) {
         json check = json::parse(old, nullptr, false);
         if (check.is_discarded() || !check.is_object())
             PlayerPrefs::SetString(OficinaSave::kUnreadableKey, old);
     }
-    PlayerPrefs::SetString(OficinaSave::kKey, doc.dump());
+    PlayerPrefs::SetString(OficinaSave::kKey, text);
 }
 
 // The bike's entry, made an object when it is missing or of the wrong kind.
