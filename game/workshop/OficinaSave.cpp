@@ -37,16 +37,16 @@ json Load() {
     return doc;
 }
 
-void Save(const json& doc) {
+bool Save(const json& doc) {
     std::string old = PlayerPrefs::GetString(OficinaSave::kKey, "");
     std::string text = doc.dump();
-    if (text == old) return;  // nothing changed: no write
+    if (text == old) return true;  // nothing changed: no write
     if (!old.empty()) {
         json check = json::parse(old, nullptr, false);
         if (check.is_discarded() || !check.is_object())
             PlayerPrefs::SetString(OficinaSave::kUnreadableKey, old);
     }
-    PlayerPrefs::SetString(OficinaSave::kKey, text);
+    return PlayerPrefs::SetString(OficinaSave::kKey, text);
 }
 
 // The bike's entry, made an object when it is missing or of the wrong kind.
@@ -82,12 +82,23 @@ bool OficinaSave::IsOwned(const std::string& bikeId, const std::string& group, c
     return false;
 }
 
-void OficinaSave::MarkOwned(const std::string& bikeId, const std::string& group, const std::string& piece) {
-    if (IsOwned(bikeId, group, piece)) return;
+bool OficinaSave::MarkOwned(const std::string& bikeId, const std::string& group, const std::string& piece) {
+    if (IsOwned(bikeId, group, piece)) return true;
     json doc = Load();
     json& b = BikeEntry(doc, bikeId);
     if (!b["owned"].is_array()) b["owned"] = json::array();
     b["owned"].push_back(PieceKey(group, piece));
+    return Save(doc);
+}
+
+void OficinaSave::Forget(const std::string& bikeId, const std::string& group, const std::string& piece) {
+    json doc = Load();
+    auto b = doc.find(bikeId);
+    if (b == doc.end() || !b->is_object() || !b->contains("owned") || !(*b)["owned"].is_array()) return;
+    json& owned = (*b)["owned"];
+    const std::string key = PieceKey(group, piece);
+    for (size_t i = owned.size(); i-- > 0;)
+        if (owned[i].is_string() && owned[i].get<std::string>() == key) owned.erase(i);
     Save(doc);
 }
 

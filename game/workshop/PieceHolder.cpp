@@ -56,8 +56,17 @@ void PieceHolder::SetPiece() {
                 menu->SetNotice("Saldo insuficiente: " + p->pieceName + " custa " + FormatMoney(p->value));
             return;
         }
-        if (!Wallet::Spend(p->value, Str("oficina: ", thisCategory->categoryName, " ", p->pieceName))) return;
-        if (bike) OficinaSave::MarkOwned(bike->bikeId, thisCategory->categoryName, p->pieceName);
+        // Recorded as bought first, then paid: a purchase that cannot be stored takes no money,
+        // and one whose payment fails is taken back off the list.
+        const std::string group = thisCategory->categoryName;
+        if (!bike || !OficinaSave::MarkOwned(bike->bikeId, group, p->pieceName)) {
+            if (menu) menu->SetNotice("A compra não pôde ser guardada; nada foi cobrado");
+            return;
+        }
+        if (!Wallet::Spend(p->value, Str("oficina: ", group, " ", p->pieceName))) {
+            OficinaSave::Forget(bike->bikeId, group, p->pieceName);
+            return;
+        }
         if (text) text->text = PriceLabel(*p, true);
     }
     if (menu) menu->SetNotice("");

@@ -1,11 +1,14 @@
 // The workshop: pieces and colours replicated to every player, the workshop mode and its two-player
 // visibility rules, the menus and purchases, and the stored loadout. Two players run in one process
 // over the networking layer's in-memory transport.
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "BikeFixture.h"
 #include "content/BikePieces.h"
 #include "content/WorkshopScreen.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -21,6 +24,7 @@
 #include "game/workshop/OficinaSave.h"
 #include "game/workshop/OficinaSystem.h"
 #include "net/transport/MemoryTransport.h"
+#include "tests/game/BikeFixture.h"
 
 using namespace engine;
 using namespace biketest;
@@ -487,6 +491,49 @@ TEST_F(Workshop, AStoredLoadoutThatCannotBeReadIsLoggedAndKept) {
     ASSERT_TRUE(Tap(a, "Peca1"));
     EXPECT_EQ(PlayerPrefs::GetString(game::OficinaSave::kUnreadableKey), "{not json");
     EXPECT_TRUE(game::OficinaSave::IsOwned(data.id, "Banco", "Corrida"));
+}
+
+// A purchase is recorded before it is paid: when either write fails, the player keeps the money or
+// does not keep the piece, and the bike stays as it was.
+TEST_F(Workshop, APurchaseThatCannotBeStoredOrPaidLeavesMoneyPiecesAndBikeAsTheyWere) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("workshop-store-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "prefs.sqlite").string();
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    PlayerPrefs::SetFloat("Money", 1000);
+    PlayerPrefs::SetString(game::OficinaSave::kKey, "{}");
+    // Another connection makes every later write of one key fail, as a full disk would.
+    auto breakWrites = [&](const char* key) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        std::string sql = Str("CREATE TRIGGER no_", key, " BEFORE INSERT ON prefs WHEN NEW.key = '", key,
+                              "' BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+    };
+    World& a = StartHost();
+    game::Category* seat = Group(Mine(a), "Banco");
+    Enter(a);
+    ASSERT_TRUE(Tap(a, Entry(a, kSeat)));
+
+    breakWrites("Money");
+    ASSERT_TRUE(Tap(a, "Peca1"));
+    EXPECT_EQ(seat->active.value(), 0);
+    EXPECT_FLOAT_EQ(Money(), 1000);
+    EXPECT_FALSE(game::OficinaSave::IsOwned(data.id, "Banco", "Corrida"));
+
+    breakWrites("Oficina");
+    ASSERT_TRUE(Tap(a, "Peca2"));
+    EXPECT_EQ(seat->active.value(), 0);
+    EXPECT_FLOAT_EQ(Money(), 1000);
+    EXPECT_NE(Text(a, wui::kNotice).find("nada foi cobrado"), std::string::npos) << Text(a, wui::kNotice);
+    worlds.clear();
+    PlayerPrefs::Close();
+    fs::remove_all(dir);
 }
 
 // Every motor bike: four groups or more of three pieces or more, each piece its own mesh and
