@@ -28,10 +28,23 @@ void Category::OnChange(int32_t, int32_t current) {
         index = 0;                // first set-up: show the first piece
         if (!piece(index)) return;
     }
+    ShowOnly(index);
+}
+
+void Category::ShowOnly(int index) {
     for (auto& p : pieces)
         if (p) p->gameObject()->SetActive(false);
     pieces[static_cast<size_t>(index)]->gameObject()->SetActive(true);
     shown_ = index;
+}
+
+void Category::Preview(int index) {
+    if (!IsOwner() || !started() || !piece(index)) return;
+    if (index != shown_) ShowOnly(index);
+}
+
+void Category::EndPreview() {
+    if (previewing() && piece(active.value())) ShowOnly(active.value());
 }
 
 bool Category::Show(int index) {
@@ -39,7 +52,9 @@ bool Category::Show(int index) {
         Debug::LogError(Str(Describe(), " '", categoryName, "': ", index, " is not a piece of the group"));
         return false;
     }
-    return active.setValue(index);
+    if (!active.setValue(index)) return false;
+    EndPreview();  // choosing the active piece again while another is previewed
+    return true;
 }
 
 }  // namespace game

@@ -104,7 +104,11 @@ void OficinaController::OwnerModeSwitch(bool current) {
     } else if (current && !system) {
         Debug::LogError(Str(Describe(), ": there is no workshop in this scene"));
     }
-    if (!current) ResetCamera();
+    if (!current) {
+        ResetCamera();
+        for (auto& c : categories)  // the bike leaves with the pieces chosen, not those looked at
+            if (c) c->EndPreview();
+    }
     if (current)
         if (auto* sw = GetComponentInChildren<TrocarCamera>(true); sw && !sw->isCamera1Active)
             sw->SwitchCamera();

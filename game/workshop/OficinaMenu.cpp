@@ -48,9 +48,16 @@ void OficinaMenu::SetNotice(const std::string& t) {
     notice->gameObject()->SetActive(!t.empty());
 }
 
+void OficinaMenu::EndPreviews() {
+    if (!player) return;
+    for (auto& c : player->categories)
+        if (c) c->EndPreview();
+}
+
 void OficinaMenu::GetCategorias() {
     Clear();
     SetNotice("");
+    EndPreviews();  // a piece looked at but not chosen leaves the bike
     openCategory = nullptr;
     if (player && ContentsPanel) {
         int i = 0;
@@ -70,6 +77,7 @@ void OficinaMenu::GetCategorias() {
 void OficinaMenu::GetPieces(Category* c) {
     Clear();
     SetNotice("");
+    EndPreviews();
     openCategory = c;
     if (c && ContentsPanel) {
         for (size_t i = 0; i < c->pieces.size(); ++i) {

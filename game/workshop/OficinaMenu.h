@@ -31,6 +31,8 @@ public:
     void GetCategorias();
     void GetPieces(Category* c);
     void SetNotice(const std::string& text);
+    // Every group of the bike shows its active piece again (ends the previews of a piece list).
+    void EndPreviews();
 
 private:
     void Clear();

@@ -39,7 +39,11 @@ std::string PieceHolder::PriceLabel(const ModPiece& p, bool owned) {
 void PieceHolder::Start() {
     PublishLast(engine().module<OficinaShared>());
     ModPiece* p = thisCategory ? thisCategory->piece(index) : nullptr;
-    if (text && p) text->text = PriceLabel(*p, Owned(*p, *thisCategory));
+    if (!p) return;
+    // The entries start in list order, so the owner's screen ends up showing the group's last
+    // piece: a look at it, not a purchase; the other players keep seeing the active piece.
+    thisCategory->Preview(index);
+    if (text) text->text = PriceLabel(*p, Owned(*p, *thisCategory));
 }
 
 void PieceHolder::SetPiece() {

@@ -2,7 +2,8 @@
 // A piece entry of the workshop's list and the purchase. Tapping a piece that the player owns
 // (or that costs nothing) puts it on the bike for every player and opens the colour selector for
 // its paint slots; a piece not owned yet is bought first through the wallet, and only once paid
-// is it shown. A tap that the balance cannot pay leaves the bike as it was and says the price.
+// is it shown to the others. A tap that the balance cannot pay leaves the bike as it was and says
+// the price. Opening a group's list previews its last piece on the owner's screen only.
 #include "engine/core/Engine.h"
 #include "engine/ui/Text.h"
 #include "game/workshop/Category.h"

@@ -364,10 +364,26 @@ TEST_F(Workshop, PurchasesPayOnceThroughTheWalletAndShowOnlyPaidPieces) {
     const float price = seat->piece(1)->value;
     ASSERT_FLOAT_EQ(price, 199.9f);
 
-    // Opening the list changes nothing on the bike; the labels give the prices in the money format.
+    // Opening the list shows its last piece on the owner's screen only, and buys nothing; back
+    // on the group list the bike shows its own piece again. The labels give the prices in the
+    // money format.
+    PlayerPrefs::SetFloat("Money", 5000);
     ASSERT_TRUE(Tap(a, Entry(a, kSeat)));
-    Step();
+    Step(5);
     EXPECT_EQ(seat->active.value(), 0);
+    EXPECT_EQ(seat->shown(), 2);
+    EXPECT_TRUE(seat->piece(2)->gameObject()->activeSelf());
+    EXPECT_EQ(seatOnB->shown(), 0);
+    EXPECT_FLOAT_EQ(Money(), 5000);
+    ASSERT_TRUE(Tap(a, wui::kBack));
+    EXPECT_EQ(seat->shown(), 0);
+    EXPECT_FALSE(seat->piece(2)->gameObject()->activeSelf());
+    ASSERT_TRUE(Tap(a, Entry(a, kSeat)));
+    // Choosing the piece the bike already has ends the look at the last one.
+    ASSERT_TRUE(Tap(a, "Peca0"));
+    EXPECT_EQ(seat->shown(), 0);
+    ASSERT_TRUE(Tap(a, wui::kBack));
+    ASSERT_TRUE(Tap(a, Entry(a, kSeat)));
     auto priceOf = [&](int entry) {
         return a.In([&] {
             Transform* t = GameObject::Find(Str("Peca", entry))->transform()->Find(wui::kPrice);
