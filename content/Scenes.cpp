@@ -14,6 +14,7 @@ void BuildPlay();
 void BuildTestTrack();
 void BuildTownTest();
 void BuildNightTrack();
+void BuildOficinaTest();
 
 void RegisterScenes(engine::Engine& e) {
     engine::Engine::Scope scope(e);
@@ -23,6 +24,7 @@ void RegisterScenes(engine::Engine& e) {
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
+    engine::SceneManager::Register(kOficinaTestIndex, kOficinaTestName, BuildOficinaTest);
 }
 
 const std::vector<BikeData>& Bikes() {

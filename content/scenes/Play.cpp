@@ -5,6 +5,7 @@
 #include "content/RidingControls.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
+#include "content/WorkshopScreen.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
 #include "content/town/TownBuilder.h"
@@ -144,6 +145,12 @@ void BuildPlay() {
 
     SaveWarningStrip(root);
     BuildOptions(root);
+
+    // The workshop at the town's spot; the minimap and the options button give way to it.
+    std::vector<GameObject*> hidden;
+    for (const char* name : {minimapparts::kCanvas, "Opcoes"})
+        if (GameObject* o = GameObject::Find(name)) hidden.push_back(o);
+    if (town) BuildWorkshop(controls, hidden);
 }
 
 }  // namespace content
