@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "content/PhoneScreen.h"
@@ -273,6 +274,21 @@ TEST_F(Phone, TheBannerGrowsForOnePointThreeSecondsAndTheMarkTurnsWithTimeAtAnyF
         EXPECT_NEAR(mark->localEulerAngles().z, controleCartas::kButtonTurnPerSecond, 2);
         RunToStop();
     }
+}
+
+TEST_F(Phone, TheMachinesDrawnCardsCarryTheirTagsAtTheTablesOdds) {
+    const int draws = 5000;
+    size_t before = m->cartas.size();
+    for (int i = 0; i < draws; ++i) m->addObj(i % 3);
+    std::map<std::string, int> tags;
+    for (size_t i = before; i < m->cartas.size(); ++i) ++tags[m->cartas[i]->tag];
+    auto p = game::cards::SlotChances();
+    for (int s = 0; s < game::cards::kKinds; ++s) {
+        std::string tag(content::kCardTags[static_cast<size_t>(s)]);
+        EXPECT_NEAR(tags[tag] / double(draws), p[static_cast<size_t>(s)], 0.025) << tag;
+    }
+    for (auto& c : m->cartas) controleCartas::RemoveCard(c.get());
+    Step();
 }
 
 TEST(CardTable, DrawTableOddsExpectedReturnAndAHundredThousandSimulatedSpins) {
