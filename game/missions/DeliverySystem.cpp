@@ -32,7 +32,36 @@ void DeliverySystem::Start() {
         Debug::LogError(Str("DeliverySystem on ", gameObject()->name, ": ",
                             getPoints.empty() ? "no pick-up points" : "no drop-off points",
                             " are set; deliveries are off. Give the scene at least one point of each kind"));
+        return;
     }
+    // A pick-up point with every drop-off point within the button's reach would pay without a
+    // ride: such points are never drawn.
+    size_t unusable = getPoints.size() - PickUpCandidates().size();
+    if (unusable == getPoints.size()) {
+        pointsMissing_ = true;
+        Debug::LogError(Str("DeliverySystem on ", gameObject()->name, ": every drop-off point lies within ",
+                            kButtonDistance, " m of every pick-up point; deliveries are off. Move a drop-off "
+                            "point farther away"));
+    } else if (unusable > 0) {
+        Debug::LogError(Str("DeliverySystem on ", gameObject()->name, ": ", unusable,
+                            " pick-up point(s) have every drop-off point within ", kButtonDistance,
+                            " m and are never used"));
+    }
+}
+
+std::vector<GameObject*> DeliverySystem::DropOffCandidates(Vector3 pickUp) const {
+    std::vector<GameObject*> far;
+    for (const auto& p : deliverPoints)
+        if (p && Vector3::Distance(p->transform()->position(), pickUp) >= kButtonDistance)
+            far.push_back(p.get());
+    return far;
+}
+
+std::vector<GameObject*> DeliverySystem::PickUpCandidates() const {
+    std::vector<GameObject*> usable;
+    for (const auto& p : getPoints)
+        if (p && !DropOffCandidates(p->transform()->position()).empty()) usable.push_back(p.get());
+    return usable;
 }
 
 void DeliverySystem::RefreshMoneyText() {
@@ -72,11 +101,12 @@ void DeliverySystem::RandomizeGetPackagePoint() {
     Show(deliverPackageBtn, false);
     if (deliver) Destroy(deliver->gameObject());
     deliver = nullptr;
-    if (getPoints.empty()) {
-        Debug::LogError("DeliverySystem: no pick-up points to place a package at");
+    std::vector<GameObject*> candidates = PickUpCandidates();
+    if (candidates.empty()) {
+        Debug::LogError("DeliverySystem: no pick-up point has a drop-off point to go with it");
         return;
     }
-    GameObject* point = getPoints[static_cast<size_t>(DrawIndex(static_cast<int>(getPoints.size())))].get();
+    GameObject* point = candidates[static_cast<size_t>(DrawIndex(static_cast<int>(candidates.size())))];
     GameObject* marker = Instantiate(getPackageTemplate);
     Transform* label =
         marker && marker->transform()->childCount() > 1 ? marker->transform()->GetChild(1) : nullptr;
@@ -101,32 +131,19 @@ void DeliverySystem::RandomizeDeliverPackagePoint() {
         Destroy(label->parent() ? label->parent()->gameObject() : label->gameObject());
     }
     getPackage = nullptr;
-    if (deliverPoints.empty()) {
-        Debug::LogError("DeliverySystem: no drop-off points to deliver to");
+    // Only points beyond the button's reach of the pick-up are drawn (a drop-off at the pick-up
+    // would pay without a ride); pick-up points are drawn only where there is one.
+    std::vector<GameObject*> far = DropOffCandidates(pickUpPosition_);
+    if (far.empty()) {
+        Debug::LogError(Str("DeliverySystem: no drop-off point lies ", kButtonDistance,
+                            " m or more from the pick-up; the package waits at a new pick-up point"));
+        RandomizeGetPackagePoint();
         return;
     }
-    // A drop-off right at the pick-up would pay without a ride: only points beyond the button's
-    // reach of the pick-up are drawn, and the farthest point when none is.
-    std::vector<GameObject*> far;
-    GameObject* farthest = nullptr;
-    float farthestDistance = -1;
-    for (const auto& p : deliverPoints) {
-        if (!p) continue;
-        float dist = Vector3::Distance(p->transform()->position(), pickUpPosition_);
-        if (dist >= kButtonDistance) far.push_back(p.get());
-        if (dist > farthestDistance) {
-            farthestDistance = dist;
-            farthest = p.get();
-        }
-    }
-    GameObject* point =
-        far.empty() ? farthest : far[static_cast<size_t>(DrawIndex(static_cast<int>(far.size())))];
-    if (far.empty())
-        Debug::LogError(Str("DeliverySystem: every drop-off point lies within ", kButtonDistance,
-                            " m of the pick-up; delivering to the farthest"));
+    GameObject* point = far[static_cast<size_t>(DrawIndex(static_cast<int>(far.size())))];
     GameObject* marker = Instantiate(deliverPackageTemplate);
     if (!marker) return;
-    marker->transform()->setPosition(point ? point->transform()->position() : Vector3::zero());
+    marker->transform()->setPosition(point->transform()->position());
     deliver = marker->GetComponent<DeliveryDistance>();
     paid_ = false;
     if (DeliveryController* d = LocalPlayer::Delivery().get()) d->isOnDelivery.setValue(true);

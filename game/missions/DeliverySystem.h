@@ -55,6 +55,9 @@ public:
     static int DrawIndex(int count);
 
 private:
+    // Drop-off points 4 m or more from `pickUp`, and pick-up points that have at least one.
+    std::vector<engine::GameObject*> DropOffCandidates(engine::Vector3 pickUp) const;
+    std::vector<engine::GameObject*> PickUpCandidates() const;
     bool Carrying() const;
     void RefreshMoneyText();
     bool pointsMissing_ = false;

@@ -161,13 +161,29 @@ TEST_F(Deliveries, ADropOffIsNeverDrawnWithinFourMetresOfItsPickUp) {
     }
 }
 
-TEST_F(Deliveries, WhenEveryDropOffIsNearThePickUpTheFarthestIsUsedAndTheFaultLogged) {
-    Start({{0, 0, 50}}, {{2, 0, 50}, {0, 0, 53}});
+TEST_F(Deliveries, APickUpPointWithEveryDropOffNearItIsNeverDrawnAndTheFaultIsLoggedAtStart) {
+    // The pick-up at z 50 has its drop-offs within 4 m; the one at z 100 has the one at z 60 too.
     LogCapture log;
-    Do([&] { system->PickUpPressed(); });
-    ASSERT_TRUE(system->deliver);
-    EXPECT_NEAR(system->deliver->transform()->position().z, 53, 1e-3);
-    EXPECT_TRUE(log.HasError("within 4 m"));
+    Start({{0, 0, 50}, {0, 0, 100}}, {{2, 0, 50}, {0, 0, 53}});
+    EXPECT_TRUE(log.HasError("1 pick-up point(s) have every drop-off point within 4 m"));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(system->getPackage);
+        EXPECT_NEAR(system->getPackage->transform()->position().z, 100, 1e-3);
+        Do([&] { system->PickUpPressed(); });
+        ASSERT_TRUE(system->deliver);
+        Do([&] { system->DeliverPressed(); });
+        Step();
+    }
+}
+
+TEST_F(Deliveries, WhenEveryDropOffIsNearEveryPickUpDeliveriesAreOffAndTheFaultIsLogged) {
+    LogCapture log;
+    Start({{0, 0, 50}}, {{2, 0, 50}, {0, 0, 53}});
+    Step(3);
+    EXPECT_TRUE(log.HasError("deliveries are off"));
+    EXPECT_FALSE(Shown(parts::kPickUpMarker));
+    EXPECT_FALSE(Shown(parts::kDropOffMarker));
+    EXPECT_FALSE(Carrying());
 }
 
 TEST_F(Deliveries, AnEmptyPointListIsLoggedAtStartAndPlacesNothing) {
