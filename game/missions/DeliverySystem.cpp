@@ -40,7 +40,8 @@ void DeliverySystem::Start() {
     if (unusable == getPoints.size()) {
         pointsMissing_ = true;
         Debug::LogError(Str("DeliverySystem on ", gameObject()->name, ": every drop-off point lies within ",
-                            kButtonDistance, " m of every pick-up point; deliveries are off. Move a drop-off "
+                            kButtonDistance,
+                            " m of every pick-up point; deliveries are off. Move a drop-off "
                             "point farther away"));
     } else if (unusable > 0) {
         Debug::LogError(Str("DeliverySystem on ", gameObject()->name, ": ", unusable,
