@@ -5,6 +5,7 @@
 #include "content/BikeAccessories.h"
 #include "content/BikeCamera.h"
 #include "content/BikePieces.h"
+#include "content/DeliveryContent.h"
 #include "content/rider/RagdollFactory.h"
 #include "content/rider/RiderFactory.h"
 #include "content/rider/Tricks.h"
@@ -300,6 +301,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
     status->angularThreshold = d.angularThreshold;
     status->safeTime = d.safeTime;
     root.AddComponent<game::DeliveryController>();
+    AddDeliveryBag(root, d);
     if (GameObject* rider = BuildRider(root, d)) {
         auto* anim = rider->AddComponent<game::MotoAnimController>();
         Transform* rig = rider->transform()->Find(riderparts::kRig);

@@ -1,7 +1,9 @@
 // The play scene ("CenaPlay"): the town, the chase camera and riding controls, the networked game
 // started from the stored "Mode" (riding alone hosts on the loopback address), every client's
 // PlayerSpawner that brings in the chosen bike, and the options panel.
+#include "content/DeliveryContent.h"
 #include "content/MinimapScreen.h"
+#include "content/PhoneScreen.h"
 #include "content/RidingControls.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
@@ -99,6 +101,8 @@ void BuildPlay() {
     BuildChaseCamera();
     GameObject* controls = BuildRidingControls();
     if (town) BuildMinimap(town->map);
+    BuildDeliveries(town ? town->root : nullptr);
+    BuildPhone();
     controls->AddComponent<game::FecharJogo>();
     // The town's colliders (its mesh's search tree above all, tens of milliseconds) are built now,
     // while the scene loads, not in the first physics step or ray of the ride.
