@@ -81,6 +81,10 @@ void Harness::BeginFrame() {
             case ScriptEvent::Kind::Tap: ok = ui::Tap(e.target); break;
             case ScriptEvent::Kind::Type: ok = ui::TypeText(e.target, e.text); break;
             case ScriptEvent::Kind::Clear: ok = ui::EnterText(e.target, ""); break;
+            case ScriptEvent::Kind::FocusLost:
+            case ScriptEvent::Kind::FocusGained:
+                Input::module().InjectFocus(e.kind == ScriptEvent::Kind::FocusGained);
+                continue;
             case ScriptEvent::Kind::KeyDown:
             case ScriptEvent::Kind::KeyUp: {
                 KeyCode key = KeyCodeFromName(e.target);

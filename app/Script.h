@@ -4,6 +4,7 @@
 //   <seconds> key <key name> down|up
 //   <seconds> type <control name> <text>     (types the text into a text field, after what it holds)
 //   <seconds> clear <control name>           (empties a text field)
+//   <seconds> focus lost|gained              (the app goes to the background and comes back)
 // Times are seconds of unscaled (real) time from the start of the run, so a script goes on
 // while game time is stopped (the consent prompt stops it). Blank lines and lines starting with '#' are ignored.
 #include <optional>
@@ -13,7 +14,7 @@
 namespace app {
 
 struct ScriptEvent {
-    enum class Kind { Press, Release, Tap, KeyDown, KeyUp, Type, Clear };
+    enum class Kind { Press, Release, Tap, KeyDown, KeyUp, Type, Clear, FocusLost, FocusGained };
     double time = 0;     // s of unscaled time from the start of the run
     Kind kind = Kind::Press;
     std::string target;  // control name or key name

@@ -1,5 +1,6 @@
 #include "content/Scenes.h"
 
+#include "content/AdCatalogue.h"
 #include "content/BikeFactory.h"
 #include "engine/core/Engine.h"
 #include "net/NetworkManager.h"
@@ -21,6 +22,8 @@ void RegisterScenes(engine::Engine& e) {
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
+    // A new engine is a new run of the app, for the ad layer too.
+    StartAdRun();
 }
 
 const std::vector<BikeData>& Bikes() {

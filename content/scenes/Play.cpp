@@ -5,6 +5,7 @@
 #include "content/RidingControls.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
+#include "content/scenes/AdPlacements.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
 #include "content/town/TownBuilder.h"
@@ -140,6 +141,7 @@ void BuildPlay() {
 
     SaveWarningStrip(root);
     BuildOptions(root);
+    AddPlayAds();
 }
 
 }  // namespace content

@@ -1,0 +1,83 @@
+#include "game/ads/BannerSpot.h"
+
+#include "ads/MobileAds.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Widget.h"
+
+using namespace engine;
+
+namespace game {
+namespace {
+bool Overlaps(const ui::Rect& a, const ui::Rect& b, float gap) {
+    return a.x < b.xMax() + gap && b.x < a.xMax() + gap && a.y < b.yMax() + gap && b.y < a.yMax() + gap;
+}
+}  // namespace
+
+std::vector<ui::Rect> BannerSpot::Controls(const std::vector<std::string>& canvases) {
+    std::vector<ui::Rect> out;
+    for (ui::Canvas* c : Engine::current().FindObjectsOfType<ui::Canvas>(true)) {
+        bool wanted = false;
+        for (const auto& n : canvases) wanted = wanted || c->gameObject()->name == n;
+        if (!wanted) continue;
+        const ui::Rect whole = c->rect();
+        for (ui::Widget* w : c->GetComponentsInChildren<ui::Widget>(true)) {
+            if (w->gameObject() == c->gameObject()) continue;
+            ui::Rect r = w->rectTransform()->canvasRect();
+            // Backgrounds and drag areas that span the screen are not controls.
+            if (r.width * r.height > 0.4f * whole.width * whole.height) continue;
+            if (r.width <= 0 || r.height <= 0) continue;
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+bool BannerSpot::Find(Vector2 canvas, float screenHeightDp, const std::vector<ui::Rect>& controls, float gap,
+                      ui::Rect& out) {
+    const float unitsPerDp = canvas.y / screenHeightDp;
+    const ads::AdSize size = ads::AdSize::Banner();
+    const float w = size.width * unitsPerDp, h = size.height * unitsPerDp;
+    if (w > canvas.x || h > canvas.y) return false;
+    const float x = (canvas.x - w) / 2;
+    auto clear = [&](float y) {
+        ui::Rect r{x, y, w, h};
+        for (const ui::Rect& c : controls)
+            if (Overlaps(r, c, gap)) return false;
+        out = r;
+        return true;
+    };
+    const float step = 4;
+    // Down from the top to the middle, then up from the bottom to the middle.
+    for (float y = canvas.y - h; y >= canvas.y / 2 - h / 2; y -= step)
+        if (clear(y)) return true;
+    for (float y = 0; y <= canvas.y / 2 - h / 2; y += step)
+        if (clear(y)) return true;
+    return false;
+}
+
+void BannerSpot::Start() {
+    if (!banner) {
+        Debug::LogError(Str("BannerSpot on ", gameObject()->name, " has no banner: set the Banner component"));
+        return;
+    }
+    ui::Canvas* any = nullptr;
+    for (ui::Canvas* c : Engine::current().FindObjectsOfType<ui::Canvas>(true))
+        for (const auto& n : avoidCanvases)
+            if (c->gameObject()->name == n) any = c;
+    if (!any) {
+        Debug::LogError(Str("BannerSpot on ", gameObject()->name, " found none of its canvases; the banner keeps its position"));
+        return;
+    }
+    const ui::Rect whole = any->rect();
+    const float heightDp = ads::MobileAds::settings().screenHeightDp;
+    ui::Rect spot;
+    if (!Find(whole.size(), heightDp, Controls(avoidCanvases), gap, spot)) {
+        Debug::LogWarning("BannerSpot: no place on this screen is clear of the controls; the banner keeps its position");
+        return;
+    }
+    const float dpPerUnit = heightDp / whole.height;
+    banner->bannerPosition = ads::AdPosition::Custom;
+    banner->customPosition = {spot.x * dpPerUnit, (whole.height - spot.yMax()) * dpPerUnit};
+}
+
+}  // namespace game
