@@ -19,10 +19,11 @@ std::vector<ui::Rect> BannerSpot::Controls(const std::vector<std::string>& canva
         bool wanted = false;
         for (const auto& n : canvases) wanted = wanted || c->gameObject()->name == n;
         if (!wanted) continue;
-        const ui::Rect whole = c->rect();
+        const Vector2 screen = c->screenSize();
+        const ui::Rect whole{0, 0, screen.x, screen.y};
         for (ui::Widget* w : c->GetComponentsInChildren<ui::Widget>(true)) {
             if (w->gameObject() == c->gameObject()) continue;
-            ui::Rect r = w->rectTransform()->canvasRect();
+            ui::Rect r = w->screenRect();
             // Backgrounds and drag areas that span the screen are not controls.
             if (r.width * r.height > 0.4f * whole.width * whole.height) continue;
             if (r.width <= 0 || r.height <= 0) continue;
@@ -38,20 +39,26 @@ bool BannerSpot::Find(Vector2 canvas, float screenHeightDp, const std::vector<ui
     const ads::AdSize size = ads::AdSize::Banner();
     const float w = size.width * unitsPerDp, h = size.height * unitsPerDp;
     if (w > canvas.x || h > canvas.y) return false;
-    const float x = (canvas.x - w) / 2;
-    auto clear = [&](float y) {
+    auto clear = [&](float x, float y) {
         ui::Rect r{x, y, w, h};
         for (const ui::Rect& c : controls)
             if (Overlaps(r, c, gap)) return false;
         out = r;
         return true;
     };
+    // Across a row: the middle first, then further and further to either side.
+    auto row = [&](float y) {
+        const float mid = (canvas.x - w) / 2, step = 8;
+        for (float d = 0; d <= mid; d += step)
+            if (clear(mid - d, y) || clear(mid + d, y)) return true;
+        return false;
+    };
     const float step = 4;
     // Down from the top to the middle, then up from the bottom to the middle.
     for (float y = canvas.y - h; y >= canvas.y / 2 - h / 2; y -= step)
-        if (clear(y)) return true;
+        if (row(y)) return true;
     for (float y = 0; y <= canvas.y / 2 - h / 2; y += step)
-        if (clear(y)) return true;
+        if (row(y)) return true;
     return false;
 }
 
@@ -68,11 +75,16 @@ void BannerSpot::Start() {
         Debug::LogError(Str("BannerSpot on ", gameObject()->name, " found none of its canvases; the banner keeps its position"));
         return;
     }
-    const ui::Rect whole = any->rect();
+    // In pixels: the canvases may scale their units differently.
+    const Vector2 screen = any->screenSize();
+    const ui::Rect whole{0, 0, screen.x, screen.y};
     const float heightDp = ads::MobileAds::settings().screenHeightDp;
     ui::Rect spot;
-    if (!Find(whole.size(), heightDp, Controls(avoidCanvases), gap, spot)) {
-        Debug::LogWarning("BannerSpot: no place on this screen is clear of the controls; the banner keeps its position");
+    if (!Find(screen, heightDp, Controls(avoidCanvases), gap * any->scaleFactor(), spot)) {
+        // A banner over a control would take the player's touches: none on this screen.
+        Debug::LogWarning(Str("BannerSpot: no place on this screen (", whole.width, " x ", whole.height,
+                              " px, ", heightDp, " dp tall) is clear of the controls; no banner is shown"));
+        banner->setEnabled(false);
         return;
     }
     const float dpPerUnit = heightDp / whole.height;

@@ -1,9 +1,10 @@
 #pragma once
 // Finds where the banner goes without covering a control: it measures the controls of the named
 // canvases (hidden ones too, since they may show later) and tries the banner's place at the top
-// middle, then lower and lower down the middle of the screen, then up from the bottom. The first
-// place clear of every control becomes the banner's custom position. Added before the Banner on
-// its object, so it runs first.
+// middle, then lower and lower down the screen, then up from the bottom, each row from its middle
+// out to the sides. The first place clear of every control becomes the banner's custom position;
+// with none, the banner is switched off for this scene rather than cover a control. Added before
+// the Banner on its object, so it runs first.
 #include <string>
 #include <vector>
 
@@ -17,16 +18,16 @@ class BannerSpot : public engine::MonoBehaviour {
 public:
     engine::Ref<Banner> banner;
     std::vector<std::string> avoidCanvases;  // names of the canvases whose controls stay uncovered
-    float gap = 8;                           // units kept free around the banner
+    float gap = 8;                           // canvas units kept free around the banner
 
     void Start() override;
 
-    // The banner's rectangle in canvas units (origin bottom-left) at the first place clear of
-    // `controls`, on a canvas of `canvasSize` units whose height stands for `screenHeightDp` dp;
-    // false when no place is clear.
-    static bool Find(engine::Vector2 canvasSize, float screenHeightDp, const std::vector<engine::ui::Rect>& controls,
+    // The banner's rectangle (origin bottom-left) at the first place clear of `controls` by
+    // `gap`, on a screen of `screenSize` whose height stands for `screenHeightDp` dp; any one
+    // unit for all of them. False when no place is clear.
+    static bool Find(engine::Vector2 screenSize, float screenHeightDp, const std::vector<engine::ui::Rect>& controls,
                      float gap, engine::ui::Rect& out);
-    // The rectangles of the controls on the named canvases, units.
+    // The rectangles of the controls on the named canvases, screen pixels.
     static std::vector<engine::ui::Rect> Controls(const std::vector<std::string>& canvases);
 };
 
