@@ -1,5 +1,7 @@
 #include "game/ads/BannerSpot.h"
 
+#include <algorithm>
+
 #include "ads/MobileAds.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Widget.h"
@@ -8,6 +10,21 @@ using namespace engine;
 
 namespace game {
 namespace {
+// The part of a widget that can be seen: its rectangle inside every clipping widget above it
+// (a map picture moves under its frame).
+ui::Rect Visible(ui::Widget* w) {
+    ui::Rect r = w->screenRect();
+    for (Transform* t = w->transform()->parent(); t; t = t->parent()) {
+        auto* clip = t->gameObject()->GetComponent<ui::Widget>();
+        if (!clip || !clip->clipsChildren()) continue;
+        ui::Rect c = clip->screenRect();
+        float x0 = std::max(r.x, c.x), y0 = std::max(r.y, c.y);
+        float x1 = std::min(r.xMax(), c.xMax()), y1 = std::min(r.yMax(), c.yMax());
+        r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    return r;
+}
+
 bool Overlaps(const ui::Rect& a, const ui::Rect& b, float gap) {
     return a.x < b.xMax() + gap && b.x < a.xMax() + gap && a.y < b.yMax() + gap && b.y < a.yMax() + gap;
 }
@@ -23,7 +40,7 @@ std::vector<ui::Rect> BannerSpot::Controls(const std::vector<std::string>& canva
         const ui::Rect whole{0, 0, screen.x, screen.y};
         for (ui::Widget* w : c->GetComponentsInChildren<ui::Widget>(true)) {
             if (w->gameObject() == c->gameObject()) continue;
-            ui::Rect r = w->screenRect();
+            ui::Rect r = Visible(w);
             // Backgrounds and drag areas that span the screen are not controls.
             if (r.width * r.height > 0.4f * whole.width * whole.height) continue;
             if (r.width <= 0 || r.height <= 0) continue;

@@ -34,6 +34,18 @@ struct BannerLayoutTest : shelltest::ShellFixture, ::testing::WithParamInterface
     }
 };
 
+// Inside the frames that clip it (the minimap's picture moves under its frame).
+ui::Rect Seen(ui::Widget* w) {
+    ui::Rect r = w->screenRect();
+    for (Transform* t = w->transform()->parent(); t; t = t->parent())
+        if (auto* clip = t->gameObject()->GetComponent<ui::Widget>(); clip && clip->clipsChildren()) {
+            ui::Rect c = clip->screenRect();
+            float x0 = std::max(r.x, c.x), y0 = std::max(r.y, c.y);
+            r = {x0, y0, std::max(0.0f, std::min(r.xMax(), c.xMax()) - x0), std::max(0.0f, std::min(r.yMax(), c.yMax()) - y0)};
+        }
+    return r;
+}
+
 bool Overlap(const ui::Rect& a, const ui::Rect& b) {
     return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
 }
@@ -72,7 +84,7 @@ TEST_P(BannerLayoutTest, TheBannerCoversNoControl) {
         if (!(riding && (control || on == "MinimapCanvas")) && !(control && w->gameObject()->activeInHierarchy()))
             continue;
         ++checked;
-        EXPECT_FALSE(Overlap(banner, w->screenRect())) << GetParam().name << ": the banner covers " << w->gameObject()->name;
+        EXPECT_FALSE(Overlap(banner, Seen(w))) << GetParam().name << ": the banner covers " << w->gameObject()->name;
     }
     EXPECT_GT(checked, 10);
 }
