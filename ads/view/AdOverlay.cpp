@@ -158,9 +158,10 @@ void AdOverlay::Sync() {
     const float widthDp = whole.width / unitsPerDp;
 
     // Banners: one slot per banner view on screen.
+    // A full-screen ad or the form covers the whole screen, banners too.
     std::vector<BannerView*> shown;
     for (BannerView* b : views)
-        if (b->visible()) shown.push_back(b);
+        if (b->visible() && !fs && !form) shown.push_back(b);
     while (banners_.size() < shown.size()) {
         BannerSlot slot;
         auto* face = ui::CreateImage(canvas->transform(), "AnuncioBannerFundo", Color::white());

@@ -33,12 +33,13 @@ void AddMenuAds(Transform* root) {
     consent->testDeviceIds = cfg.testDeviceIds;
 
     // The offer, bottom left above the tip: shown while a rewarded ad is ready.
-    ui::Button* offer = Btn(root, "VerAnuncio", "Ver anúncio", {0, 0}, {380, 56}, {30, 140},
+    ui::Button* offer = Btn(root, "VerAnuncio", "Ver anúncio", {0, 0}, {400, 56}, {30, 140},
                             On(rewarded, [](game::Rewarded& r) { r.ShowRewardedAdVoid(); }),
                             ui::Button::Style::Secondary);
     auto* offers = go->AddComponent<game::RewardOffer>();
     offers->offerButton = offer->gameObject();
     offers->label = offer->label();
+    if (offers->label) offers->label->fontSize = 24;
     offer->gameObject()->SetActive(false);
 }
 

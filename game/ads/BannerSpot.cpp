@@ -51,7 +51,7 @@ std::vector<ui::Rect> BannerSpot::Controls(const std::vector<std::string>& canva
 }
 
 bool BannerSpot::Find(Vector2 canvas, float screenHeightDp, const std::vector<ui::Rect>& controls, float gap,
-                      ui::Rect& out) {
+                      float edgeBand, ui::Rect& out) {
     const float unitsPerDp = canvas.y / screenHeightDp;
     const ads::AdSize size = ads::AdSize::Banner();
     const float w = size.width * unitsPerDp, h = size.height * unitsPerDp;
@@ -71,10 +71,12 @@ bool BannerSpot::Find(Vector2 canvas, float screenHeightDp, const std::vector<ui
         return false;
     };
     const float step = 4;
-    // Down from the top to the middle, then up from the bottom to the middle.
-    for (float y = canvas.y - h; y >= canvas.y / 2 - h / 2; y -= step)
+    // Down from the top, then up from the bottom, inside the bands along the edges: the middle
+    // of the screen, where the rider and the road ahead are, stays clear.
+    const float band = std::clamp(edgeBand, 0.0f, 0.5f) * canvas.y;
+    for (float y = canvas.y - h; y >= canvas.y - band; y -= step)
         if (row(y)) return true;
-    for (float y = 0; y <= canvas.y / 2 - h / 2; y += step)
+    for (float y = 0; y + h <= band; y += step)
         if (row(y)) return true;
     return false;
 }
@@ -97,7 +99,7 @@ void BannerSpot::Start() {
     const ui::Rect whole{0, 0, screen.x, screen.y};
     const float heightDp = ads::MobileAds::settings().screenHeightDp;
     ui::Rect spot;
-    if (!Find(screen, heightDp, Controls(avoidCanvases), gap * any->scaleFactor(), spot)) {
+    if (!Find(screen, heightDp, Controls(avoidCanvases), gap * any->scaleFactor(), edgeBand, spot)) {
         // A banner over a control would take the player's touches: none on this screen.
         Debug::LogWarning(Str("BannerSpot: no place on this screen (", whole.width, " x ", whole.height,
                               " px, ", heightDp, " dp tall) is clear of the controls; no banner is shown"));

@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FloatingJoystick.h"
+#include "game/ads/BannerSpot.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace adstest {
@@ -73,6 +74,9 @@ TEST_P(BannerLayoutTest, TheBannerCoversNoControl) {
     const float scale = adCanvas->scaleFactor();
     const ui::Rect banner{min.x * scale, min.y * scale, size.x * scale, size.y * scale};  // px
 
+    const float screenH = static_cast<float>(GetParam().height);
+    EXPECT_TRUE(banner.y >= 0.65f * screenH - 1 || banner.yMax() <= 0.35f * screenH + 1)
+        << "the middle of the screen stays clear";
     int checked = 0;
     for (ui::Widget* w : engine.FindObjectsOfType<ui::Widget>(true)) {
         ui::Canvas* canvas = w->GetComponentInParent<ui::Canvas>();
@@ -90,11 +94,46 @@ TEST_P(BannerLayoutTest, TheBannerCoversNoControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BannerLayoutTest,
-                         ::testing::Values(Shape{1280, 720, 360, "16x9", false}, Shape{1440, 720, 360, "18x9"},
-                                           Shape{1560, 720, 390, "19_5x9"}, Shape{1600, 720, 412, "20x9"},
-                                           Shape{2400, 1080, 412, "20x9_hires"}, Shape{960, 720, 768, "4x3_tablet"},
-                                           Shape{1280, 800, 800, "16x10_tablet"}),
+                         ::testing::Values(Shape{1280, 720, 360, "16x9", false}, Shape{1440, 720, 360, "18x9", false},
+                                           Shape{1560, 720, 390, "19_5x9", false}, Shape{1600, 720, 412, "20x9", false},
+                                           Shape{2400, 1080, 412, "20x9_hires", false}, Shape{960, 720, 768, "4x3_tablet", false},
+                                           Shape{1280, 800, 800, "16x10_tablet", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace adstest
+
+namespace adstest {
+namespace {
+
+// Where the search puts a banner (640 x 100 px on a 1280 x 720 screen 360 dp tall) among a few
+// controls, one row a case.
+TEST(BannerSpotFind, TakesTheFirstClearPlaceAlongTheEdgesAndNeverTheMiddle) {
+    using engine::ui::Rect;
+    struct Case {
+        const char* what;
+        std::vector<Rect> controls;  // px, origin bottom-left
+        bool found;
+        float x, y;  // the banner's bottom-left corner when found
+    } cases[] = {
+        {"nothing on screen: top middle", {}, true, 320, 620},
+        {"a row along the top: under it", {{0, 660, 1280, 60}}, true, 320, 552},
+        {"a button near the top middle: beside it", {{200, 600, 160, 120}}, true, 368, 620},
+        {"a button right in the top middle: under it", {{560, 600, 160, 120}}, true, 320, 492},
+        {"top band full: the bottom middle", {{0, 470, 1280, 250}}, true, 320, 0},
+        {"only the middle free: nowhere", {{0, 470, 1280, 250}, {0, 0, 1280, 250}}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Rect r;
+        const bool found = game::BannerSpot::Find({1280, 720}, 360, c.controls, 8, 0.35f, r);
+        EXPECT_EQ(found, c.found) << c.what;
+        if (!found || !c.found) continue;
+        EXPECT_NEAR(r.x, c.x, 8) << c.what;
+        EXPECT_NEAR(r.y, c.y, 4) << c.what;
+        EXPECT_FLOAT_EQ(r.width, 640) << c.what;
+        EXPECT_FLOAT_EQ(r.height, 100) << c.what;
+    }
+}
 
 }  // namespace
 }  // namespace adstest
