@@ -94,10 +94,10 @@ TEST_P(BannerLayoutTest, TheBannerCoversNoControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BannerLayoutTest,
-                         ::testing::Values(Shape{1280, 720, 360, "16x9", false}, Shape{1440, 720, 360, "18x9", false},
-                                           Shape{1560, 720, 390, "19_5x9", false}, Shape{1600, 720, 412, "20x9", false},
-                                           Shape{2400, 1080, 412, "20x9_hires", false}, Shape{960, 720, 768, "4x3_tablet", false},
-                                           Shape{1280, 800, 800, "16x10_tablet", false}),
+                         ::testing::Values(Shape{1280, 720, 360, "16x9", false}, Shape{1440, 720, 360, "18x9"},
+                                           Shape{1560, 720, 390, "19_5x9"}, Shape{1600, 720, 412, "20x9"},
+                                           Shape{2400, 1080, 412, "20x9_hires"}, Shape{960, 720, 768, "4x3_tablet"},
+                                           Shape{1280, 800, 800, "16x10_tablet"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
