@@ -30,8 +30,8 @@ struct AdError {
 inline constexpr int kErrorInternal = 0;
 inline constexpr int kErrorInvalidRequest = 1;
 inline constexpr int kErrorNoFill = 3;
-inline constexpr int kErrorNotReady = 4;    // showing an ad that is not loaded, already shown or destroyed
-inline constexpr int kErrorAdShowing = 5;   // another full-screen ad or form is on screen
+inline constexpr int kErrorNotReady = 4;   // showing an ad that is not loaded, already shown or destroyed
+inline constexpr int kErrorAdShowing = 5;  // another full-screen ad or form is on screen
 
 // A size in density-independent pixels (dp: 1/160 inch).
 struct AdSize {

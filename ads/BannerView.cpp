@@ -12,7 +12,9 @@ BannerView::BannerView(std::string unit, AdSize size, float x, float y)
     MobileAds::BannerCreated(this);
 }
 
-BannerView::~BannerView() { Destroy(); }
+BannerView::~BannerView() {
+    Destroy();
+}
 
 void BannerView::LoadAd(const AdRequest& request) {
     if (destroyed_) return;
@@ -41,8 +43,12 @@ void BannerView::LoadAd(const AdRequest& request) {
     });
 }
 
-void BannerView::Show() { shown_ = true; }
-void BannerView::Hide() { shown_ = false; }
+void BannerView::Show() {
+    shown_ = true;
+}
+void BannerView::Hide() {
+    shown_ = false;
+}
 
 void BannerView::Destroy() {
     if (destroyed_) return;
@@ -51,7 +57,9 @@ void BannerView::Destroy() {
     MobileAds::BannerGone(this);
 }
 
-RectDp BannerView::Rect(float sw, float sh) const { return PlaceBanner(position_, size_, sw, sh, x_, y_); }
+RectDp BannerView::Rect(float sw, float sh) const {
+    return PlaceBanner(position_, size_, sw, sh, x_, y_);
+}
 
 void BannerView::UserClick() {
     if (!visible()) return;

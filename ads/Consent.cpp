@@ -27,11 +27,14 @@ ConsentState& C() {
     return s;
 }
 
-std::string Stored() { return C().read ? C().read() : C().memory; }
+std::string Stored() {
+    return C().read ? C().read() : C().memory;
+}
 
 }  // namespace
 
-void ConsentInformation::SetStore(std::function<std::string()> read, std::function<void(const std::string&)> write) {
+void ConsentInformation::SetStore(std::function<std::string()> read,
+                                  std::function<void(const std::string&)> write) {
     C().read = std::move(read);
     C().write = std::move(write);
     if (!C().read) C().memory.clear();
@@ -49,28 +52,35 @@ void ConsentInformation::Reset() {
     C().formAvailable = false;
 }
 
-ConsentStatus ConsentInformation::consentStatus() { return C().status; }
-bool ConsentInformation::IsConsentFormAvailable() { return C().formAvailable; }
+ConsentStatus ConsentInformation::consentStatus() {
+    return C().status;
+}
+bool ConsentInformation::IsConsentFormAvailable() {
+    return C().formAvailable;
+}
 
 void ConsentInformation::Update(const ConsentRequestParameters& params,
                                 std::function<void(std::optional<FormError>)> done) {
     const HouseAdSettings& settings = MobileAds::settings();
     bool eea = settings.region == "EEA";
-    if (params.consentDebugSettings && params.consentDebugSettings->debugGeography != DebugGeography::Disabled) {
+    if (params.consentDebugSettings &&
+        params.consentDebugSettings->debugGeography != DebugGeography::Disabled) {
         const auto& ids = params.consentDebugSettings->testDeviceHashedIds;
         if (std::find(ids.begin(), ids.end(), settings.deviceId) != ids.end())
             eea = params.consentDebugSettings->debugGeography == DebugGeography::EEA;
         else
-            Debug::LogWarning(Str("house consent: the debug geography applies only to test devices, and this device (",
-                                  settings.deviceId, ") is not one of them"));
+            Debug::LogWarning(
+                Str("house consent: the debug geography applies only to test devices, and this device (",
+                    settings.deviceId, ") is not one of them"));
     }
     MobileAds::After(MobileAds::settings().loadDelaySeconds, [eea, done] {
         ConsentState& s = C();
         s.formAvailable = eea;
         s.status = !eea ? ConsentStatus::NotRequired
                         : (answer().has_value() ? ConsentStatus::Obtained : ConsentStatus::Required);
-        Debug::Log(Str("house consent: ", eea ? "inside" : "outside", " the European Economic Area; consent ",
-                       s.status == ConsentStatus::Required ? "required" : (eea ? "obtained" : "not required")));
+        Debug::Log(
+            Str("house consent: ", eea ? "inside" : "outside", " the European Economic Area; consent ",
+                s.status == ConsentStatus::Required ? "required" : (eea ? "obtained" : "not required")));
         if (done) MobileAds::Raise([done] { done(std::nullopt); });
     });
 }
@@ -78,11 +88,15 @@ void ConsentInformation::Update(const ConsentRequestParameters& params,
 void ConsentForm::Load(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)> done) {
     if (!done) return;
     if (C().status == ConsentStatus::Unknown) {
-        MobileAds::Raise([done] { done(nullptr, FormError{1, "The consent information has not been updated yet."}); });
+        MobileAds::Raise([done] {
+            done(nullptr, FormError{1, "The consent information has not been updated yet."});
+        });
         return;
     }
     if (!C().formAvailable) {
-        MobileAds::Raise([done] { done(nullptr, FormError{2, "No consent form is available for this device."}); });
+        MobileAds::Raise([done] {
+            done(nullptr, FormError{2, "No consent form is available for this device."});
+        });
         return;
     }
     MobileAds::After(MobileAds::settings().loadDelaySeconds, [done] {
@@ -93,11 +107,13 @@ void ConsentForm::Load(std::function<void(std::shared_ptr<ConsentForm>, std::opt
 
 void ConsentForm::Show(std::function<void(std::optional<FormError>)> done) {
     if (shown_ || showing_) {
-        if (done) MobileAds::Raise([done] { done(FormError{3, "This consent form has already been shown."}); });
+        if (done)
+            MobileAds::Raise([done] { done(FormError{3, "This consent form has already been shown."}); });
         return;
     }
     if (MobileAds::FullScreenBusy()) {
-        if (done) MobileAds::Raise([done] { done(FormError{4, "Another full-screen ad or form is on screen."}); });
+        if (done)
+            MobileAds::Raise([done] { done(FormError{4, "Another full-screen ad or form is on screen."}); });
         return;
     }
     showing_ = true;

@@ -33,7 +33,8 @@ enum class ConsentStatus { Unknown, NotRequired, Required, Obtained };
 class ConsentInformation {
 public:
     // Refreshes the status for these parameters; the completion gets an error or nothing.
-    static void Update(const ConsentRequestParameters& params, std::function<void(std::optional<FormError>)> done);
+    static void Update(const ConsentRequestParameters& params,
+                       std::function<void(std::optional<FormError>)> done);
     static ConsentStatus consentStatus();
     static bool IsConsentFormAvailable();
     // Where the answer is kept: read gives "" when nothing is stored. With none, it is kept in

@@ -27,7 +27,8 @@ void FullScreenAd::Destroy() {
 void FullScreenAd::ShowWith(std::function<void(Reward)> onReward) {
     auto self = shared_from_this();
     if (state_ != State::Ready) {
-        AdError e{kErrorNotReady, state_ == State::Destroyed ? "The ad has been destroyed." : "The ad has already been shown."};
+        AdError e{kErrorNotReady, state_ == State::Destroyed ? "The ad has been destroyed."
+                                                             : "The ad has already been shown."};
         MobileAds::Raise([self, e] { self->OnAdFullScreenContentFailed.Invoke(e); });
         return;
     }

@@ -38,8 +38,8 @@ struct LayerState {
     uint64_t timerOrder = 0;
     std::vector<std::function<void()>> queue;
     AppState appState = AppState::Foreground;
-    double playBanked = 0;       // s in the foreground before the latest foreground start
-    double foregroundSince = -1; // layer clock when the app last came to the foreground; -1 unset
+    double playBanked = 0;        // s in the foreground before the latest foreground start
+    double foregroundSince = -1;  // layer clock when the app last came to the foreground; -1 unset
     std::vector<RequestRecord> log;
     std::mt19937 fill{1};
     std::shared_ptr<FullScreenAd> fullScreen;
@@ -58,8 +58,12 @@ LayerState& L() {
 
 }  // namespace
 
-void MobileAds::SetRaiseAdEventsOnMainThread(bool on) { L().mainThread = on; }
-bool MobileAds::raiseAdEventsOnMainThread() { return L().mainThread; }
+void MobileAds::SetRaiseAdEventsOnMainThread(bool on) {
+    L().mainThread = on;
+}
+bool MobileAds::raiseAdEventsOnMainThread() {
+    return L().mainThread;
+}
 
 void MobileAds::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
     LayerState& s = L();
@@ -80,14 +84,20 @@ void MobileAds::Initialize(std::function<void(const InitializationStatus&)> onCo
         for (auto& fn : waiting) Raise([fn] { fn(InitializationStatus{}); });
     });
 }
-bool MobileAds::initialized() { return L().initialized; }
+bool MobileAds::initialized() {
+    return L().initialized;
+}
 
 void MobileAds::Configure(Catalogue catalogue) {
     L().catalogue = std::move(catalogue);
     L().fill.seed(L().catalogue.settings.seed);
 }
-const Catalogue& MobileAds::catalogue() { return L().catalogue; }
-HouseAdSettings& MobileAds::settings() { return L().catalogue.settings; }
+const Catalogue& MobileAds::catalogue() {
+    return L().catalogue;
+}
+HouseAdSettings& MobileAds::settings() {
+    return L().catalogue.settings;
+}
 
 void MobileAds::SetClock(std::function<double()> fn) {
     LayerState& s = L();
@@ -97,7 +107,9 @@ void MobileAds::SetClock(std::function<double()> fn) {
     s.playBanked = play;
     s.foregroundSince = s.appState == AppState::Foreground ? s.clock() : -1;
 }
-double MobileAds::Now() { return L().clock(); }
+double MobileAds::Now() {
+    return L().clock();
+}
 
 double MobileAds::PlaySeconds() {
     LayerState& s = L();
@@ -130,8 +142,9 @@ void MobileAds::Pump() {
             ++it;
         }
     }
-    std::sort(due.begin(), due.end(),
-              [](const Timer& a, const Timer& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) {
+        return a.due != b.due ? a.due < b.due : a.order < b.order;
+    });
     for (auto& t : due) t.fn();
     auto events = std::move(s.queue);
     s.queue.clear();
@@ -146,14 +159,28 @@ void MobileAds::SetAppState(AppState st) {
     s.foregroundSince = st == AppState::Foreground ? Now() : -1;
     Raise([st] { L().appStateChanged.Invoke(st); });
 }
-AppState MobileAds::appState() { return L().appState; }
-engine::Event<AppState>& MobileAds::AppStateChanged() { return L().appStateChanged; }
+AppState MobileAds::appState() {
+    return L().appState;
+}
+engine::Event<AppState>& MobileAds::AppStateChanged() {
+    return L().appStateChanged;
+}
 
-const std::vector<RequestRecord>& MobileAds::requestLog() { return L().log; }
-std::shared_ptr<FullScreenAd> MobileAds::fullScreenAd() { return L().fullScreen; }
-std::vector<BannerView*> MobileAds::banners() { return L().banners; }
-std::shared_ptr<ConsentForm> MobileAds::shownForm() { return L().form; }
-void MobileAds::SetClickHandler(std::function<void(const std::string&)> fn) { L().clickHandler = std::move(fn); }
+const std::vector<RequestRecord>& MobileAds::requestLog() {
+    return L().log;
+}
+std::shared_ptr<FullScreenAd> MobileAds::fullScreenAd() {
+    return L().fullScreen;
+}
+std::vector<BannerView*> MobileAds::banners() {
+    return L().banners;
+}
+std::shared_ptr<ConsentForm> MobileAds::shownForm() {
+    return L().form;
+}
+void MobileAds::SetClickHandler(std::function<void(const std::string&)> fn) {
+    L().clickHandler = std::move(fn);
+}
 
 void MobileAds::Reset() {
     LayerState& s = L();
@@ -175,10 +202,11 @@ void MobileAds::Request(AdFormat format, const std::string& unitId, const AdRequ
     rec.adUnitId = unitId;
     rec.nonPersonalised = request.nonPersonalised() || ConsentDeclined();
     s.log.push_back(rec);
-    Debug::Log(Str("house ads: request ", rec.number, " for a ", FormatName(format), " ad, unit ", unitId, ", ",
-                   rec.nonPersonalised ? (request.nonPersonalised() ? "non-personalised (npa=1)"
-                                                                    : "non-personalised (consent form)")
-                                       : "personalised"));
+    Debug::Log(
+        Str("house ads: request ", rec.number, " for a ", FormatName(format), " ad, unit ", unitId, ", ",
+            rec.nonPersonalised
+                ? (request.nonPersonalised() ? "non-personalised (npa=1)" : "non-personalised (consent form)")
+                : "personalised"));
     const int number = rec.number;
     const bool npa = rec.nonPersonalised;
     After(s.catalogue.settings.loadDelaySeconds, [format, unitId, number, npa, answer] {
@@ -191,7 +219,8 @@ void MobileAds::Request(AdFormat format, const std::string& unitId, const AdRequ
         const AdUnit* unit = st.catalogue.FindUnit(unitId);
         std::vector<const Creative*> fitting;
         for (const Creative& c : st.catalogue.creatives)
-            if (std::find(c.formats.begin(), c.formats.end(), format) != c.formats.end()) fitting.push_back(&c);
+            if (std::find(c.formats.begin(), c.formats.end(), format) != c.formats.end())
+                fitting.push_back(&c);
         if (!unit || unit->format != format) {
             r.outcome = RequestRecord::Outcome::Invalid;
             served.error = {kErrorInvalidRequest,
@@ -214,13 +243,16 @@ void MobileAds::Request(AdFormat format, const std::string& unitId, const AdRequ
                 r.creativeId = served.creative.id;
             }
         }
-        Debug::Log(Str("house ads: request ", number, " ",
-                       served.filled ? "filled with " + served.creative.id : "not filled: " + served.error.message));
+        Debug::Log(
+            Str("house ads: request ", number, " ",
+                served.filled ? "filled with " + served.creative.id : "not filled: " + served.error.message));
         answer(served);
     });
 }
 
-bool MobileAds::FullScreenBusy() { return L().fullScreen != nullptr || L().form != nullptr; }
+bool MobileAds::FullScreenBusy() {
+    return L().fullScreen != nullptr || L().form != nullptr;
+}
 
 std::string MobileAds::HeldBack(AdFormat format) {
     LayerState& s = L();
@@ -229,9 +261,12 @@ std::string MobileAds::HeldBack(AdFormat format) {
         Now() - s.lastClosedAt < s.catalogue.settings.appOpenGapSeconds)
         return Str("a full-screen ad closed ", static_cast<int>(Now() - s.lastClosedAt), " s ago");
     const double cap = s.catalogue.settings.fullScreenCapSeconds;
-    if ((format == AdFormat::Interstitial || format == AdFormat::AppOpen) && cap > 0 && s.lastCappedShownPlay >= 0) {
+    if ((format == AdFormat::Interstitial || format == AdFormat::AppOpen) && cap > 0 &&
+        s.lastCappedShownPlay >= 0) {
         double left = cap - (PlaySeconds() - s.lastCappedShownPlay);
-        if (left > 0) return Str("the frequency cap holds full-screen ads back for ", std::ceil(left), " s more of play");
+        if (left > 0)
+            return Str("the frequency cap holds full-screen ads back for ", std::ceil(left),
+                       " s more of play");
     }
     return {};
 }
@@ -250,13 +285,19 @@ void MobileAds::FullScreenClosed(const FullScreenAd* ad) {
     s.lastClosedAt = Now();
 }
 
-void MobileAds::FormShown(const std::shared_ptr<ConsentForm>& form) { L().form = form; }
+void MobileAds::FormShown(const std::shared_ptr<ConsentForm>& form) {
+    L().form = form;
+}
 void MobileAds::FormClosed() {
     L().form.reset();
 }
 
-void MobileAds::BannerCreated(BannerView* b) { L().banners.push_back(b); }
-void MobileAds::BannerGone(BannerView* b) { std::erase(L().banners, b); }
+void MobileAds::BannerCreated(BannerView* b) {
+    L().banners.push_back(b);
+}
+void MobileAds::BannerGone(BannerView* b) {
+    std::erase(L().banners, b);
+}
 
 void MobileAds::Clicked(const Creative& c) {
     Debug::Log(Str("house ads: ", c.id, " clicked", c.action.empty() ? "" : ", opening " + c.action));

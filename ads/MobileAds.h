@@ -25,7 +25,7 @@ struct InitializationStatus {
 
 // One ad request as the layer saw it.
 struct RequestRecord {
-    int number = 0;            // 1, 2, ... in the order of the requests
+    int number = 0;  // 1, 2, ... in the order of the requests
     AdFormat format = AdFormat::Banner;
     std::string adUnitId;
     bool nonPersonalised = false;

@@ -119,7 +119,8 @@ AdConfig ReadAdConfig(const std::string& path) {
                 if (name.is_string() && FormatFromName(name.get<std::string>(), fmt))
                     cr.formats.push_back(fmt);
                 else
-                    c.Fail("formats", "each must be \"banner\", \"interstitial\", \"app-open\" or \"rewarded\"");
+                    c.Fail("formats",
+                           "each must be \"banner\", \"interstitial\", \"app-open\" or \"rewarded\"");
             }
         } else {
             c.Fail("formats", "must be a list of ad kinds");

@@ -15,9 +15,12 @@ namespace {
 
 constexpr const char* kCanvasName = "AdOverlay";
 
-Color ColourOf(const Creative& c, float a = 1) { return {c.colour[0], c.colour[1], c.colour[2], a}; }
+Color ColourOf(const Creative& c, float a = 1) {
+    return {c.colour[0], c.colour[1], c.colour[2], a};
+}
 
-ui::Text* Label(Transform* parent, const std::string& name, float size, Vector2 anchor, Vector2 box, Vector2 at) {
+ui::Text* Label(Transform* parent, const std::string& name, float size, Vector2 anchor, Vector2 box,
+                Vector2 at) {
     auto* t = ui::CreateText(parent, name, "", size);
     t->rectTransform()->Place(anchor, box, at);
     return t;
@@ -52,12 +55,13 @@ void DrawBike(Transform* parent, float scale) {
 }  // namespace
 
 AdOverlay::AdOverlay(Engine& e) : Module(e) {
-    focusListener_ = Application::focusChanged().AddListener([](bool focused) {
-        MobileAds::SetAppState(focused ? AppState::Foreground : AppState::Background);
-    });
+    focusListener_ = Application::focusChanged().AddListener(
+        [](bool focused) { MobileAds::SetAppState(focused ? AppState::Foreground : AppState::Background); });
 }
 
-AdOverlay::~AdOverlay() { Application::focusChanged().RemoveListener(focusListener_); }
+AdOverlay::~AdOverlay() {
+    Application::focusChanged().RemoveListener(focusListener_);
+}
 
 void AdOverlay::BeginFrame() {
     Engine::Scope scope(engine());
@@ -99,7 +103,8 @@ void AdOverlay::Build() {
     fsAction_->onClick.AddListener([] {
         if (auto ad = MobileAds::fullScreenAd()) ad->UserClick();
     });
-    fsClose_ = ui::CreateButton(cover->transform(), "FecharAnuncio", "Fechar  X", ui::Button::Style::Secondary);
+    fsClose_ =
+        ui::CreateButton(cover->transform(), "FecharAnuncio", "Fechar  X", ui::Button::Style::Secondary);
     fsClose_->rectTransform()->Place({1, 1}, {200, 64}, {-20, -16});
     fsClose_->onClick.AddListener([] {
         if (auto ad = MobileAds::fullScreenAd()) ad->UserClose();
@@ -232,13 +237,15 @@ void AdOverlay::Sync() {
         fsKind_->text = rewarded ? "Anúncio com recompensa" : "Anúncio";
         if (rewarded) {
             const double left = MobileAds::settings().rewardSeconds - shownFor;
-            fsCountdown_->text = fs->rewardEarned()
-                                     ? Str("Recompensa garantida: ", fs->reward().amount, " ", fs->reward().type)
-                                     : Str("Recompensa em ", static_cast<int>(std::ceil(std::max(0.0, left))), " s");
+            fsCountdown_->text =
+                fs->rewardEarned()
+                    ? Str("Recompensa garantida: ", fs->reward().amount, " ", fs->reward().type)
+                    : Str("Recompensa em ", static_cast<int>(std::ceil(std::max(0.0, left))), " s");
             if (ui::Text* l = fsClose_->label()) l->text = fs->rewardEarned() ? "Fechar  X" : "Pular  X";
         } else {
             const double left = MobileAds::settings().closeDelaySeconds - shownFor;
-            fsCountdown_->text = left > 0 ? Str("Pode fechar em ", static_cast<int>(std::ceil(left)), " s") : "";
+            fsCountdown_->text =
+                left > 0 ? Str("Pode fechar em ", static_cast<int>(std::ceil(left)), " s") : "";
             if (ui::Text* l = fsClose_->label()) l->text = "Fechar  X";
         }
         fsClose_->interactable = fs->closable();

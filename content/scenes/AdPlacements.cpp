@@ -9,8 +9,8 @@
 #include "game/ads/GDPRScript.h"
 #include "game/ads/Interstial.h"
 #include "game/ads/LoadAd.h"
-#include "game/ads/Rewarded.h"
 #include "game/ads/RewardOffer.h"
+#include "game/ads/Rewarded.h"
 
 using namespace engine;
 using namespace content::shellui;
@@ -33,9 +33,9 @@ void AddMenuAds(Transform* root) {
     consent->testDeviceIds = cfg.testDeviceIds;
 
     // The offer, bottom left above the tip: shown while a rewarded ad is ready.
-    ui::Button* offer = Btn(root, "VerAnuncio", "Ver anúncio", {0, 0}, {400, 56}, {30, 140},
-                            On(rewarded, [](game::Rewarded& r) { r.ShowRewardedAdVoid(); }),
-                            ui::Button::Style::Secondary);
+    ui::Button* offer =
+        Btn(root, "VerAnuncio", "Ver anúncio", {0, 0}, {400, 56}, {30, 140},
+            On(rewarded, [](game::Rewarded& r) { r.ShowRewardedAdVoid(); }), ui::Button::Style::Secondary);
     auto* offers = go->AddComponent<game::RewardOffer>();
     offers->offerButton = offer->gameObject();
     offers->label = offer->label();

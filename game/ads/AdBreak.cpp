@@ -12,7 +12,8 @@ void AdBreak::Start() {
         return;
     }
     if (!interstitial) {
-        Debug::LogError(Str("AdBreak on ", gameObject()->name, " has no interstitial: set the Interstial component"));
+        Debug::LogError(
+            Str("AdBreak on ", gameObject()->name, " has no interstitial: set the Interstial component"));
         return;
     }
     if (rideSinceBreak) StartCoroutine(ShowLater());

@@ -10,9 +10,9 @@ namespace game {
 class AdBreak : public engine::MonoBehaviour {
 public:
     enum class Role { Ride, Menu };
-    Role role = Role::Menu;                  // scene setting
-    engine::Ref<Interstial> interstitial;    // Menu: the component that shows it
-    float delay = 0.5f;                      // s of real time after the menu appears
+    Role role = Role::Menu;                // scene setting
+    engine::Ref<Interstial> interstitial;  // Menu: the component that shows it
+    float delay = 0.5f;                    // s of real time after the menu appears
 
     static bool rideSinceBreak;  // a ride started since the menu last showed an ad break
 

@@ -18,8 +18,9 @@ bool g_initRequested = false;
 void EnsureView() {
     if (engine::Engine* e = engine::Engine::currentOrNull()) e->module<ads::view::AdOverlay>();
     // The consent service keeps its answer with the other stored preferences.
-    ads::ConsentInformation::SetStore([] { return engine::PlayerPrefs::GetString(prefkeys::kAdsConsent, ""); },
-                                      [](const std::string& v) { engine::PlayerPrefs::SetString(prefkeys::kAdsConsent, v); });
+    ads::ConsentInformation::SetStore(
+        [] { return engine::PlayerPrefs::GetString(prefkeys::kAdsConsent, ""); },
+        [](const std::string& v) { engine::PlayerPrefs::SetString(prefkeys::kAdsConsent, v); });
 }
 
 void CommonStart() {
@@ -27,7 +28,8 @@ void CommonStart() {
     EnsureView();
     if (g_initRequested) return;
     g_initRequested = true;
-    ads::MobileAds::Initialize([](const ads::InitializationStatus&) { engine::Debug::Log("ADS INITIALIZED!!!!!"); });
+    ads::MobileAds::Initialize(
+        [](const ads::InitializationStatus&) { engine::Debug::Log("ADS INITIALIZED!!!!!"); });
 }
 
 ads::AdRequest NewRequest() {
@@ -40,6 +42,8 @@ double RetryDelay(int attempt, double base, double max) {
     return std::min(max, base * std::pow(2.0, std::max(0, attempt - 1)));
 }
 
-void NewRun() { g_initRequested = false; }
+void NewRun() {
+    g_initRequested = false;
+}
 
 }  // namespace game::adsstart

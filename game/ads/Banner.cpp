@@ -47,6 +47,8 @@ void Banner::OnApplicationFocus(bool hasFocus) {
     if (hasFocus && (!bannerView || failed_)) LoadBannerAd();
 }
 
-void Banner::OnDestroy() { DestroyBannerAd(); }
+void Banner::OnDestroy() {
+    DestroyBannerAd();
+}
 
 }  // namespace game

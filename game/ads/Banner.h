@@ -12,8 +12,8 @@ namespace game {
 
 class Banner : public engine::MonoBehaviour {
 public:
-    std::string bannerId;                          // ad unit identifier (setting)
-    std::unique_ptr<ads::BannerView> bannerView;   // the banner view, or none
+    std::string bannerId;                                      // ad unit identifier (setting)
+    std::unique_ptr<ads::BannerView> bannerView;               // the banner view, or none
     ads::AdPosition bannerPosition = ads::AdPosition::Bottom;  // scene setting
     engine::Vector2 customPosition;  // dp: the banner's top-left corner from the screen's, for Custom
 

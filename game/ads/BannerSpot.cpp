@@ -83,7 +83,8 @@ bool BannerSpot::Find(Vector2 canvas, float screenHeightDp, const std::vector<ui
 
 void BannerSpot::Start() {
     if (!banner) {
-        Debug::LogError(Str("BannerSpot on ", gameObject()->name, " has no banner: set the Banner component"));
+        Debug::LogError(
+            Str("BannerSpot on ", gameObject()->name, " has no banner: set the Banner component"));
         return;
     }
     ui::Canvas* any = nullptr;
@@ -91,7 +92,8 @@ void BannerSpot::Start() {
         for (const auto& n : avoidCanvases)
             if (c->gameObject()->name == n) any = c;
     if (!any) {
-        Debug::LogError(Str("BannerSpot on ", gameObject()->name, " found none of its canvases; the banner keeps its position"));
+        Debug::LogError(Str("BannerSpot on ", gameObject()->name,
+                            " found none of its canvases; the banner keeps its position"));
         return;
     }
     // In pixels: the canvases may scale their units differently.

@@ -33,7 +33,8 @@ void GDPRScript::LoadConsentForm() {
     });
 }
 
-void GDPRScript::OnLoadConsentForm(std::shared_ptr<ads::ConsentForm> form, std::optional<ads::FormError> error) {
+void GDPRScript::OnLoadConsentForm(std::shared_ptr<ads::ConsentForm> form,
+                                   std::optional<ads::FormError> error) {
     if (error) {
         Debug::LogError(error->message);
         return;

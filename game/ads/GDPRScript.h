@@ -15,7 +15,7 @@ namespace game {
 
 class GDPRScript : public engine::MonoBehaviour {
 public:
-    std::shared_ptr<ads::ConsentForm> _consentForm;  // the loaded consent form
+    std::shared_ptr<ads::ConsentForm> _consentForm;                      // the loaded consent form
     ads::DebugGeography debugGeography = ads::DebugGeography::Disabled;  // setting
     std::vector<std::string> testDeviceIds;                              // setting
 

@@ -36,7 +36,9 @@ void Interstial::Start() {
     LoadInterstitialAd();
 }
 
-void Interstial::LoadInterstitialAd() { Load(_adUnitId, this); }
+void Interstial::LoadInterstitialAd() {
+    Load(_adUnitId, this);
+}
 
 void Interstial::Load(const std::string& unitId, Ref<Interstial> requester) {
     if (_interstitialAd) {
@@ -47,29 +49,32 @@ void Interstial::Load(const std::string& unitId, Ref<Interstial> requester) {
     ads::AdRequest request = adsstart::NewRequest();
     loading_ = true;
     const uint64_t gen = generation_;
-    ads::InterstitialAd::Load(unitId, request, [unitId, requester, gen](std::shared_ptr<ads::InterstitialAd> ad,
-                                                                        std::optional<ads::AdError> error) {
-        if (gen != generation_) return;
-        loading_ = false;
-        if (!ad || error) {
-            Debug::LogError("interstitial ad failed to load an ad with error : " + (error ? error->ToString() : ""));
-            // Tried again later, each wait twice the one before.
-            const double wait = adsstart::RetryDelay(++failures_, retryBaseSeconds, retryMaxSeconds);
-            Debug::Log(Str("The interstitial ad load is tried again in ", wait, " s (attempt ", failures_ + 1, ")."));
-            ads::MobileAds::After(wait, [unitId, requester, gen] {
-                if (gen != generation_ || _interstitialAd || loading_) return;
-                Load(unitId, requester);
-            });
-            return;
-        }
-        failures_ = 0;
-        Debug::Log("Interstitial ad loaded with response : " + ad->GetResponseInfo().ToString());
-        _interstitialAd = ad;
-        if (Interstial* t = Target(requester)) {
-            t->RegisterEventHandlers(ad);
-            t->RegisterReloadHandler(ad);
-        }
-    });
+    ads::InterstitialAd::Load(
+        unitId, request,
+        [unitId, requester, gen](std::shared_ptr<ads::InterstitialAd> ad, std::optional<ads::AdError> error) {
+            if (gen != generation_) return;
+            loading_ = false;
+            if (!ad || error) {
+                Debug::LogError("interstitial ad failed to load an ad with error : " +
+                                (error ? error->ToString() : ""));
+                // Tried again later, each wait twice the one before.
+                const double wait = adsstart::RetryDelay(++failures_, retryBaseSeconds, retryMaxSeconds);
+                Debug::Log(Str("The interstitial ad load is tried again in ", wait, " s (attempt ",
+                               failures_ + 1, ")."));
+                ads::MobileAds::After(wait, [unitId, requester, gen] {
+                    if (gen != generation_ || _interstitialAd || loading_) return;
+                    Load(unitId, requester);
+                });
+                return;
+            }
+            failures_ = 0;
+            Debug::Log("Interstitial ad loaded with response : " + ad->GetResponseInfo().ToString());
+            _interstitialAd = ad;
+            if (Interstial* t = Target(requester)) {
+                t->RegisterEventHandlers(ad);
+                t->RegisterReloadHandler(ad);
+            }
+        });
 }
 
 void Interstial::ShowInterstitialAd() {

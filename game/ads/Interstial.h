@@ -34,7 +34,7 @@ public:
 
     static bool loading() { return loading_; }
     static int failedLoads() { return failures_; }  // in a row, since the last ad loaded
-    static void ResetShared();  // a new run (tests)
+    static void ResetShared();                      // a new run (tests)
 
 private:
     static void Load(const std::string& unitId, engine::Ref<Interstial> requester);

@@ -36,7 +36,9 @@ void LoadAd::Awake() {
     });
 }
 
-void LoadAd::OnDestroy() { ads::MobileAds::AppStateChanged().RemoveListener(subscription_); }
+void LoadAd::OnDestroy() {
+    ads::MobileAds::AppStateChanged().RemoveListener(subscription_);
+}
 
 void LoadAd::Start() {
     adsstart::CommonStart();
@@ -47,7 +49,9 @@ bool LoadAd::IsAdAvailable() const {
     return _appOpenAd && _appOpenAd->CanShowAd() && ads::MobileAds::Now() < _expireTime;
 }
 
-void LoadAd::LoadAppOpenAd() { Load(_adUnitId, this); }
+void LoadAd::LoadAppOpenAd() {
+    Load(_adUnitId, this);
+}
 
 void LoadAd::Load(const std::string& unitId, Ref<LoadAd> requester) {
     if (_appOpenAd) {
@@ -57,29 +61,31 @@ void LoadAd::Load(const std::string& unitId, Ref<LoadAd> requester) {
     ads::AdRequest request = adsstart::NewRequest();
     loading_ = true;
     const uint64_t gen = generation_;
-    ads::AppOpenAd::Load(unitId, request, [unitId, requester, gen](std::shared_ptr<ads::AppOpenAd> ad,
-                                                                   std::optional<ads::AdError> error) {
-        if (gen != generation_) return;
-        loading_ = false;
-        if (!ad || error) {
-            Debug::LogError("AdLoad failed, error: " + (error ? error->ToString() : std::string()));
-            const double wait = adsstart::RetryDelay(++failures_, retryBaseSeconds, retryMaxSeconds);
-            Debug::Log(Str("The app open ad load is tried again in ", wait, " s (attempt ", failures_ + 1, ")."));
-            ads::MobileAds::After(wait, [unitId, requester, gen] {
-                if (gen != generation_ || _appOpenAd || loading_) return;
-                Load(unitId, requester);
-            });
-            return;
-        }
-        failures_ = 0;
-        Debug::Log("loaded ad, response: " + ad->GetResponseInfo().ToString());
-        _expireTime = ads::MobileAds::Now() + kExpirySeconds;
-        _appOpenAd = ad;
-        if (LoadAd* t = Target(requester)) {
-            t->RegisterEventHandlers(ad);
-            t->RegisterReloadHandler(ad);
-        }
-    });
+    ads::AppOpenAd::Load(
+        unitId, request,
+        [unitId, requester, gen](std::shared_ptr<ads::AppOpenAd> ad, std::optional<ads::AdError> error) {
+            if (gen != generation_) return;
+            loading_ = false;
+            if (!ad || error) {
+                Debug::LogError("AdLoad failed, error: " + (error ? error->ToString() : std::string()));
+                const double wait = adsstart::RetryDelay(++failures_, retryBaseSeconds, retryMaxSeconds);
+                Debug::Log(Str("The app open ad load is tried again in ", wait, " s (attempt ", failures_ + 1,
+                               ")."));
+                ads::MobileAds::After(wait, [unitId, requester, gen] {
+                    if (gen != generation_ || _appOpenAd || loading_) return;
+                    Load(unitId, requester);
+                });
+                return;
+            }
+            failures_ = 0;
+            Debug::Log("loaded ad, response: " + ad->GetResponseInfo().ToString());
+            _expireTime = ads::MobileAds::Now() + kExpirySeconds;
+            _appOpenAd = ad;
+            if (LoadAd* t = Target(requester)) {
+                t->RegisterEventHandlers(ad);
+                t->RegisterReloadHandler(ad);
+            }
+        });
 }
 
 void LoadAd::ShowAppOpenAd() {

@@ -27,8 +27,8 @@ public:
     engine::Event<ads::AdError> OnAdFullScreenContentFailed;
 
     static constexpr double kExpirySeconds = 4 * 3600;  // s a loaded app-open ad may wait
-    static double retryBaseSeconds;  // s before the first retry of a failed load
-    static double retryMaxSeconds;   // s, the longest wait between retries
+    static double retryBaseSeconds;                     // s before the first retry of a failed load
+    static double retryMaxSeconds;                      // s, the longest wait between retries
 
     void Awake() override;
     void OnDestroy() override;

@@ -14,7 +14,8 @@ std::string RewardOffer::LabelFor(double amount) {
 void RewardOffer::Update() {
     auto offer = Rewarded::Offer();
     if (label && offer) label->text = LabelFor(offer->amount);
-    if (offerButton && offerButton->activeSelf() != offer.has_value()) offerButton->SetActive(offer.has_value());
+    if (offerButton && offerButton->activeSelf() != offer.has_value())
+        offerButton->SetActive(offer.has_value());
 }
 
 }  // namespace game

@@ -31,7 +31,9 @@ void Rewarded::Start() {
     LoadRewardedAd();
 }
 
-void Rewarded::LoadRewardedAd() { Load(_adUnitId, this); }
+void Rewarded::LoadRewardedAd() {
+    Load(_adUnitId, this);
+}
 
 void Rewarded::Load(const std::string& unitId, Ref<Rewarded> requester) {
     if (_rewardedAd) {
@@ -41,19 +43,20 @@ void Rewarded::Load(const std::string& unitId, Ref<Rewarded> requester) {
     Debug::Log("Loading the rewarded ad.");
     ads::AdRequest request = adsstart::NewRequest();
     const uint64_t gen = generation_;
-    ads::RewardedAd::Load(unitId, request, [requester, gen](std::shared_ptr<ads::RewardedAd> ad,
-                                                          std::optional<ads::AdError> error) {
-        if (gen != generation_) return;
-        if (!ad || error) {
-            ads::AdError e = error ? *error : ads::AdError{};
-            Debug::LogError("Rewarded ad failed to load an ad with error : " + e.ToString());
-            if (Rewarded* t = Target(requester)) t->OnAdFailedToLoad.Invoke(e);
-            return;
-        }
-        Debug::Log("Rewarded ad loaded with response : " + ad->GetResponseInfo().ToString());
-        _rewardedAd = ad;
-        if (Rewarded* t = Target(requester)) t->RegisterEventHandlers(ad);
-    });
+    ads::RewardedAd::Load(
+        unitId, request,
+        [requester, gen](std::shared_ptr<ads::RewardedAd> ad, std::optional<ads::AdError> error) {
+            if (gen != generation_) return;
+            if (!ad || error) {
+                ads::AdError e = error ? *error : ads::AdError{};
+                Debug::LogError("Rewarded ad failed to load an ad with error : " + e.ToString());
+                if (Rewarded* t = Target(requester)) t->OnAdFailedToLoad.Invoke(e);
+                return;
+            }
+            Debug::Log("Rewarded ad loaded with response : " + ad->GetResponseInfo().ToString());
+            _rewardedAd = ad;
+            if (Rewarded* t = Target(requester)) t->RegisterEventHandlers(ad);
+        });
 }
 
 bool Rewarded::ShowRewardedAd() {

@@ -33,7 +33,8 @@ inline ads::Catalogue TestCatalogue() {
                {"r", ads::AdFormat::Rewarded, {"Reais", 250}}};
     ads::Creative cr;
     cr.id = "house";
-    cr.formats = {ads::AdFormat::Banner, ads::AdFormat::Interstitial, ads::AdFormat::AppOpen, ads::AdFormat::Rewarded};
+    cr.formats = {ads::AdFormat::Banner, ads::AdFormat::Interstitial, ads::AdFormat::AppOpen,
+                  ads::AdFormat::Rewarded};
     cr.title = "Moto";
     cr.valueMicros = 1000;
     c.creatives = {cr};

@@ -43,7 +43,9 @@ TEST_F(LayerTest, FillRateUnknownUnitsAndWrongKindsAnswerWithErrors) {
         const char* unit;
         double fill;
         int code;
-    } rows[] = {{"i", 0, ads::kErrorNoFill}, {"nope", 1, ads::kErrorInvalidRequest}, {"b", 1, ads::kErrorInvalidRequest}};
+    } rows[] = {{"i", 0, ads::kErrorNoFill},
+                {"nope", 1, ads::kErrorInvalidRequest},
+                {"b", 1, ads::kErrorInvalidRequest}};
     for (const Row& r : rows) {
         settings().fillRate = r.fill;
         std::optional<ads::AdError> error;
@@ -63,7 +65,8 @@ TEST_F(LayerTest, FillRateIsTheShareOfRequestsFilled) {
     settings().fillRate = 0.5;
     ads::MobileAds::Configure(ads::MobileAds::catalogue());  // reseeds the draws
     int filled = 0;
-    for (int i = 0; i < 200; ++i) ads::InterstitialAd::Load("i", {}, [&](auto ad, auto) { filled += ad != nullptr; });
+    for (int i = 0; i < 200; ++i)
+        ads::InterstitialAd::Load("i", {}, [&](auto ad, auto) { filled += ad != nullptr; });
     Run(1.1);
     EXPECT_GT(filled, 70);
     EXPECT_LT(filled, 130);
@@ -216,7 +219,8 @@ TEST_F(ConsentTest, GeographyDecidesAndDebugSettingsApplyOnlyToTestDevices) {
 
     ads::ConsentRequestParameters debug;
     debug.consentDebugSettings = ads::ConsentDebugSettings{ads::DebugGeography::EEA, {""}};
-    EXPECT_EQ(Update(debug), ads::ConsentStatus::NotRequired) << "an empty test-device entry is not this device";
+    EXPECT_EQ(Update(debug), ads::ConsentStatus::NotRequired)
+        << "an empty test-device entry is not this device";
     EXPECT_GT(log.Count(LogLevel::Warning, "not one of them"), 0);
 
     debug.consentDebugSettings->testDeviceHashedIds = {settings().deviceId};

@@ -16,8 +16,8 @@ namespace {
 using namespace engine;
 
 struct Shape {
-    int width, height;    // px
-    float heightDp;       // dp, the screen's height held sideways
+    int width, height;  // px
+    float heightDp;     // dp, the screen's height held sideways
     const char* name;
     bool mustShow = true;  // there is room for the banner (16:9 phones only with a compact layout)
 };
@@ -42,7 +42,8 @@ ui::Rect Seen(ui::Widget* w) {
         if (auto* clip = t->gameObject()->GetComponent<ui::Widget>(); clip && clip->clipsChildren()) {
             ui::Rect c = clip->screenRect();
             float x0 = std::max(r.x, c.x), y0 = std::max(r.y, c.y);
-            r = {x0, y0, std::max(0.0f, std::min(r.xMax(), c.xMax()) - x0), std::max(0.0f, std::min(r.yMax(), c.yMax()) - y0)};
+            r = {x0, y0, std::max(0.0f, std::min(r.xMax(), c.xMax()) - x0),
+                 std::max(0.0f, std::min(r.yMax(), c.yMax()) - y0)};
         }
     return r;
 }
@@ -85,18 +86,22 @@ TEST_P(BannerLayoutTest, TheBannerCoversNoControl) {
         const bool control = dynamic_cast<ui::Button*>(w) || dynamic_cast<ui::FloatingJoystick*>(w);
         const bool riding = on == "RidingControls" || on == "MinimapCanvas";
         // Everything of the riding screen, shown or not yet; elsewhere the controls on screen.
-        if (!(riding && (control || on == "MinimapCanvas")) && !(control && w->gameObject()->activeInHierarchy()))
+        if (!(riding && (control || on == "MinimapCanvas")) &&
+            !(control && w->gameObject()->activeInHierarchy()))
             continue;
         ++checked;
-        EXPECT_FALSE(Overlap(banner, Seen(w))) << GetParam().name << ": the banner covers " << w->gameObject()->name;
+        EXPECT_FALSE(Overlap(banner, Seen(w)))
+            << GetParam().name << ": the banner covers " << w->gameObject()->name;
     }
     EXPECT_GT(checked, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BannerLayoutTest,
-                         ::testing::Values(Shape{1280, 720, 360, "16x9", false}, Shape{1440, 720, 360, "18x9"},
-                                           Shape{1560, 720, 390, "19_5x9"}, Shape{1600, 720, 412, "20x9"},
-                                           Shape{2400, 1080, 412, "20x9_hires"}, Shape{960, 720, 768, "4x3_tablet"},
+                         ::testing::Values(Shape{1280, 720, 360, "16x9", false},
+                                           Shape{1440, 720, 360, "18x9"}, Shape{1560, 720, 390, "19_5x9"},
+                                           Shape{1600, 720, 412, "20x9"},
+                                           Shape{2400, 1080, 412, "20x9_hires"},
+                                           Shape{960, 720, 768, "4x3_tablet"},
                                            Shape{1280, 800, 800, "16x10_tablet"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

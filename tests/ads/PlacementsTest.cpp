@@ -4,8 +4,8 @@
 #include "game/ads/Banner.h"
 #include "game/ads/GDPRScript.h"
 #include "game/ads/RewardOffer.h"
-#include "game/player/Wallet.h"
 #include "game/player/PrefKeys.h"
+#include "game/player/Wallet.h"
 #include "tests/ads/AdsFixture.h"
 
 namespace adstest {
