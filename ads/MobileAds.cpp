@@ -203,7 +203,7 @@ void MobileAds::Request(AdFormat format, const std::string& unitId, const AdRequ
     rec.nonPersonalised = request.nonPersonalised() || ConsentDeclined();
     s.log.push_back(rec);
     Debug::Log(
-        Str("house ads: request ", rec.number, " for a ", FormatName(format), " ad, unit ", unitId, ", ",
+        Str("house ads: request ", rec.number, " (", FormatName(format), ", unit ", unitId, "): ",
             rec.nonPersonalised
                 ? (request.nonPersonalised() ? "non-personalised (npa=1)" : "non-personalised (consent form)")
                 : "personalised"));
