@@ -87,6 +87,10 @@ void Harness::BeginFrame() {
             case ScriptEvent::Kind::Pick:
                 ok = ui::PickColor(e.target, Color{e.values[0], e.values[1], e.values[2], 1});
                 break;
+            case ScriptEvent::Kind::FocusLost:
+            case ScriptEvent::Kind::FocusGained:
+                Input::module().InjectFocus(e.kind == ScriptEvent::Kind::FocusGained);
+                continue;
             case ScriptEvent::Kind::KeyDown:
             case ScriptEvent::Kind::KeyUp: {
                 KeyCode key = KeyCodeFromName(e.target);

@@ -52,6 +52,9 @@ std::optional<std::vector<ScriptEvent>> ParseScript(const std::string& text, std
             if (engine::KeyCodeFromName(key) == engine::KeyCode::None) return fail("there is no key named '" + key + "'");
             e.kind = state == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
             e.target = key;
+        } else if (verb == "focus") {
+            if (rest != "lost" && rest != "gained") return fail("'focus' is followed by lost or gained");
+            e.kind = rest == "lost" ? ScriptEvent::Kind::FocusLost : ScriptEvent::Kind::FocusGained;
         } else if (verb == "clear") {
             if (rest.empty()) return fail("a control name must follow 'clear'");
             e.kind = ScriptEvent::Kind::Clear;
@@ -74,7 +77,7 @@ std::optional<std::vector<ScriptEvent>> ParseScript(const std::string& text, std
                                              : "'pick' needs a control name and three colour values");
             e.kind = verb == "choose" ? ScriptEvent::Kind::Choose : ScriptEvent::Kind::Pick;
         } else {
-            return fail("the second word must be press, release, tap, key, type, clear, choose or pick");
+            return fail("the second word must be press, release, tap, key, type, clear, choose, pick or focus");
         }
         events.push_back(std::move(e));
     }

@@ -6,6 +6,7 @@
 //   <seconds> clear <control name>           (empties a text field)
 //   <seconds> choose <control name> <option> (selects a dropdown's option by its position, from 0)
 //   <seconds> pick <control name> <r> <g> <b> (sets a colour picker's colour, each 0..1)
+//   <seconds> focus lost|gained              (the app goes to the background and comes back)
 // Times are seconds of unscaled (real) time from the start of the run, so a script goes on
 // while game time is stopped (the consent prompt stops it). Blank lines and lines starting with '#' are
 // ignored.
@@ -16,7 +17,7 @@
 namespace app {
 
 struct ScriptEvent {
-    enum class Kind { Press, Release, Tap, KeyDown, KeyUp, Type, Clear, Choose, Pick };
+    enum class Kind { Press, Release, Tap, KeyDown, KeyUp, Type, Clear, Choose, Pick, FocusLost, FocusGained };
     double time = 0;     // s of unscaled time from the start of the run
     Kind kind = Kind::Press;
     std::string target;  // control name or key name

@@ -2,6 +2,7 @@
 
 #include "content/BikeAccessories.h"
 
+#include "content/AdCatalogue.h"
 #include "content/BikeFactory.h"
 #include "engine/core/Engine.h"
 #include "net/NetworkManager.h"
@@ -25,6 +26,8 @@ void RegisterScenes(engine::Engine& e) {
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
     engine::SceneManager::Register(kOficinaTestIndex, kOficinaTestName, BuildOficinaTest);
+    // A new engine is a new run of the app, for the ad layer too.
+    StartAdRun();
 }
 
 const std::vector<BikeData>& Bikes() {

@@ -8,6 +8,7 @@
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
 #include "content/WorkshopScreen.h"
+#include "content/scenes/AdPlacements.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
 #include "content/town/TownBuilder.h"
@@ -155,6 +156,7 @@ void BuildPlay() {
     for (const char* name : {minimapparts::kCanvas, "Opcoes"})
         if (GameObject* o = GameObject::Find(name)) hidden.push_back(o);
     if (town) BuildWorkshop(controls, hidden);
+    AddPlayAds();
 }
 
 }  // namespace content
