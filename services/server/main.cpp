@@ -286,6 +286,8 @@ int main(int argc, char** argv) {
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server.set_payload_max_length(kMaxBodyBytes);
     server.set_keep_alive_max_count(1000000);
+    // Idle keep-alive connections are closed after this long (also bounds how long a stop waits).
+    server.set_keep_alive_timeout(2);
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
     auto serve = [&handler](const httplib::Request& req, httplib::Response& res) {
@@ -327,6 +329,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::thread http([&server] { server.listen_after_bind(); });
+    // stop() only works on a running server: wait for it before taking signals.
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     std::mutex sweepMutex;
     std::condition_variable sweepWake;
