@@ -92,7 +92,21 @@ void Harness::BeginFrame() {
                 break;
             }
         }
-        if (!ok) Debug::LogError(Str("script line ", e.line, ": '", e.target, "' is not a shown control, key or text field, or it does not react now"));
+        if (ok) continue;
+        bool exists = false;
+        for (auto& o : engine().objects())
+            if (o->name == e.target) exists = true;
+        if (exists || e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) {
+            // A hidden control, or one that does not react at this moment: the script goes on.
+            Debug::LogWarning(Str("script line ", e.line, ": '", e.target,
+                                  "' is not shown or does not react now"));
+        } else {
+            Debug::LogError(Str("script line ", e.line, ": there is no control or text field named '", e.target,
+                                "' in this scene; stopping the run"));
+            scriptFailed_ = true;
+            Application::Quit();
+            return;
+        }
     }
 }
 

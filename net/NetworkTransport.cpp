@@ -28,6 +28,7 @@ std::unique_ptr<Transport> NetworkTransport::CreateTransport(bool asServer) {
     } else {
         EnetSettings s;
         s.maxConnections = maxConnections;
+        s.maxConnectionsPerAddress = maxConnectionsPerAddress;
         s.disconnectTimeoutMs = disconnectTimeoutMs;
         s.connectTimeoutMs = connectTimeoutMs;
         s.pingIntervalMs = pingIntervalMs;

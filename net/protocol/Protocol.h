@@ -17,7 +17,7 @@ using ClientId = uint64_t;
 constexpr ClientId kServerClientId = 0;
 
 // Carried in the transport's connect request; the server refuses other versions.
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2;
 
 enum class Channel : uint8_t { Control = 0, Motion = 1 };
 constexpr int kChannelCount = 2;
@@ -28,6 +28,7 @@ enum class MessageKind : uint8_t {
     Despawn = 3,        // server -> client: remove an object
     VariableDelta = 4,  // owner -> server -> others: changed replicated variables of one object
     ServerCall = 5,     // owner -> server: a server-bound call
+    Hello = 6,          // client -> server, first: version and connection data
 };
 const char* MessageKindName(uint8_t kind);
 
@@ -38,6 +39,8 @@ enum class DisconnectReason : uint32_t {
     VersionMismatch = 2,  // protocol versions differ
     Malformed = 3,        // too many malformed messages
     ServerFull = 4,
+    Unauthenticated = 5,  // no valid hello in time
+    Refused = 6,          // the server's approval refused the client
 };
 const char* DisconnectReasonText(uint32_t reason);
 

@@ -246,6 +246,18 @@ void EnetTransport::Pump() {
                         ev.peer->data = nullptr;
                         break;
                     }
+                    if (!binding_ && settings_.maxConnectionsPerAddress > 0) {
+                        uint32_t fromAddress = 0;
+                        for (auto& [cid, peer] : peers_)
+                            if (peer->address.host == ev.peer->address.host) ++fromAddress;
+                        if (fromAddress >= settings_.maxConnectionsPerAddress) {
+                            Debug::LogError(Str("ENet transport: refused a connection: ", fromAddress,
+                                                " clients are already connected from its address"));
+                            enet_peer_disconnect(ev.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
+                            ev.peer->data = nullptr;
+                            break;
+                        }
+                    }
                     ConnectionId id = nextConnection_++;
                     ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
                     ConfigurePeer(ev.peer, false);

@@ -18,6 +18,9 @@ struct EnetSettings {
     uint16_t port = 7777;          // client: the server's port; server: the port bound (0 = any free one)
     std::string listenAddress;     // server: the address to bind ("0.0.0.0" for all interfaces)
     uint32_t maxConnections = 16;  // server: clients at once
+    // server, direct connections only: clients at once from one address (a relay's clients all
+    // come from the relay's address and are not counted)
+    uint32_t maxConnectionsPerAddress = 4;
     uint32_t disconnectTimeoutMs = 10000;  // a silent connection is dropped after this long (ms)
     uint32_t connectTimeoutMs = 5000;      // a connect attempt gives up after this long (ms)
     uint32_t pingIntervalMs = 500;         // keep-alive interval when nothing else is sent (ms)

@@ -212,3 +212,20 @@ TEST_F(PlayTest, ShadowsSwitchBetweenSoftAndNone) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The game keeps running when progress stops being stored, and says so on screen.
+TEST_F(PlayTest, AStoreThatRefusesWritesShowsThatProgressIsNotSaved) {
+    OpenPlay(2);
+    Step(2);
+    EXPECT_EQ(GameObject::Find("AvisoSalvar"), nullptr);
+    PlayerPrefs::Open(":memory:", {.readOnly = true});
+    Step(2);
+    EXPECT_NE(GameObject::Find("AvisoSalvar"), nullptr);
+    EXPECT_NE(GameObject::Find("Network"), nullptr);  // the game goes on
+}
+
+}  // namespace
+}  // namespace shelltest
