@@ -350,8 +350,13 @@ void Relay::Run() {
 
     epoll_event events[64];
     int64_t lastSweep = SteadyMs();
+    auto lastTraffic = SteadyClock::now() - std::chrono::seconds(1);
     while (!stop_) {
-        int n = epoll_wait(s.epfd, events, 64, 50);
+        // Right after traffic the loop polls without sleeping for a moment: a game's datagrams
+        // come in bursts, and waking a sleeping thread costs more than the forwarding itself.
+        bool spin = SteadyClock::now() - lastTraffic < std::chrono::microseconds(200);
+        int n = epoll_wait(s.epfd, events, 64, spin ? 0 : 50);
+        if (n > 0) lastTraffic = SteadyClock::now();
         for (int e = 0; e < n; ++e) {
             int fd = events[e].data.fd;
             for (int rounds = 0; rounds < 8; ++rounds) {
