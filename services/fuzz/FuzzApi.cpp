@@ -1,11 +1,13 @@
-// Fuzzes the HTTP handlers: the first byte picks a route, the rest is the request body (and, for
-// routes with ids, the path tail). Every answer must be a JSON error or a success, never a crash.
+// Fuzzes the HTTP handlers and the HTTP request parser (first byte FF): otherwise the first byte picks a
+// route, the rest is the request body (and, for routes with ids, the path tail). Every answer must be a JSON
+// error or a success, never a crash.
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "services/server/Api.h"
+#include "services/server/HttpServer.h"
 
 using namespace services;
 
@@ -40,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World w;
     if (size == 0) return 0;
     std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] == 0xFF) {
+        // Raw bytes for the HTTP request parser: a parse never claims more than it was given.
+        HttpParse p = ParseHttpRequest(rest, kMaxBodyBytes);
+        if (p.status == HttpParse::Status::Done && (p.consumed == 0 || p.consumed > rest.size()))
+            std::abort();
+        if (p.status == HttpParse::Status::Done && p.request.body.size() > kMaxBodyBytes) std::abort();
+        return 0;
+    }
     static const char* routes[][2] = {
         {"POST", "/v1/lobbies"},
         {"POST", "/v1/lobbies/query"},

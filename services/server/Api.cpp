@@ -544,6 +544,19 @@ ApiResponse Api::Route(const ApiRequest& r) {
     if (is({"v1", "lobbies", "query"})) {
         route = "POST /v1/lobbies/query";
         if (m != "POST") return fail(405, "method_not_allowed", "use POST");
+        const uint64_t generation = store_.LobbyGeneration();
+        {
+            std::lock_guard lock(cacheMutex_);
+            auto it = queryCache_.find(r.body);
+            if (it != queryCache_.end() && it->second.generation == generation &&
+                now - it->second.madeMs >= 0 && now - it->second.madeMs < 250 &&
+                std::find(it->second.members.begin(), it->second.members.end(), player) ==
+                    it->second.members.end()) {
+                ApiResponse a;
+                a.body = it->second.body;
+                return answer(a);
+            }
+        }
         json b = Body(r.body);
         int count = IntField(b, "count", 1, 100, 10);
         int skip = IntField(b, "skip", 0, 10000, 0);
@@ -619,7 +632,26 @@ ApiResponse Api::Route(const ApiRequest& r) {
             for (size_t i = begin; i < end; ++i) results.push_back(lobbyJson(*hits[i], isMember(*hits[i])));
             if (end < hits.size() && end > begin) next = TokenOf(order, *hits[end - 1]);
         }
-        return answer(Json(200, {{"results", results}, {"continuationToken", next}}));
+        ApiResponse a = Json(200, {{"results", results}, {"continuationToken", next}});
+        if (!sample) {
+            CachedQuery c;
+            c.generation = generation;
+            c.madeMs = now;
+            c.body = a.body;
+            bool member = false;
+            size_t begin = std::min(hits.size(), static_cast<size_t>(skip));
+            size_t end = std::min(hits.size(), begin + static_cast<size_t>(count));
+            for (size_t i = begin; i < end; ++i) {
+                member |= isMember(*hits[i]);
+                c.members.insert(c.members.end(), hits[i]->players.begin(), hits[i]->players.end());
+            }
+            if (!member) {
+                std::lock_guard lock(cacheMutex_);
+                if (queryCache_.size() > 1024) queryCache_.clear();
+                queryCache_[r.body] = std::move(c);
+            }
+        }
+        return answer(a);
     }
 
     if (parts.size() >= 3 && parts[1] == "lobbies") {

@@ -1,5 +1,6 @@
 // The in-memory store: one process, nothing to install. One mutex makes every operation atomic.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -17,6 +18,7 @@ public:
 
     bool CreateLobby(const LobbyRecord& lobby) override {
         std::lock_guard lock(m_);
+        ++generation_;
         return lobbies_.emplace(lobby.id, lobby).second;
     }
 
@@ -37,6 +39,7 @@ public:
             if (static_cast<int>(l.players.size()) >= l.maxPlayers) return StoreResult::Full;
             l.players.push_back(player);
             l.lastUpdatedMs = nowMs;
+            ++generation_;
         }
         out = l;
         return StoreResult::Ok;
@@ -48,6 +51,7 @@ public:
         if (it == lobbies_.end()) return StoreResult::NotFound;
         if (it->second.hostId != actor) return StoreResult::Forbidden;
         it->second.lastUpdatedMs = nowMs;
+        ++generation_;
         return StoreResult::Ok;
     }
 
@@ -57,6 +61,7 @@ public:
         if (it == lobbies_.end()) return StoreResult::NotFound;
         if (it->second.hostId != actor) return StoreResult::Forbidden;
         lobbies_.erase(it);
+        ++generation_;
         return StoreResult::Ok;
     }
 
@@ -69,6 +74,7 @@ public:
         if (actor != player && actor != l.hostId) return StoreResult::Forbidden;
         auto p = std::find(l.players.begin(), l.players.end(), player);
         if (p == l.players.end()) return StoreResult::NotMember;
+        ++generation_;
         if (player == l.hostId) {
             lobbies_.erase(it);
             return StoreResult::Ok;
@@ -107,6 +113,7 @@ public:
             if (it->second.lastUpdatedMs < beforeMs) {
                 it = lobbies_.erase(it);
                 ++n;
+                ++generation_;
             } else {
                 ++it;
             }
@@ -121,6 +128,8 @@ public:
             it = allocations_.count(it->second) ? std::next(it) : joinCodes_.erase(it);
         return n;
     }
+
+    uint64_t LobbyGeneration() override { return generation_.load(); }
 
     int64_t LobbyCount() override {
         std::lock_guard lock(m_);
@@ -200,6 +209,7 @@ private:
     };
     std::function<int64_t()> now_;
     std::mutex m_;
+    std::atomic<uint64_t> generation_{0};
     std::unordered_map<std::string, LobbyRecord> lobbies_;
     std::unordered_map<std::string, Held> allocations_;
     std::unordered_map<std::string, std::string> joinCodes_;

@@ -24,6 +24,7 @@ l.lastUpdated = tonumber(ARGV[2])
 local out = cjson.encode(l)
 redis.call('SET', KEYS[1], out)
 redis.call('SADD', 'moto:member:' .. ARGV[1], l.id)
+redis.call('INCR', 'moto:gen')
 return out
 )";
 
@@ -34,6 +35,7 @@ local l = cjson.decode(raw)
 if l.hostId ~= ARGV[1] then return 'forbidden' end
 l.lastUpdated = tonumber(ARGV[2])
 redis.call('SET', KEYS[1], cjson.encode(l))
+redis.call('INCR', 'moto:gen')
 return 'ok'
 )";
 
@@ -46,6 +48,7 @@ if ARGV[2] ~= 'force' and l.hostId ~= ARGV[1] then return 'forbidden' end
 redis.call('DEL', KEYS[1])
 redis.call('ZREM', 'moto:lobbies', l.id)
 for _, p in ipairs(l.players) do redis.call('SREM', 'moto:member:' .. p, l.id) end
+redis.call('INCR', 'moto:gen')
 return 'ok'
 )";
 
@@ -58,6 +61,7 @@ if actor ~= player and actor ~= l.hostId then return 'forbidden' end
 local at = nil
 for i, p in ipairs(l.players) do if p == player then at = i end end
 if not at then return 'not_member' end
+redis.call('INCR', 'moto:gen')
 if player == l.hostId then
   redis.call('DEL', KEYS[1])
   redis.call('ZREM', 'moto:lobbies', l.id)
@@ -85,6 +89,7 @@ for _, id in ipairs(redis.call('ZRANGE', 'moto:lobbies', 0, -1)) do
       redis.call('ZREM', 'moto:lobbies', id)
       for _, p in ipairs(l.players) do redis.call('SREM', 'moto:member:' .. p, id) end
       n = n + 1
+      redis.call('INCR', 'moto:gen')
     end
   end
 end
@@ -96,6 +101,7 @@ const char* kCreateLobby = R"(
 if redis.call('SET', KEYS[1], ARGV[1], 'NX') == false then return 0 end
 redis.call('ZADD', 'moto:lobbies', ARGV[2], ARGV[3])
 redis.call('SADD', KEYS[2], ARGV[3])
+redis.call('INCR', 'moto:gen')
 return 1
 )";
 
@@ -265,6 +271,13 @@ public:
         // The allocation keys expire by themselves; their counting marks are trimmed here.
         return static_cast<int>(
             Eval(kStale, {}, {std::to_string(beforeMs), std::to_string(nowMs)}).integer());
+    }
+
+    uint64_t LobbyGeneration() override {
+        std::lock_guard lock(m_);
+        Reply r = Run({"GET", "moto:gen"});
+        std::string v = r.str();
+        return v.empty() ? 0 : std::stoull(v);
     }
 
     int64_t LobbyCount() override {

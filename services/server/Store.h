@@ -64,6 +64,8 @@ public:
     // Deletes lobbies not updated since `beforeMs`; returns how many.
     virtual int DeleteStaleLobbies(int64_t beforeMs, int64_t nowMs) = 0;
     virtual int64_t LobbyCount() = 0;
+    // Changes whenever any lobby changes (made, joined, left, heartbeat, deleted).
+    virtual uint64_t LobbyGeneration() = 0;
 
     // Allocations live for `ttlMs` unless touched again.
     virtual bool PutAllocation(const AllocationRecord& a, int64_t nowMs, int64_t ttlMs) = 0;

@@ -352,7 +352,7 @@ TEST_P(ServicesTest, BadBodiesAndTokensAreRefusedWithJsonErrors) {
         {"unknown lobby", "POST", "/v1/lobbies/0123456789abcdef01234567/join", "{}", p.token, 404,
          "lobby_not_found"},
         {"malformed lobby id", "POST", "/v1/lobbies/ZZZ/join", "{}", p.token, 404, "lobby_not_found"},
-        {"path climbing", "POST", "/v1/lobbies/..%2F..%2Fetc/join", "{}", p.token, 404, "not_found"},
+        {"path climbing", "POST", "/v1/lobbies/..%2F..%2Fetc/join", "{}", p.token, 404, "lobby_not_found"},
         {"remove a stranger", "DELETE", "/v1/lobbies/" + id + "/players/0123456789abcdef01234567", "",
          p.token, 404, "player_not_found"},
         {"no allocation size", "POST", "/v1/relay/allocations", "{}", p.token, 400, "invalid_body"},
@@ -405,6 +405,59 @@ TEST_P(ServicesTest, RateLimitsAnswer429WithRetryAfter) {
     EXPECT_EQ(tooMany.status, 429);
     EXPECT_FALSE(tooMany.retryAfter.empty());
     EXPECT_EQ(limited.process.Stop(), 0);
+}
+
+// The HTTP layer itself: pipelined requests on one connection, and requests it refuses.
+TEST_P(ServicesTest, HttpKeepsOrderOfPipelinedRequestsAndRefusesWhatItCannotRead) {
+    auto exchange = [&](const std::string& bytes) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(svc_.httpPort);
+        timeval tv{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string out;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            send(fd, bytes.data(), bytes.size(), 0);
+            char buf[8192];
+            ssize_t n;
+            while ((n = recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(n));
+        }
+        close(fd);
+        return out;
+    };
+    std::string two = exchange(
+        "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+        "POST /v1/lobbies/query HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"
+        "GET /healthz HTTP/1.1\r\nConnection: close\r\n\r\n");
+    size_t first = two.find("HTTP/1.1 200"), second = two.find("HTTP/1.1 401"),
+           third = two.rfind("HTTP/1.1 200");
+    EXPECT_NE(first, std::string::npos) << two;
+    EXPECT_NE(second, std::string::npos) << two;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"chunked body", "POST /v1/lobbies HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "501"},
+        {"body over the cap", "POST /v1/lobbies HTTP/1.1\r\nContent-Length: 999999\r\n\r\n", "413"},
+        {"two lengths", "POST /v1/lobbies HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n{}",
+         "400"},
+        {"garbage", "\x01\x02 nonsense\r\n\r\n", "400"},
+        {"headers too large", "GET /healthz HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n", "431"},
+        {"unknown version", "GET /healthz HTTP/2.0\r\n\r\n", "505"},
+    };
+    for (const auto& c : cases) {
+        std::string answer = exchange(c.bytes);
+        EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << c.what << ": " << answer;
+        EXPECT_NE(answer.find("{\"error\":{\"code\":"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(Call("GET", "/healthz", "").status, 200);
 }
 
 // ---- the relay data path ----
