@@ -20,7 +20,7 @@ PACKAGES=(
   # networking and services
   libenet-dev libsodium-dev libcpp-httplib-dev libhiredis-dev redis-server
   # service benchmarks (moto-services against a static server)
-  wrk nginx-light
+  wrk nginx-light curl python3
   # desktop integration and headless display for screenshots
   xdg-utils xvfb xauth
 )
