@@ -6,12 +6,13 @@
 
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
-#include "engine/ui/UiControl.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UiControl.h"
 #include "game/accessories/AudioSystem.h"
 #include "game/accessories/PiscaAlertaSetasSystem.h"
 #include "game/accessories/SirenSystem.h"
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 #include "game/rider/MotoStatus.h"
 #include "game/rider/TricksController.h"
 #include "net/FixedString.h"
@@ -111,7 +112,7 @@ void Harness::BeginFrame() {
 }
 
 std::string Harness::ReportLine(double t) {
-    game::MotoController* m = game::MotoController::Owner.get();
+    game::MotoController* m = game::LocalPlayer::Bike().get();
     if (!m || !m->rb) return {};
     Transform* tr = m->transform();
     Vector3 v = m->rb->velocity();
@@ -127,8 +128,8 @@ std::string Harness::ReportLine(double t) {
     j["noseWheelie"] = m->isOnNoseWheelie;
     j["airborne"] = m->isAirborne;
     j["stunt"] = m->stuntMode;
-    j["steer"] = m->customSteerAxis;
-    j["accel"] = m->customAccelerationAxis;
+    j["steer"] = m->controls.steer;
+    j["accel"] = m->controls.throttle;
     j["rawAccel"] = m->rawCustomAccelerationAxis.value();
     j["lean"] = m->customLeanAxis.value();
     auto* status = m->GetComponent<game::MotoStatus>();

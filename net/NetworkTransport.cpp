@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "net/protocol/Protocol.h"
 
 namespace net {
 
@@ -32,6 +33,9 @@ std::unique_ptr<Transport> NetworkTransport::CreateTransport(bool asServer) {
         s.disconnectTimeoutMs = disconnectTimeoutMs;
         s.connectTimeoutMs = connectTimeoutMs;
         s.pingIntervalMs = pingIntervalMs;
+        s.version = kProtocolVersion;
+        s.channelCount = kChannelCount;
+        s.maxPacketBytes = kMaxPacketBytes;
         std::unique_ptr<EnetTransport> enet;
         if (protocol_ == Protocol::Direct) {
             s.address = connectionData.address;

@@ -10,6 +10,8 @@
 // reliable on the same channel, so the transport delivers them in order with the others.
 #include <cstdint>
 
+#include "net/transport/Transport.h"
+
 namespace net {
 
 // Identifies a client for the whole session; the host's own client is 0.
@@ -32,16 +34,7 @@ enum class MessageKind : uint8_t {
 };
 const char* MessageKindName(uint8_t kind);
 
-// Reasons sent with a transport disconnect.
-enum class DisconnectReason : uint32_t {
-    None = 0,
-    Shutdown = 1,         // the other side shut down
-    VersionMismatch = 2,  // protocol versions differ
-    Malformed = 3,        // too many malformed messages
-    ServerFull = 4,
-    Unauthenticated = 5,  // no valid hello in time
-    Refused = 6,          // the server's approval refused the client
-};
+// Text of a DisconnectReason (net/transport/Transport.h), for the log.
 const char* DisconnectReasonText(uint32_t reason);
 
 // Upper bound of a received packet's size (bytes); bigger ones are refused by the transport.

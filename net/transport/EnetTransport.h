@@ -24,6 +24,9 @@ struct EnetSettings {
     uint32_t disconnectTimeoutMs = 10000;  // a silent connection is dropped after this long (ms)
     uint32_t connectTimeoutMs = 5000;      // a connect attempt gives up after this long (ms)
     uint32_t pingIntervalMs = 500;         // keep-alive interval when nothing else is sent (ms)
+    uint32_t version = 0;                  // carried in the connect request; a server refuses other versions
+    uint8_t channelCount = 2;              // channels of every connection; Send refuses higher ones
+    uint32_t maxPacketBytes = 1u << 20;    // bigger received packets are refused (bytes)
 };
 
 // Datagram-level totals of the ENet host, ENet's own headers, acknowledgements and keep-alives

@@ -14,6 +14,7 @@
 #include "engine/ui/Slider.h"
 #include "game/multiplayer/PlayerSpawner.h"
 #include "game/multiplayer/RelayConnector.h"
+#include "game/player/LocalPlayer.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PlayerSettings.h"
 #include "net/NetworkManager.h"
@@ -30,8 +31,8 @@ struct PlayTest : ShellFixture {
         PlayerPrefs::SetInt("Mode", mode);
         PlayerPrefs::SetInt("IdBike", bike);
         engine.LoadSceneNow(content::kPlayIndex);
-        StepUntil([] { return game::MotoController::Owner.get() != nullptr; }, 3);
-        return game::MotoController::Owner.get();
+        StepUntil([] { return game::LocalPlayer::Bike().get() != nullptr; }, 3);
+        return game::LocalPlayer::Bike().get();
     }
 };
 
