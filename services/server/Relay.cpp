@@ -225,6 +225,26 @@ void Relay::Run() {
         metrics_.relayAllocations--;
     };
 
+    // Every refusal is logged, up to a rate: a flood of forged datagrams cannot flood the log,
+    // and what was left out is counted in the next line.
+    int64_t refusalWindowMs = 0;
+    int refusalsInWindow = 0, refusalsUnlogged = 0;
+    auto refuse = [&](const std::string& what, const std::string& allocation, const Addr& from) {
+        const int64_t now = SteadyMs();
+        if (now - refusalWindowMs >= 1000) {
+            if (refusalsUnlogged > 0)
+                Log(Level::Warn, "relay refused " + std::to_string(refusalsUnlogged) +
+                                     " more datagrams in the last second without logging each");
+            refusalWindowMs = now;
+            refusalsInWindow = refusalsUnlogged = 0;
+        }
+        if (++refusalsInWindow > 20) {
+            ++refusalsUnlogged;
+            return;
+        }
+        Log(Level::Warn, "relay refused " + what + " allocation=" + allocation + " from=" + from.Text());
+    };
+
     auto control = [&](const uint8_t* data, size_t len, const Addr& from) {
         metrics_.relayControl++;
         auto c = relay::Parse({data, len});
@@ -248,6 +268,8 @@ void Relay::Run() {
                 // Only allocations that name this relay are served here.
                 if (!rec || rec->relayPort != port_ || rec->relayHost != config_.advertisedHost) {
                     metrics_.relayDropped++;
+                    refuse(rec ? "a hello for an allocation of another relay" : "a hello for an unknown allocation",
+                           key, from);
                     return;
                 }
                 auto fresh = std::make_unique<State::Allocation>();
@@ -286,13 +308,13 @@ void Relay::Run() {
         if (pit == s.pending.end() || ait == s.allocations.end() || pit->second.alloc != c->allocation ||
             pit->second.role != c->role || pit->second.nonce != c->nonce || pit->second.expiresMs < now) {
             metrics_.relayDropped++;
+            refuse("a bind that answers no open challenge (replayed, expired or forged)", key, from);
             return;
         }
         s.pending.erase(pit);  // each challenge answers once
         State::Allocation& a = *ait->second;
         if (!relay::Verify(*c, a.auth)) {
-            Log(Level::Warn,
-                "relay refused a bind with a wrong proof allocation=" + key + " from=" + from.Text());
+            refuse("a bind with a wrong proof", key, from);
             send(s.mainFd, from,
                  signedControl(a, relay::Type::Refused, c->role, c->nonce, 0, relay::Code::BadProof));
             return;
@@ -310,6 +332,7 @@ void Relay::Run() {
             return;
         }
         if (!a.hostBound) {
+            refuse("a client bind before the host bound", key, from);
             send(s.mainFd, from,
                  signedControl(a, relay::Type::Refused, c->role, c->nonce, 0, relay::Code::NoHost));
             return;
@@ -321,6 +344,7 @@ void Relay::Run() {
                 return;
             }
         if (static_cast<int>(a.conns.size()) >= a.maxConnections) {
+            refuse("a client bind to a full allocation", key, from);
             send(s.mainFd, from,
                  signedControl(a, relay::Type::Refused, c->role, c->nonce, 0, relay::Code::Full));
             return;

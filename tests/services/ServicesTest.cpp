@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <fstream>
 #include <barrier>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -755,7 +756,139 @@ TEST_P(ServicesTest, ALobbyMadeOnOneInstanceIsJoinedThroughAnother) {
                        guest.token, &second);
     ASSERT_EQ(join.status, 200);
     EXPECT_EQ(join.body["relay"]["port"], svc_.relayPort);
+
+    // Queries through either instance list lobbies made and drop lobbies deleted through the other.
+    auto listed = [&](const testsvc::Services* on, const std::string& lobby) {
+        Answer q = Call("POST", "/v1/lobbies/query", R"({"count":100})", guest.token, on);
+        EXPECT_EQ(q.status, 200);
+        for (const auto& l : q.body["results"])
+            if (l["id"] == lobby) return true;
+        return false;
+    };
+    std::string other = MakeLobby(guest, "made on the second", 4);
+    EXPECT_TRUE(listed(nullptr, other));
+    EXPECT_TRUE(listed(&second, id));
+    EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + other, "", guest.token, &second).status, 204);
+    EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id, "", host.token).status, 204);
+    EXPECT_FALSE(listed(nullptr, other));
+    EXPECT_FALSE(listed(&second, id));
     EXPECT_EQ(second.process.Stop(), 0);
+}
+
+// Every refused attempt on another player's lobby or on a relay allocation without its key is
+// refused each time it is tried and leaves a log line; no secret, token, key or join code is
+// ever written to the log.
+TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
+    Player host = SignIn(), intruder = SignIn();
+    json body = {{"name", "Corrida"},
+                 {"maxPlayers", 4},
+                 {"data", {{"START_KEY", {{"value", "JOINCODE.hostsecret"}, {"visibility", "member"}}}}}};
+    Answer made = Call("POST", "/v1/lobbies", body.dump(), host.token);
+    ASSERT_EQ(made.status, 201);
+    const std::string id = made.body["id"];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(Call("POST", "/v1/lobbies/" + id + "/heartbeat", "{}", intruder.token).status, 403);
+        EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id, "", intruder.token).status, 403);
+        EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id + "/players/" + host.id, "", intruder.token).status, 403);
+        Answer read = Call("GET", "/v1/lobbies/" + id, "", intruder.token);
+        EXPECT_EQ(read.status, 200);
+        EXPECT_FALSE(read.body["data"].contains("START_KEY")) << read.body.dump();
+        Answer listed = Call("POST", "/v1/lobbies/query", "{}", intruder.token);
+        ASSERT_EQ(listed.body["results"].size(), 1u);
+        EXPECT_FALSE(listed.body["results"][0]["data"].contains("START_KEY"));
+    }
+    EXPECT_EQ(Call("GET", "/v1/lobbies/" + id, "", host.token).body["data"]["START_KEY"]["value"],
+              "JOINCODE.hostsecret");
+
+    // The host binds; its bind, captured and sent again from its address or another, binds nothing.
+    Answer alloc = Call("POST", "/v1/relay/allocations", R"({"maxConnections":2})", host.token);
+    ASSERT_EQ(alloc.status, 201);
+    Answer code = Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
+                       "{}", host.token);
+    ASSERT_EQ(code.status, 200);
+    EXPECT_EQ(Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
+                   "{}", intruder.token)
+                  .status,
+              403);
+    std::vector<uint8_t> key(32);
+    size_t keyLen = 0;
+    const std::string keyText = alloc.body["key"];
+    ASSERT_EQ(sodium_base642bin(key.data(), key.size(), keyText.data(), keyText.size(), nullptr, &keyLen, nullptr,
+                                sodium_base64_VARIANT_ORIGINAL),
+              0);
+    const net::relay::Key auth = net::relay::AuthKey(key);
+    net::relay::AllocationId allocation;
+    ASSERT_EQ(sodium_hex2bin(allocation.data(), allocation.size(), alloc.body["allocationId"].get<std::string>().data(),
+                             32, nullptr, nullptr, nullptr),
+              0);
+    net::relay::Control hello;
+    hello.type = net::relay::Type::Hello;
+    hello.role = net::relay::Role::Host;
+    hello.allocation = allocation;
+    RawPeer hostPeer(svc_.relayPort), eavesdropper(svc_.relayPort);
+    hostPeer.Send(net::relay::Encode(hello));
+    auto challenge = hostPeer.Receive();
+    ASSERT_TRUE(challenge);
+    net::relay::Control bind = *challenge;
+    bind.type = net::relay::Type::Bind;
+    const std::vector<uint8_t> captured = net::relay::EncodeSigned(bind, auth);
+    hostPeer.Send(captured);
+    auto bound = hostPeer.Receive();
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->type, net::relay::Type::Bound);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        hostPeer.Send(captured);
+        EXPECT_FALSE(hostPeer.Receive()) << "a replayed bind was answered";
+        eavesdropper.Send(captured);
+        EXPECT_FALSE(eavesdropper.Receive()) << "a replayed bind was answered";
+    }
+    // Without the key: a fresh challenge answered with a proof under any other key is refused.
+    std::vector<uint8_t> guessed(32, 0x5a);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        net::relay::Control clientHello = hello;
+        clientHello.role = net::relay::Role::Client;
+        eavesdropper.Send(net::relay::Encode(clientHello));
+        auto c = eavesdropper.Receive();
+        ASSERT_TRUE(c);
+        net::relay::Control forged = *c;
+        forged.type = net::relay::Type::Bind;
+        eavesdropper.Send(net::relay::EncodeSigned(forged, net::relay::AuthKey(guessed)));
+        auto refused = eavesdropper.Receive();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->type, net::relay::Type::Refused);
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string log = svc_.process.Log();
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
+        return n;
+    };
+    const std::string who = "player=" + intruder.id;
+    EXPECT_EQ(count("refused a heartbeat from a player who does not host the lobby id=" + id + " " + who), 2u) << log;
+    EXPECT_EQ(count("refused deleting a lobby by a player who does not host it id=" + id + " " + who), 2u);
+    EXPECT_EQ(count("refused removing another player from a lobby the caller does not host id=" + id + " " + who), 2u);
+    EXPECT_EQ(count("withheld member-only lobby data from a non-member id=" + id + " " + who), 2u);
+    EXPECT_EQ(count("refused a join code to a player who does not own the allocation"), 1u);
+    EXPECT_EQ(count("relay refused a bind that answers no open challenge"), 4u) << log;
+    EXPECT_EQ(count("relay refused a bind with a wrong proof"), 2u) << log;
+
+    std::ifstream secretFile(dir_ + "/secret");
+    std::string secret;
+    secretFile >> secret;
+    ASSERT_EQ(secret.size(), 64u);
+    std::vector<std::string> secrets{secret,
+                                     host.token,
+                                     intruder.token,
+                                     keyText,
+                                     code.body["joinCode"].get<std::string>(),
+                                     "hostsecret",
+                                     std::string(host.token, host.token.rfind('.') + 1)};
+    char keyHex[65];
+    sodium_bin2hex(keyHex, sizeof keyHex, key.data(), key.size());
+    secrets.push_back(keyHex);
+    for (const auto& s : secrets) EXPECT_EQ(log.find(s), std::string::npos) << "the log holds " << s;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServicesTest, ::testing::Values("memory", "redis"),
