@@ -201,7 +201,7 @@ bool RunSetup(const std::string& setup, const Options& o) {
     }
     const int instances = setup == "redis2" ? 2 : 1;
     std::vector<std::unique_ptr<testsvc::Services>> svc;
-    std::vector<std::string> flags{"--signin-rate", "0", "--request-rate", "0", "--log-level", "warn"};
+    std::vector<std::string> flags{"--signin-rate", "0", "--request-rate", "0"};
     if (o.shortForm) flags.push_back("--test-clock");
     for (int i = 0; i < instances; ++i) {
         svc.push_back(std::make_unique<testsvc::Services>());
@@ -273,15 +273,17 @@ bool RunSetup(const std::string& setup, const Options& o) {
                                  std::to_string(seen.size()) + " of " + std::to_string(allIds.size()) + ")");
     }
 
-    // Heartbeats on a fixed schedule over 8 connections (latency counts from the scheduled
-    // moment, so a slow answer delays no later measurement); queries from the rest, each
-    // connection asking as soon as its last answer came, every fourth one the next page.
+    // Heartbeats on a fixed schedule over 32 connections, as hosts send them (each answer's time
+    // is counted from its send, and how far the senders fell behind their schedule is reported);
+    // queries from the other connections, each asking as soon as its last answer came, every
+    // fourth one for the next page.
     std::atomic<bool> stopHeartbeats{false}, stopQueries{false};
     std::atomic<int64_t> heartbeatErrors{0}, queryErrors{0};
     std::mutex resultsMutex;
     std::vector<double> heartbeatMs, queryMs;
+    std::atomic<int64_t> behindUs{0};  // the most a heartbeat went out after its moment (us)
     std::atomic<size_t> nextLive{0};
-    const int heartbeatConns = 8;
+    const int heartbeatConns = 32;
     const auto start = SteadyClock::now();
     std::vector<std::thread> heartbeaters, queriers;
     for (int w = 0; w < heartbeatConns; ++w)
@@ -294,9 +296,13 @@ bool RunSetup(const std::string& setup, const Options& o) {
                                        std::chrono::duration<double>(every * (k + static_cast<double>(w) / heartbeatConns)));
                 std::this_thread::sleep_until(due);
                 const Host& h = hosts[live[nextLive++ % live.size()]];
+                auto sent = SteadyClock::now();
+                int64_t late = std::chrono::duration_cast<std::chrono::microseconds>(sent - due).count();
+                for (int64_t seen = behindUs.load(); late > seen && !behindUs.compare_exchange_weak(seen, late);) {
+                }
                 int status = c.Request("POST", "/v1/lobbies/" + h.lobby + "/heartbeat", "{}", h.token);
                 if (status != 204) ++heartbeatErrors;
-                mine.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - due).count());
+                mine.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - sent).count());
             }
             std::lock_guard lock(resultsMutex);
             heartbeatMs.insert(heartbeatMs.end(), mine.begin(), mine.end());
@@ -367,8 +373,9 @@ bool RunSetup(const std::string& setup, const Options& o) {
     Percentiles hb = Summarise(heartbeatMs), q = Summarise(queryMs);
     std::printf("%-7s %6d lobbies made in %.1f s (%.0f/s); %zu live, %zu stopped\n", setup.c_str(), o.lobbies,
                 makeSeconds, o.lobbies / makeSeconds, liveIds.size(), stoppedIds.size());
-    std::printf("        heartbeats: %.0f/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, errors %lld\n",
-                hb.count / hbSeconds, hb.p50, hb.p99, hb.max, static_cast<long long>(heartbeatErrors.load()));
+    std::printf("        heartbeats: %.0f/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, errors %lld; at most %.1f ms behind schedule\n",
+                hb.count / hbSeconds, hb.p50, hb.p99, hb.max, static_cast<long long>(heartbeatErrors.load()),
+                behindUs.load() / 1000.0);
     std::printf("        queries (%d connections): %.0f/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, errors %lld\n",
                 o.connections, q.count / querySeconds, q.p50, q.p99, q.max,
                 static_cast<long long>(queryErrors.load()));
