@@ -320,7 +320,11 @@ int main(int argc, char** argv) {
     } else {
         store = MakeRedisStore(storeUrl, error);
         if (!store) {
-            Log(Level::Error, "cannot use the store " + storeUrl + ": " + error);
+            // A URL may carry credentials before an '@': those stay out of the log.
+            std::string shown = storeUrl;
+            if (auto at = shown.rfind('@'); at != std::string::npos && shown.rfind("redis://", 0) == 0)
+                shown = "redis://***" + shown.substr(at);
+            Log(Level::Error, "cannot use the store " + shown + ": " + error);
             return 1;
         }
     }

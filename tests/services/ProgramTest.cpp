@@ -60,16 +60,20 @@ TEST(ServicesProgram, GeneratedSecretIsOwnerOnlyAndNeverLogged) {
 
 TEST(ServicesProgram, AnUnreachableStoreStopsTheStartWithAClearError) {
     std::string dir = testsvc::TempDir("nostore");
-    testsvc::Process p;
     uint16_t closed = testsvc::FreePort();
-    ASSERT_TRUE(
-        p.Start({std::string(MOTO_BIN_DIR) + "/moto-services", "--listen", "127.0.0.1:0", "--relay-port", "0",
-                 "--secret-file", dir + "/secret", "--store", "redis://127.0.0.1:" + std::to_string(closed)},
-                dir + "/log"));
-    std::smatch m;
-    EXPECT_TRUE(p.WaitFor("ERROR cannot use the store", m)) << p.Log();
-    for (int i = 0; i < 300 && p.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(p.Stop(), 1);
+    // The second names credentials, which the error line must not repeat.
+    for (std::string url : {"redis://127.0.0.1:" + std::to_string(closed),
+                            "redis://operator:hunter2pass@127.0.0.1:" + std::to_string(closed)}) {
+        testsvc::Process p;
+        ASSERT_TRUE(p.Start({std::string(MOTO_BIN_DIR) + "/moto-services", "--listen", "127.0.0.1:0",
+                             "--relay-port", "0", "--secret-file", dir + "/secret", "--store", url},
+                            dir + "/log"));
+        std::smatch m;
+        EXPECT_TRUE(p.WaitFor("ERROR cannot use the store", m)) << p.Log();
+        for (int i = 0; i < 300 && p.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(p.Stop(), 1);
+        EXPECT_EQ(p.Log().find("hunter2pass"), std::string::npos) << p.Log();
+    }
     std::filesystem::remove_all(dir);
 }
 
