@@ -259,9 +259,9 @@ public:
     }
 
     StoreResult Heartbeat(const std::string& id, const std::string& actor, int64_t nowMs) override {
-        auto r = ResultOf(Eval(kHeartbeat, {LobbyKey(id)}, {actor, std::to_string(nowMs)}).str());
-        ++writes_;
-        return r;
+        // A heartbeat only keeps a lobby listed: the copy takes it up within moments, without a
+        // catch-up of its own.
+        return ResultOf(Eval(kHeartbeat, {LobbyKey(id)}, {actor, std::to_string(nowMs)}).str());
     }
 
     StoreResult DeleteLobby(const std::string& id, const std::string& actor) override {
@@ -278,8 +278,9 @@ public:
     }
 
     // Queries read a local copy of every lobby, brought up to date from what changed since it
-    // last looked: at once after a change made through this instance, else every few ms, so
-    // queries cost no Redis round trip each and the copy trails other instances by moments.
+    // last looked: at once after a lobby was made, joined, left or deleted through this instance,
+    // else every few ms, so queries cost no Redis round trip each and the copy trails other
+    // instances (and heartbeats) by moments.
     void VisitLobbies(const LobbyCursor* after, const std::function<bool(const LobbyRecord&)>& visit) override {
         SyncIfDue();
         std::shared_lock lock(copyMutex_);
