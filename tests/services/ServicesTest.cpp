@@ -241,6 +241,77 @@ TEST_P(ServicesTest, QueryPagesNewestFirstAndStayStableWhileLobbiesComeAndGo) {
     }
 }
 
+// Other orders, filters, skip and sampling page through the same lobbies as a plain sort of them.
+TEST_P(ServicesTest, QueriesInAnyOrderPageLikeASortOfTheMatches) {
+    Player p = SignIn();
+    const char* names[] = {"kilo", "alfa", "juliet", "bravo", "india", "charlie", "hotel", "delta", "golf", "echo"};
+    for (int i = 0; i < 10; ++i) {
+        std::string id = MakeLobby(p, names[i], 2 + i % 3);
+        if (i % 4 == 0) ASSERT_EQ(Call("POST", "/v1/lobbies/" + id + "/join", "{}", SignIn().token).status, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Answer everything = Call("POST", "/v1/lobbies/query", R"({"count":100})", p.token);
+    ASSERT_EQ(everything.body["results"].size(), 10u);
+    const std::vector<json> all(everything.body["results"].begin(), everything.body["results"].end());
+
+    struct Case {
+        json order, filters;
+        std::function<bool(const json&)> match;
+        std::function<bool(const json&, const json&)> before;  // the order, ids breaking ties
+    };
+    auto byId = [](const json& a, const json& b) { return a["id"] < b["id"]; };
+    std::vector<Case> cases{
+        {json::array({{{"field", "name"}, {"asc", true}}}), json::array(), [](const json&) { return true; },
+         [](const json& a, const json& b) { return a["name"] < b["name"]; }},
+        {json::array({{{"field", "maxPlayers"}, {"asc", false}}, {{"field", "created"}, {"asc", true}}}),
+         json::array(), [](const json&) { return true; },
+         [](const json& a, const json& b) {
+             return a["maxPlayers"] != b["maxPlayers"] ? a["maxPlayers"] > b["maxPlayers"] : a["created"] < b["created"];
+         }},
+        {json::array({{{"field", "created"}, {"asc", true}}}),
+         json::array({{{"field", "availableSlots"}, {"op", "GE"}, {"value", "2"}}}),
+         [](const json& l) { return l["availableSlots"] >= 2; },
+         [](const json& a, const json& b) { return a["created"] < b["created"]; }},
+        {json::array({{{"field", "availableSlots"}, {"asc", true}}}),
+         json::array({{{"field", "name"}, {"op", "CONTAINS"}, {"value", "l"}}}),
+         [](const json& l) { return l["name"].get<std::string>().find('l') != std::string::npos; },
+         [&](const json& a, const json& b) {
+             return a["availableSlots"] != b["availableSlots"] ? a["availableSlots"] < b["availableSlots"] : byId(a, b);
+         }},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<json> expected;
+        for (const auto& l : all)
+            if (cases[c].match(l)) expected.push_back(l);
+        std::stable_sort(expected.begin(), expected.end(), [&](const json& a, const json& b) {
+            return cases[c].before(a, b) || (!cases[c].before(b, a) && byId(a, b));
+        });
+        for (int skip : {0, 1}) {
+            std::vector<std::string> want, got;
+            for (size_t i = static_cast<size_t>(skip); i < expected.size(); ++i) want.push_back(expected[i]["id"]);
+            json q = {{"count", 3}, {"skip", skip}, {"order", cases[c].order}, {"filters", cases[c].filters}};
+            for (int page = 0; page < 10; ++page) {
+                Answer a = Call("POST", "/v1/lobbies/query", q.dump(), p.token);
+                ASSERT_EQ(a.status, 200) << a.body.dump();
+                for (const auto& l : a.body["results"]) got.push_back(l["id"]);
+                if (a.body["continuationToken"].is_null()) break;
+                q["continuationToken"] = a.body["continuationToken"];
+                q["skip"] = 0;
+            }
+            EXPECT_EQ(got, want) << "case " << c << ", skip " << skip;
+        }
+    }
+
+    // A sample is a few distinct listed lobbies.
+    Answer sample = Call("POST", "/v1/lobbies/query", R"({"count":4,"sampleResults":true})", p.token);
+    ASSERT_EQ(sample.body["results"].size(), 4u);
+    std::set<std::string> ids;
+    for (const auto& l : sample.body["results"]) ids.insert(l["id"].get<std::string>());
+    EXPECT_EQ(ids.size(), 4u);
+    for (const auto& id : ids)
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const json& l) { return l["id"] == id; }));
+}
+
 TEST_P(ServicesTest, PrivateLobbiesJoinByIdOnly) {
     Player host = SignIn(), guest = SignIn();
     std::string id = MakeLobby(host, "private", 3, true);
