@@ -229,15 +229,16 @@ void Relay::Run() {
     // and what was left out is counted in the next line.
     int64_t refusalWindowMs = 0;
     int refusalsInWindow = 0, refusalsUnlogged = 0;
+    auto nextRefusalWindow = [&](int64_t now) {
+        if (now - refusalWindowMs < 1000) return;
+        if (refusalsUnlogged > 0)
+            Log(Level::Warn, "relay refused " + std::to_string(refusalsUnlogged) +
+                                 " more datagrams in the last second without logging each");
+        refusalWindowMs = now;
+        refusalsInWindow = refusalsUnlogged = 0;
+    };
     auto refuse = [&](const std::string& what, const std::string& allocation, const Addr& from) {
-        const int64_t now = SteadyMs();
-        if (now - refusalWindowMs >= 1000) {
-            if (refusalsUnlogged > 0)
-                Log(Level::Warn, "relay refused " + std::to_string(refusalsUnlogged) +
-                                     " more datagrams in the last second without logging each");
-            refusalWindowMs = now;
-            refusalsInWindow = refusalsUnlogged = 0;
-        }
+        nextRefusalWindow(SteadyMs());
         if (++refusalsInWindow > 20) {
             ++refusalsUnlogged;
             return;
@@ -448,6 +449,7 @@ void Relay::Run() {
         int64_t now = SteadyMs();
         if (now - lastSweep < 100) continue;
         lastSweep = now;
+        nextRefusalWindow(now);
         for (auto it = s.pending.begin(); it != s.pending.end();)
             it = it->second.expiresMs < now ? s.pending.erase(it) : std::next(it);
         std::vector<std::pair<std::string, relay::Code>> gone;
