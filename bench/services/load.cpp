@@ -282,7 +282,7 @@ bool RunSetup(const std::string& setup, const Options& o) {
     std::mutex resultsMutex;
     std::vector<double> heartbeatMs, queryMs;
     std::atomic<int64_t> behindUs{0};  // the most a heartbeat went out after its moment (us)
-    std::atomic<size_t> nextLive{0};
+    std::atomic<size_t> nextLive{0}, answeredHeartbeats{0};
     const int heartbeatConns = 32;
     const auto start = SteadyClock::now();
     std::vector<std::thread> heartbeaters, queriers;
@@ -302,6 +302,7 @@ bool RunSetup(const std::string& setup, const Options& o) {
                 }
                 int status = c.Request("POST", "/v1/lobbies/" + h.lobby + "/heartbeat", "{}", h.token);
                 if (status != 204) ++heartbeatErrors;
+                ++answeredHeartbeats;
                 mine.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - sent).count());
             }
             std::lock_guard lock(resultsMutex);
@@ -350,7 +351,14 @@ bool RunSetup(const std::string& setup, const Options& o) {
             if (c.Request("POST", "/v1/test/clock", R"({"advanceMs":30500})", "") != 200)
                 ok = Fail(setup, "the test clock did not move");
         }
-        std::this_thread::sleep_for(std::chrono::duration<double>(cycle + 0.5));
+        // Every live lobby is heartbeated again after the move (a slow machine takes longer
+        // than the schedule says: wait for the answers, not for the time).
+        // Twice round, so that one slow answer still in flight leaves no lobby out.
+        const size_t round = nextLive.load() + 2 * live.size() + heartbeatConns;
+        auto until = SteadyClock::now() + std::chrono::duration<double>(cycle * 20 + 10);
+        while (answeredHeartbeats.load() < round && SteadyClock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (answeredHeartbeats.load() < round) ok = Fail(setup, "the heartbeats fell far behind their schedule");
     }
     for (int i = 0; i < instances; ++i) {
         std::set<std::string> seen;
