@@ -846,6 +846,32 @@ TEST_P(ServicesTest, ALobbyMadeOnOneInstanceIsJoinedThroughAnother) {
     EXPECT_EQ(second.process.Stop(), 0);
 }
 
+// An instance that asked nothing while the list of deletions was trimmed reloads its copy whole,
+// so what was deleted meanwhile does not linger in its queries.
+TEST_P(ServicesTest, AnInstanceWhoseCopyFellBehindTheTrimmedChangesReloadsIt) {
+    if (!redis_) GTEST_SKIP() << "only instances on Redis keep a copy";
+    testsvc::Services second;
+    ASSERT_TRUE(StartServices(second, {"--signin-rate", "0", "--request-rate", "0"}, "second"))
+        << second.process.Log();
+    Player p = SignIn();
+    auto listed = [&](const testsvc::Services* on) {
+        std::set<std::string> ids;
+        Answer q = Call("POST", "/v1/lobbies/query", R"({"count":100})", p.token, on);
+        EXPECT_EQ(q.status, 200);
+        for (const auto& l : q.body["results"]) ids.insert(l["id"].get<std::string>());
+        return ids;
+    };
+    std::string early = MakeLobby(p, "early", 4);
+    EXPECT_EQ(listed(&second), std::set<std::string>{early});
+    ASSERT_EQ(Call("DELETE", "/v1/lobbies/" + early, "", p.token).status, 204);
+    // Each clock move runs the sweep; deletions are trimmed a minute after the sweep that marked them.
+    Advance(61000);
+    Advance(61000);
+    std::string late = MakeLobby(p, "late", 4);
+    EXPECT_EQ(listed(&second), std::set<std::string>{late});
+    EXPECT_EQ(second.process.Stop(), 0);
+}
+
 // Every refused attempt on another player's lobby or on a relay allocation without its key is
 // refused each time it is tried and leaves a log line; no secret, token, key or join code is
 // ever written to the log.
