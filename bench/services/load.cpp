@@ -227,12 +227,13 @@ bool RunSetup(const std::string& setup, const Options& o) {
                     }
                     Host& h = hosts[static_cast<size_t>(i)];
                     h.token = json::parse(body).value("token", "");
-                    json lobby = {{"name", "Sala " + std::to_string(i)},
-                                  {"maxPlayers", 2 + i % 7},
-                                  {"isPrivate", false},
-                                  {"data",
-                                   {{"VERSION", {{"value", "1.0"}, {"visibility", "public"}}},
-                                    {"START_KEY", {{"value", "ABCDEFGH.s3cr3t"}, {"visibility", "member"}}}}}};
+                    json lobby = {
+                        {"name", "Sala " + std::to_string(i)},
+                        {"maxPlayers", 2 + i % 7},
+                        {"isPrivate", false},
+                        {"data",
+                         {{"VERSION", {{"value", "1.0"}, {"visibility", "public"}}},
+                          {"START_KEY", {{"value", "ABCDEFGH.s3cr3t"}, {"visibility", "member"}}}}}};
                     if (c.Request("POST", "/v1/lobbies", lobby.dump(), h.token, &body) != 201) {
                         ++setupErrors;
                         continue;
@@ -269,7 +270,8 @@ bool RunSetup(const std::string& setup, const Options& o) {
     for (int i = 0; i < instances; ++i) {
         std::set<std::string> seen;
         if (!ListAll(portOf(i), browser, seen) || seen != allIds)
-            ok = Fail(setup, "instance " + std::to_string(i) + " does not list every lobby after they were made (" +
+            ok = Fail(setup, "instance " + std::to_string(i) +
+                                 " does not list every lobby after they were made (" +
                                  std::to_string(seen.size()) + " of " + std::to_string(allIds.size()) + ")");
     }
 
@@ -292,13 +294,15 @@ bool RunSetup(const std::string& setup, const Options& o) {
             std::vector<double> mine;
             const double every = static_cast<double>(heartbeatConns) / o.heartbeatsPerSecond;  // s
             for (int64_t k = 0; !stopHeartbeats; ++k) {
-                auto due = start + std::chrono::duration_cast<SteadyClock::duration>(
-                                       std::chrono::duration<double>(every * (k + static_cast<double>(w) / heartbeatConns)));
+                auto due =
+                    start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(
+                                every * (k + static_cast<double>(w) / heartbeatConns)));
                 std::this_thread::sleep_until(due);
                 const Host& h = hosts[live[nextLive++ % live.size()]];
                 auto sent = SteadyClock::now();
                 int64_t late = std::chrono::duration_cast<std::chrono::microseconds>(sent - due).count();
-                for (int64_t seen = behindUs.load(); late > seen && !behindUs.compare_exchange_weak(seen, late);) {
+                for (int64_t seen = behindUs.load();
+                     late > seen && !behindUs.compare_exchange_weak(seen, late);) {
                 }
                 int status = c.Request("POST", "/v1/lobbies/" + h.lobby + "/heartbeat", "{}", h.token);
                 if (status != 204) ++heartbeatErrors;
@@ -328,8 +332,9 @@ bool RunSetup(const std::string& setup, const Options& o) {
                     continue;
                 }
                 json a = json::parse(body, nullptr, false);
-                next = a.is_object() && a["continuationToken"].is_string() ? a["continuationToken"].get<std::string>()
-                                                                            : "";
+                next = a.is_object() && a["continuationToken"].is_string()
+                           ? a["continuationToken"].get<std::string>()
+                           : "";
             }
             std::lock_guard lock(resultsMutex);
             queryMs.insert(queryMs.end(), mine.begin(), mine.end());
@@ -358,7 +363,8 @@ bool RunSetup(const std::string& setup, const Options& o) {
         auto until = SteadyClock::now() + std::chrono::duration<double>(cycle * 20 + 10);
         while (answeredHeartbeats.load() < round && SteadyClock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (answeredHeartbeats.load() < round) ok = Fail(setup, "the heartbeats fell far behind their schedule");
+        if (answeredHeartbeats.load() < round)
+            ok = Fail(setup, "the heartbeats fell far behind their schedule");
     }
     for (int i = 0; i < instances; ++i) {
         std::set<std::string> seen;
@@ -381,23 +387,30 @@ bool RunSetup(const std::string& setup, const Options& o) {
     Percentiles hb = Summarise(heartbeatMs), q = Summarise(queryMs);
     std::printf("%-7s %6d lobbies made in %.1f s (%.0f/s); %zu live, %zu stopped\n", setup.c_str(), o.lobbies,
                 makeSeconds, o.lobbies / makeSeconds, liveIds.size(), stoppedIds.size());
-    std::printf("        heartbeats: %.0f/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, errors %lld; at most %.1f ms behind schedule\n",
-                hb.count / hbSeconds, hb.p50, hb.p99, hb.max, static_cast<long long>(heartbeatErrors.load()),
-                behindUs.load() / 1000.0);
-    std::printf("        queries (%d connections): %.0f/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, errors %lld\n",
-                o.connections, q.count / querySeconds, q.p50, q.p99, q.max,
-                static_cast<long long>(queryErrors.load()));
-    std::printf("        memory of instance 0: %ld kB after making the lobbies, %ld kB after the load (peak %ld kB)\n",
-                madeMemory.first, loadMemory.first, loadMemory.second);
+    std::printf(
+        "        heartbeats: %.0f/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, errors %lld; at most %.1f ms "
+        "behind schedule\n",
+        hb.count / hbSeconds, hb.p50, hb.p99, hb.max, static_cast<long long>(heartbeatErrors.load()),
+        behindUs.load() / 1000.0);
+    std::printf(
+        "        queries (%d connections): %.0f/s, p50 %.2f ms, p99 %.2f ms, max %.1f ms, errors %lld\n",
+        o.connections, q.count / querySeconds, q.p50, q.p99, q.max,
+        static_cast<long long>(queryErrors.load()));
+    std::printf(
+        "        memory of instance 0: %ld kB after making the lobbies, %ld kB after the load (peak %ld "
+        "kB)\n",
+        madeMemory.first, loadMemory.first, loadMemory.second);
     if (instances > 1) {
         auto m1 = Memory(svc[1]->process.pid());
         std::printf("        memory of instance 1: %ld kB (peak %ld kB)\n", m1.first, m1.second);
     }
-    std::printf("        lobbies that stopped heartbeating gone from queries after 30 s: %s\n", ok ? "yes" : "NO");
+    std::printf("        lobbies that stopped heartbeating gone from queries after 30 s: %s\n",
+                ok ? "yes" : "NO");
     std::fflush(stdout);
     if (heartbeatErrors || queryErrors) ok = Fail(setup, "requests failed during the load");
     for (auto& s : svc)
-        if (s->process.Stop() != 0) ok = Fail(setup, "moto-services did not stop cleanly:\n" + s->process.Log());
+        if (s->process.Stop() != 0)
+            ok = Fail(setup, "moto-services did not stop cleanly:\n" + s->process.Log());
     if (redis) redis->process.Stop();
     if (ok) std::filesystem::remove_all(dir);
     return ok;
@@ -418,7 +431,8 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             double v = std::strtod(argv[++i], &end);
             if (!end || *end || v < lo || v > hi) {
-                std::fprintf(stderr, "moto-services-load: %s wants a number from %g to %g\n", a.c_str(), lo, hi);
+                std::fprintf(stderr, "moto-services-load: %s wants a number from %g to %g\n", a.c_str(), lo,
+                             hi);
                 std::exit(2);
             }
             return v;

@@ -721,8 +721,8 @@ ApiResponse Api::Route(const ApiRequest& r) {
                 const bool member = isMember(*l);
                 if (!member && std::any_of(l->data.begin(), l->data.end(),
                                            [](const auto& kv) { return kv.second.memberOnly; }))
-                    Log(Level::Info, "withheld member-only lobby data from a non-member id=" + id +
-                                         " player=" + player);
+                    Log(Level::Info,
+                        "withheld member-only lobby data from a non-member id=" + id + " player=" + player);
                 return answer(Json(200, lobbyJson(*l, member)));
             }
             if (m != "DELETE") return fail(405, "method_not_allowed", "use GET or DELETE");

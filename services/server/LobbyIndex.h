@@ -41,7 +41,7 @@ private:
     void Unlink(const LobbyRecord& lobby);
 
     std::map<Key, LobbyRecord, Newer> byTime_;
-    std::unordered_map<std::string, int64_t> createdOf_;  // id -> creation time (ms)
+    std::unordered_map<std::string, int64_t> createdOf_;                // id -> creation time (ms)
     std::unordered_map<std::string, std::set<std::string>> lobbiesOf_;  // player -> lobby ids
 };
 

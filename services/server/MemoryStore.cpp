@@ -90,7 +90,8 @@ public:
         return StoreResult::Ok;
     }
 
-    void VisitLobbies(const LobbyCursor* after, const std::function<bool(const LobbyRecord&)>& visit) override {
+    void VisitLobbies(const LobbyCursor* after,
+                      const std::function<bool(const LobbyRecord&)>& visit) override {
         std::lock_guard lock(m_);
         lobbies_.Visit(after, visit);
     }

@@ -281,7 +281,8 @@ public:
     // last looked: at once after a lobby was made, joined, left or deleted through this instance,
     // else every few ms, so queries cost no Redis round trip each and the copy trails other
     // instances (and heartbeats) by moments.
-    void VisitLobbies(const LobbyCursor* after, const std::function<bool(const LobbyRecord&)>& visit) override {
+    void VisitLobbies(const LobbyCursor* after,
+                      const std::function<bool(const LobbyRecord&)>& visit) override {
         SyncIfDue();
         std::shared_lock lock(copyMutex_);
         copy_.Visit(after, visit);
@@ -299,7 +300,8 @@ public:
 
     int DeleteStaleLobbies(int64_t beforeMs, int64_t nowMs) override {
         // The allocation keys expire by themselves; their counting marks are trimmed here.
-        int n = static_cast<int>(Eval(kStale, {}, {std::to_string(beforeMs), std::to_string(nowMs)}).integer());
+        int n =
+            static_cast<int>(Eval(kStale, {}, {std::to_string(beforeMs), std::to_string(nowMs)}).integer());
         ++writes_;
         return n;
     }
@@ -451,7 +453,8 @@ private:
         argv.insert(argv.end(), keys.begin(), keys.end());
         argv.insert(argv.end(), args.begin(), args.end());
         Reply r = Run(argv);
-        if (r.r && r.r->type == REDIS_REPLY_ERROR && std::string(r.r->str, r.r->len).rfind("NOSCRIPT", 0) == 0) {
+        if (r.r && r.r->type == REDIS_REPLY_ERROR &&
+            std::string(r.r->str, r.r->len).rfind("NOSCRIPT", 0) == 0) {
             // Redis restarted and forgot the script: send its text.
             argv[0] = "EVAL";
             argv[1] = script;

@@ -269,7 +269,8 @@ void Relay::Run() {
                 // Only allocations that name this relay are served here.
                 if (!rec || rec->relayPort != port_ || rec->relayHost != config_.advertisedHost) {
                     metrics_.relayDropped++;
-                    refuse(rec ? "a hello for an allocation of another relay" : "a hello for an unknown allocation",
+                    refuse(rec ? "a hello for an allocation of another relay"
+                               : "a hello for an unknown allocation",
                            key, from);
                     return;
                 }

@@ -70,7 +70,8 @@ TEST(ServicesProgram, AnUnreachableStoreStopsTheStartWithAClearError) {
                             dir + "/log"));
         std::smatch m;
         EXPECT_TRUE(p.WaitFor("ERROR cannot use the store", m)) << p.Log();
-        for (int i = 0; i < 300 && p.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 300 && p.Running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(p.Stop(), 1);
         EXPECT_EQ(p.Log().find("hunter2pass"), std::string::npos) << p.Log();
     }

@@ -6,8 +6,8 @@
 #include <sodium.h>
 
 #include <atomic>
-#include <fstream>
 #include <barrier>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -244,10 +244,12 @@ TEST_P(ServicesTest, QueryPagesNewestFirstAndStayStableWhileLobbiesComeAndGo) {
 // Other orders, filters, skip and sampling page through the same lobbies as a plain sort of them.
 TEST_P(ServicesTest, QueriesInAnyOrderPageLikeASortOfTheMatches) {
     Player p = SignIn();
-    const char* names[] = {"kilo", "alfa", "juliet", "bravo", "india", "charlie", "hotel", "delta", "golf", "echo"};
+    const char* names[] = {"kilo",    "alfa",  "juliet", "bravo", "india",
+                           "charlie", "hotel", "delta",  "golf",  "echo"};
     for (int i = 0; i < 10; ++i) {
         std::string id = MakeLobby(p, names[i], 2 + i % 3);
-        if (i % 4 == 0) ASSERT_EQ(Call("POST", "/v1/lobbies/" + id + "/join", "{}", SignIn().token).status, 200);
+        if (i % 4 == 0)
+            ASSERT_EQ(Call("POST", "/v1/lobbies/" + id + "/join", "{}", SignIn().token).status, 200);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     Answer everything = Call("POST", "/v1/lobbies/query", R"({"count":100})", p.token);
@@ -266,7 +268,8 @@ TEST_P(ServicesTest, QueriesInAnyOrderPageLikeASortOfTheMatches) {
         {json::array({{{"field", "maxPlayers"}, {"asc", false}}, {{"field", "created"}, {"asc", true}}}),
          json::array(), [](const json&) { return true; },
          [](const json& a, const json& b) {
-             return a["maxPlayers"] != b["maxPlayers"] ? a["maxPlayers"] > b["maxPlayers"] : a["created"] < b["created"];
+             return a["maxPlayers"] != b["maxPlayers"] ? a["maxPlayers"] > b["maxPlayers"]
+                                                       : a["created"] < b["created"];
          }},
         {json::array({{{"field", "created"}, {"asc", true}}}),
          json::array({{{"field", "availableSlots"}, {"op", "GE"}, {"value", "2"}}}),
@@ -276,7 +279,8 @@ TEST_P(ServicesTest, QueriesInAnyOrderPageLikeASortOfTheMatches) {
          json::array({{{"field", "name"}, {"op", "CONTAINS"}, {"value", "l"}}}),
          [](const json& l) { return l["name"].get<std::string>().find('l') != std::string::npos; },
          [&](const json& a, const json& b) {
-             return a["availableSlots"] != b["availableSlots"] ? a["availableSlots"] < b["availableSlots"] : byId(a, b);
+             return a["availableSlots"] != b["availableSlots"] ? a["availableSlots"] < b["availableSlots"]
+                                                               : byId(a, b);
          }},
     };
     for (size_t c = 0; c < cases.size(); ++c) {
@@ -288,7 +292,8 @@ TEST_P(ServicesTest, QueriesInAnyOrderPageLikeASortOfTheMatches) {
         });
         for (int skip : {0, 1}) {
             std::vector<std::string> want, got;
-            for (size_t i = static_cast<size_t>(skip); i < expected.size(); ++i) want.push_back(expected[i]["id"]);
+            for (size_t i = static_cast<size_t>(skip); i < expected.size(); ++i)
+                want.push_back(expected[i]["id"]);
             json q = {{"count", 3}, {"skip", skip}, {"order", cases[c].order}, {"filters", cases[c].filters}};
             for (int page = 0; page < 10; ++page) {
                 Answer a = Call("POST", "/v1/lobbies/query", q.dump(), p.token);
@@ -886,7 +891,8 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(Call("POST", "/v1/lobbies/" + id + "/heartbeat", "{}", intruder.token).status, 403);
         EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id, "", intruder.token).status, 403);
-        EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id + "/players/" + host.id, "", intruder.token).status, 403);
+        EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id + "/players/" + host.id, "", intruder.token).status,
+                  403);
         Answer read = Call("GET", "/v1/lobbies/" + id, "", intruder.token);
         EXPECT_EQ(read.status, 200);
         EXPECT_FALSE(read.body["data"].contains("START_KEY")) << read.body.dump();
@@ -900,24 +906,27 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
     // The host binds; its bind, captured and sent again from its address or another, binds nothing.
     Answer alloc = Call("POST", "/v1/relay/allocations", R"({"maxConnections":2})", host.token);
     ASSERT_EQ(alloc.status, 201);
-    Answer code = Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
-                       "{}", host.token);
+    Answer code =
+        Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
+             "{}", host.token);
     ASSERT_EQ(code.status, 200);
-    EXPECT_EQ(Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
-                   "{}", intruder.token)
-                  .status,
-              403);
+    EXPECT_EQ(
+        Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
+             "{}", intruder.token)
+            .status,
+        403);
     std::vector<uint8_t> key(32);
     size_t keyLen = 0;
     const std::string keyText = alloc.body["key"];
-    ASSERT_EQ(sodium_base642bin(key.data(), key.size(), keyText.data(), keyText.size(), nullptr, &keyLen, nullptr,
-                                sodium_base64_VARIANT_ORIGINAL),
+    ASSERT_EQ(sodium_base642bin(key.data(), key.size(), keyText.data(), keyText.size(), nullptr, &keyLen,
+                                nullptr, sodium_base64_VARIANT_ORIGINAL),
               0);
     const net::relay::Key auth = net::relay::AuthKey(key);
     net::relay::AllocationId allocation;
-    ASSERT_EQ(sodium_hex2bin(allocation.data(), allocation.size(), alloc.body["allocationId"].get<std::string>().data(),
-                             32, nullptr, nullptr, nullptr),
-              0);
+    ASSERT_EQ(
+        sodium_hex2bin(allocation.data(), allocation.size(),
+                       alloc.body["allocationId"].get<std::string>().data(), 32, nullptr, nullptr, nullptr),
+        0);
     net::relay::Control hello;
     hello.type = net::relay::Type::Hello;
     hello.role = net::relay::Role::Host;
@@ -963,9 +972,12 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
         return n;
     };
     const std::string who = "player=" + intruder.id;
-    EXPECT_EQ(count("refused a heartbeat from a player who does not host the lobby id=" + id + " " + who), 2u) << log;
+    EXPECT_EQ(count("refused a heartbeat from a player who does not host the lobby id=" + id + " " + who), 2u)
+        << log;
     EXPECT_EQ(count("refused deleting a lobby by a player who does not host it id=" + id + " " + who), 2u);
-    EXPECT_EQ(count("refused removing another player from a lobby the caller does not host id=" + id + " " + who), 2u);
+    EXPECT_EQ(
+        count("refused removing another player from a lobby the caller does not host id=" + id + " " + who),
+        2u);
     EXPECT_EQ(count("withheld member-only lobby data from a non-member id=" + id + " " + who), 2u);
     EXPECT_EQ(count("refused a join code to a player who does not own the allocation"), 1u);
     EXPECT_EQ(count("relay refused a bind that answers no open challenge"), 4u) << log;
