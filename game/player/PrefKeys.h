@@ -44,5 +44,10 @@ inline constexpr const char* kRenderDistance = "RenderDistance";
 // string, "": the privacy-policy page, replacing the game's own (a setting; MOTO_PRIVACY_POLICY_URL
 // wins over it).
 inline constexpr const char* kPrivacyPolicyUrl = "privacyPolicyUrl";
+// string, "": the workshop's progress as JSON, per bike: pieces bought, the piece shown in each
+// group and the pieces' colours (game::OficinaSave).
+inline constexpr const char* kOficina = "Oficina";
+// string, "": a workshop progress text that could not be read, kept before it was replaced.
+inline constexpr const char* kOficinaUnreadable = "OficinaIlegivel";
 
 }  // namespace game::prefkeys
