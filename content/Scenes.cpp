@@ -1,5 +1,7 @@
 #include "content/Scenes.h"
 
+#include "content/AdCatalogue.h"
+#include "content/BikeAccessories.h"
 #include "content/BikeFactory.h"
 #include "engine/core/Engine.h"
 #include "game/shell/ErrorNotice.h"
@@ -13,6 +15,7 @@ void BuildPlay();
 void BuildTestTrack();
 void BuildTownTest();
 void BuildNightTrack();
+void BuildOficinaTest();
 
 void RegisterScenes(engine::Engine& e) {
     engine::Engine::Scope scope(e);
@@ -22,8 +25,11 @@ void RegisterScenes(engine::Engine& e) {
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
+    engine::SceneManager::Register(kOficinaTestIndex, kOficinaTestName, BuildOficinaTest);
     // A screen that cannot be opened is told to the player by the next screen's notice.
     game::ErrorNotice::WatchSceneLoads(e);
+    // A new engine is a new run of the app, for the ad layer too.
+    StartAdRun();
 }
 
 const std::vector<BikeData>& Bikes() {
@@ -39,8 +45,11 @@ uint32_t BikeTemplateId(int bikeIndex) {
 
 void RegisterBikeTemplates(net::NetworkManager& manager) {
     const auto& bikes = Bikes();
-    for (size_t i = 0; i < bikes.size(); ++i)
+    for (size_t i = 0; i < bikes.size(); ++i) {
         manager.RegisterTemplate(BikeTemplateId(static_cast<int>(i)), BikeTemplate(bikes[i]));
+        // Any of them may spawn mid-ride: their sounds are made now, while the scene loads.
+        PrepareBikeSounds(bikes[i]);
+    }
 }
 
 }  // namespace content

@@ -5,6 +5,7 @@
 
 #include "content/BikeDisplay.h"
 #include "content/RidingScene.h"
+#include "content/scenes/AdPlacements.h"
 #include "content/Scenes.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
@@ -174,6 +175,8 @@ void BuildMenu() {
         t->color = ui::theme::kTextDim;
         tips->Telas.emplace_back(t->gameObject());
     }
+
+    AddMenuAds(root);
 
     // Options and quit, top right below the money; the options open as a modal.
     OptionsPanel options = BuildOptionsPanel(screen, 1, false);
