@@ -27,8 +27,14 @@ constexpr float kRestingPitch = 26;
 
 void AddBikeCamera(GameObject& root) {
     // Behind and above the handlebar, so the bars and the dash sit along the bottom of the view.
+    // The bars' middle is between the grips, whichever handlebar piece is fitted.
     Vector3 eyes = kEyesWithoutRider;
-    if (Transform* bar = root.transform()->FindDeep(bikeparts::kHandlebar))
+    Transform* gripLeft = root.transform()->FindDeep("GripLeft");
+    Transform* gripRight = root.transform()->FindDeep("GripRight");
+    if (gripLeft && gripRight)
+        eyes = root.transform()->InverseTransformPoint((gripLeft->position() + gripRight->position()) * 0.5f) +
+               kBarToEyes;
+    else if (Transform* bar = root.transform()->FindDeep(bikeparts::kHandlebar))
         eyes = root.transform()->InverseTransformPoint(bar->position()) + kBarToEyes;
     else if (Transform* head = root.transform()->FindDeep("mixamorig:Head"))
         eyes = root.transform()->InverseTransformPoint(head->position()) + kHeadToEyes;
