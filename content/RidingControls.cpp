@@ -1,6 +1,7 @@
 #include "content/RidingControls.h"
 
 #include "content/BikeCamera.h"
+#include "content/DeliveryContent.h"
 #include "content/RidingLayout.h"
 #include "content/rider/Tricks.h"
 #include "engine/audio/AudioSource.h"
@@ -57,7 +58,7 @@ void BuildHud(Transform* root) {
     gear->rectTransform()->Place({1, 1}, {50, 40}, {-12, -100});
     gear->bold = true;
     gear->color = ui::theme::kAccentLight;
-    ui::Text* money = label("HudDinheiro", "R$ 0", 24, {170, 40}, -142);
+    ui::Text* money = label(deliveryparts::kMoney, "R$ 0", 24, {170, 40}, -142);
     money->gameObject()->AddComponent<game::updateMoneyText>()->moneyText = money;
     auto* hud = box->gameObject()->AddComponent<game::RidingHud>();
     hud->speedText = speed;

@@ -281,7 +281,7 @@ TEST_F(PlayTest, TheRidingReadoutShowsSpeedGearAndMoney) {
     ASSERT_NE(m, nullptr);
     auto text = [](const char* name) { return GameObject::Find(name)->GetComponent<ui::Text>()->text; };
     Step(2);
-    EXPECT_EQ(text("HudDinheiro"), "R$ 12,35");
+    EXPECT_EQ(text("Dinheiro"), "R$ 12,35");  // the riding readout's money line
     EXPECT_EQ(text("HudMarcha"), std::to_string(m->currGear()));
     m->rb->setVelocity(m->transform()->forward() * 20);
     Step();
