@@ -61,12 +61,12 @@ FrameSummary Summarise(const std::vector<FrameSample>& samples) {
 
 std::string SummaryJson(const FrameSummary& s, double t, bool final) {
     std::ostringstream o;
-    o << "{\"stats\":\"" << (final ? "run" : "second") << "\",\"t\":" << Fixed(t, 2) << ",\"frames\":" << s.frames
-      << ",\"fps\":" << Fixed(s.fps, 1) << ",\"frameMs\":" << Fixed(s.frameMsMedian, 2)
-      << ",\"frameMsP95\":" << Fixed(s.frameMsP95, 2) << ",\"frameMsMax\":" << Fixed(s.frameMsMax, 2)
-      << ",\"workMs\":" << Fixed(s.workMsMedian, 2) << ",\"drawCalls\":" << Fixed(s.drawCalls, 1)
-      << ",\"triangles\":" << std::lround(s.triangles) << ",\"bodies\":" << s.bodies
-      << ",\"colliders\":" << s.colliders << "}";
+    o << "{\"stats\":\"" << (final ? "run" : "second") << "\",\"t\":" << Fixed(t, 2)
+      << ",\"frames\":" << s.frames << ",\"fps\":" << Fixed(s.fps, 1)
+      << ",\"frameMs\":" << Fixed(s.frameMsMedian, 2) << ",\"frameMsP95\":" << Fixed(s.frameMsP95, 2)
+      << ",\"frameMsMax\":" << Fixed(s.frameMsMax, 2) << ",\"workMs\":" << Fixed(s.workMsMedian, 2)
+      << ",\"drawCalls\":" << Fixed(s.drawCalls, 1) << ",\"triangles\":" << std::lround(s.triangles)
+      << ",\"bodies\":" << s.bodies << ",\"colliders\":" << s.colliders << "}";
     return o.str();
 }
 

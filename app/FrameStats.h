@@ -12,7 +12,7 @@
 namespace engine::ui {
 class Canvas;
 class Text;
-}
+}  // namespace engine::ui
 
 namespace app {
 
@@ -23,15 +23,15 @@ struct FrameSample {
     int drawCalls = 0;
     int shadowDrawCalls = 0;
     int triangles = 0;
-    int bodies = 0;      // rigid bodies in the physics world
-    int colliders = 0;   // colliders, static ones included
+    int bodies = 0;     // rigid bodies in the physics world
+    int colliders = 0;  // colliders, static ones included
 };
 
 // Figures over a stretch of frames.
 struct FrameSummary {
     int frames = 0;
-    double seconds = 0;      // s of real time covered
-    double fps = 0;          // frames / seconds
+    double seconds = 0;  // s of real time covered
+    double fps = 0;      // frames / seconds
     double frameMsMedian = 0, frameMsP95 = 0, frameMsMax = 0;
     double workMsMedian = 0;
     double drawCalls = 0, triangles = 0;  // per frame, mean

@@ -32,8 +32,9 @@ void AddBikeCamera(GameObject& root) {
     Transform* gripLeft = root.transform()->FindDeep("GripLeft");
     Transform* gripRight = root.transform()->FindDeep("GripRight");
     if (gripLeft && gripRight)
-        eyes = root.transform()->InverseTransformPoint((gripLeft->position() + gripRight->position()) * 0.5f) +
-               kBarToEyes;
+        eyes =
+            root.transform()->InverseTransformPoint((gripLeft->position() + gripRight->position()) * 0.5f) +
+            kBarToEyes;
     else if (Transform* bar = root.transform()->FindDeep(bikeparts::kHandlebar))
         eyes = root.transform()->InverseTransformPoint(bar->position()) + kBarToEyes;
     else if (Transform* head = root.transform()->FindDeep("mixamorig:Head"))

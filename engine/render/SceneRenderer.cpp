@@ -518,10 +518,13 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         for (float d : {n, shadowDistance})
             for (float sx : {-1.0f, 1.0f})
                 for (float sy : {-1.0f, 1.0f}) {
-                    Vector3 p = lightView.MultiplyPoint3x4(view.position + camForward * d +
-                                                           right * (sx * d * tanX) + up * (sy * d * tanHalfFov));
-                    if (first) shadowedView.SetMinMax(p, p);
-                    else shadowedView.Encapsulate(p);
+                    Vector3 p =
+                        lightView.MultiplyPoint3x4(view.position + camForward * d + right * (sx * d * tanX) +
+                                                   up * (sy * d * tanHalfFov));
+                    if (first)
+                        shadowedView.SetMinMax(p, p);
+                    else
+                        shadowedView.Encapsulate(p);
                     first = false;
                 }
     }
@@ -559,8 +562,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         bool casts = false, castsStill = false;
         if (shadows && r->castShadows) {
             Bounds lb = wb.Transformed(lightView);
-            casts = lightBox.Intersects(lb) &&
-                    Mathf::Max(lb.size().x, lb.size().y) >= minCasterSize;
+            casts = lightBox.Intersects(lb) && Mathf::Max(lb.size().x, lb.size().y) >= minCasterSize;
             if (casts && cacheStaticShadows && r->stillFrames_ >= kStillFrames) {
                 castsStill = true;
                 // What the cached map holds: which renderers, with which meshes.
@@ -787,7 +789,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         stats_.localLights = static_cast<int>(local.size());
     }
     // Soft shadows take four filtered looks at the map, or one where the level asks to save the time.
-    int shadowMode = !shadows                                 ? 0
+    int shadowMode = !shadows                                  ? 0
                      : sunLight->shadows == LightShadows::Hard ? 1
                      : quality.softShadowTaps >= 4             ? 2
                                                                : 3;

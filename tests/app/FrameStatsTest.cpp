@@ -1,9 +1,9 @@
 // Frame statistics: the figures over a run, the F3 overlay and the --stats lines.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/FrameStats.h"
@@ -81,9 +81,10 @@ TEST(FrameStats, F3ShowsAndHidesTheFiguresOverThePicture) {
 
 TEST(FrameStats, StatsPrintsOneLineASecondAndOneForTheRun) {
     // The built game, headless: every line is a JSON object with the documented fields.
-    std::string cmd = std::string(MOTO_BIN_DIR) +
-                      "/moto --headless --scene TestTrack --prefs :memory: --seconds 1.5 --frame-dt 0.02 --stats"
-                      " 2>/dev/null";
+    std::string cmd =
+        std::string(MOTO_BIN_DIR) +
+        "/moto --headless --scene TestTrack --prefs :memory: --seconds 1.5 --frame-dt 0.02 --stats"
+        " 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::array<char, 4096> buf;
@@ -98,8 +99,8 @@ TEST(FrameStats, StatsPrintsOneLineASecondAndOneForTheRun) {
         if (line.empty()) continue;
         auto j = nlohmann::json::parse(line, nullptr, false);
         ASSERT_FALSE(j.is_discarded()) << "not JSON: " << line;
-        for (const char* field : {"stats", "t", "frames", "fps", "frameMs", "frameMsP95", "workMs", "drawCalls",
-                                  "triangles", "bodies", "colliders"})
+        for (const char* field : {"stats", "t", "frames", "fps", "frameMs", "frameMsP95", "workMs",
+                                  "drawCalls", "triangles", "bodies", "colliders"})
             EXPECT_TRUE(j.contains(field)) << field << " missing in " << line;
         ++parsed;
         last = line;
@@ -108,5 +109,5 @@ TEST(FrameStats, StatsPrintsOneLineASecondAndOneForTheRun) {
     auto run = nlohmann::json::parse(last);
     EXPECT_EQ(run["stats"], "run");
     EXPECT_GE(run["frames"].get<int>(), 70);  // 1.5 s of 20 ms frames
-    EXPECT_GT(run["bodies"].get<int>(), 0);    // the bike's bodies
+    EXPECT_GT(run["bodies"].get<int>(), 0);   // the bike's bodies
 }
