@@ -33,6 +33,8 @@ inline constexpr float kMinimapFrame = 220;  // units, the picture's square fram
 inline constexpr Slot kMinimap{{0, 1}, {kMinimapFrame, kMinimapFrame}, {kMargin + 4, -kMargin - 4}};
 inline constexpr Slot kMinimapRim{{0, 1}, {kMinimapFrame + 8, kMinimapFrame + 8}, {kMargin, -kMargin}};
 inline constexpr Slot kOptions{{0, 1}, {kMinimapFrame + 8, 96}, {kMargin, -kMargin - kMinimapFrame - 20}};
+// The phone's button, under the options.
+inline constexpr Slot kPhone{{0, 1}, {kMinimapFrame + 8, 96}, {kMargin, -kMargin - kMinimapFrame - 20 - 96 - 8}};
 
 // Top middle: four round buttons, 96 units with 8 between; `i` from the left.
 inline constexpr Slot Accessory(int i) {
@@ -59,7 +61,7 @@ inline constexpr Slot kCut{{1, 0}, {100, 100}, {-200, 350}};
 // Bottom left.
 inline constexpr Slot kLeft{{0, 0}, {kPedal, kPedal}, {32, 46}};
 inline constexpr Slot kRight{{0, 0}, {kPedal, kPedal}, {186, 46}};
-inline constexpr Slot kJoystick{{0, 0}, {360, 320}, {kMargin, kMargin}};
+inline constexpr Slot kJoystick{{0, 0}, {360, 240}, {kMargin, kMargin}};  // below the phone's button
 
 // Bottom middle.
 inline constexpr Slot kHud{{0.5f, 0}, {180, 190}, {0, kMargin}};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <set>
 
+#include "content/PhoneScreen.h"
 #include "content/RidingControls.h"
 #include "engine/input/InputModule.h"
 #include "engine/render/Font.h"
@@ -187,6 +188,8 @@ TEST_F(LayoutTest, RidingScreenKeepsEveryControlApartInsideTheSafeAreaAtEverySha
     const std::set<std::pair<std::string, std::string>> layouts = {
         {"Joystick", "Left"}, {"Joystick", "Right"}, {"Joystick", "Wheelie"}};
     GameObject* opcoes = GameObject::Find("Opcoes");
+    GameObject* celular = GameObject::Find(content::phoneparts::kOpen);
+    ASSERT_NE(celular, nullptr);
     GameObject* minimap = GameObject::Find("Minimap");
     GameObject* hud = GameObject::Find("Hud");
     GameObject* meter = GameObject::Find(content::kWheelieMeterSlot);
@@ -197,7 +200,8 @@ TEST_F(LayoutTest, RidingScreenKeepsEveryControlApartInsideTheSafeAreaAtEverySha
         SetShape(s);
         std::vector<ui::Widget*> all = Controls(controls);
         all.push_back(opcoes->GetComponent<ui::Button>());
-        ASSERT_GE(all.size(), 19u);
+        all.push_back(celular->GetComponent<ui::Button>());
+        ASSERT_GE(all.size(), 20u);
         CheckControls(s, all, layouts);
         // The readout, the meter's slot and the minimap cover no control and stay in the safe area.
         for (GameObject* shown : {hud, meter, minimap, saveWarning}) {
