@@ -178,7 +178,8 @@ GameObject* BuildRidingControls() {
     }
 
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
-    Place(stick->rectTransform(), L::kJoystick);  // the stick rests low in it
+    Place(stick->rectTransform(), L::kJoystick);
+    stick->restPosition = {0.5f, 0.5f};  // the ring rests in the middle: the area is just taller than it
     BuildCameraButton(root);
     BuildHud(root);
     return canvas->gameObject();
