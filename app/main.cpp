@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     Application::setHeadless(o.headless);
+    if (o.logLevel) {
+        LogLevel level = LogLevel::Info;
+        ParseLogLevel(*o.logLevel, level);
+        SetLogLevelThreshold(level);
+    }
 
     PlayerPrefs::Open(o.prefsPath.empty() ? PlayerPrefs::DefaultPath() : o.prefsPath);
     for (const auto& p : o.prefs) {

@@ -199,6 +199,10 @@ std::optional<BikeData> BikeData::Parse(const std::string& text, const std::stri
     r.Bool("pedals", b.pedals);
     r.Num("pedalSpeed", b.pedalSpeed);
     {
+        Reader s = r.Sub("controls");
+        s.Num("joystickYSensitivity", b.joystickYSensitivity);
+    }
+    {
         Reader s = r.Sub("crash");
         s.Num("impactThreshold", b.impactThreshold);
         s.Num("angularThreshold", b.angularThreshold);

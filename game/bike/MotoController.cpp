@@ -199,7 +199,7 @@ void MotoController::OwnerStep(float dt) {
                 rotationHandle_ += dt * sensiRotHandle;
                 handles->setLocalRotation(Quaternion::AngleAxis(rotationHandle_, RotationAxis));
             }
-            Debug::Log(Str("value max -> ", rotationHandleMax));
+            Debug::LogDebug(Str("value max -> ", rotationHandleMax));
         } else {
             rotationHandle_ = 0;
             float s = isOnWheelie ? -customSteerAxis : customSteerAxis;
