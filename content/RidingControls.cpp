@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "content/BikeCamera.h"
+#include "content/WheelieMeterWidget.h"
 #include "content/rider/Tricks.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
@@ -209,6 +210,7 @@ GameObject* BuildRidingControls() {
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
     stick->rectTransform()->Place({0, 0}, {480, 400}, {20, 20});  // bottom-left area; the stick rests low in it
     BuildCameraButton(root);
+    BuildWheelieMeter(root);
     return canvas->gameObject();
 }
 

@@ -60,12 +60,18 @@ void BuildTestTrack() {
             }
         ground->AddComponent<MeshCollider>()->SetMesh(std::move(verts), std::move(idx));
     }
-    // Grass either side, lane lines every 20 m.
+    // Grass either side, 120 m wide, solid like the asphalt (its top 2 cm lower); lane lines every 20 m.
+    const float grassWidth = 120;
     for (float side : {-1.0f, 1.0f}) {
         GameObject* g = GameObject::Create("Grass");
-        g->transform()->setPosition({side * (width * 0.5f + 60), -0.02f, (start + end) * 0.5f});
-        g->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Plane(120, end - start, 1));
+        g->tag = "Ground";
+        g->transform()->setPosition(
+            {side * (width * 0.5f + grassWidth * 0.5f), -0.02f, (start + end) * 0.5f});
+        g->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Plane(grassWidth, end - start, 1));
         g->AddComponent<MeshRenderer>()->setSharedMaterial(grass);
+        auto* solid = g->AddComponent<BoxCollider>();
+        solid->setCenter({0, -0.5f, 0});
+        solid->setSize({grassWidth, 1, end - start});
     }
     auto dash = Primitives::Box({0.15f, 0.01f, 4});
     for (float z = 0; z < 2500; z += 20)
@@ -91,6 +97,10 @@ void BuildTestTrack() {
 
     BuildChaseCamera();
     BuildLocalRide();
+    // Beyond the grass and behind the start there is nothing: a bike that gets there is put back.
+    Bounds world;
+    world.SetMinMax({-(width * 0.5f + grassWidth), -20, start}, {width * 0.5f + grassWidth, 300, end});
+    AddWorldBounds(world);
 }
 
 }  // namespace content

@@ -333,6 +333,7 @@ void MotoController::UpdateWheelie() {
     bool a = Physics::Raycast(motoGeometry.fVisualWheel->transform()->position(), bodyDown, h, 0.8f);
     bool b = Physics::Raycast(motoGeometry.rVisualWheel->transform()->position(), Vector3::down(), h, 0.8f);
     isOnWheelie = !a && b;
+    frontProbeGrounded = a;
 }
 
 void MotoController::UpdateNoseWheelie() {

@@ -70,6 +70,7 @@ public:
     float currentTopSpeed = 0; // m/s
     bool isOnWheelie = false;
     bool isOnNoseWheelie = false;
+    bool frontProbeGrounded = true;  // the wheelie probe's front ray found the ground (last frame)
     float wheeliePower = 0;
     float noseWheeliePower = 0;
     bool disableHandles = false;

@@ -43,5 +43,7 @@ inline constexpr const char* kRenderDistance = "RenderDistance";
 // string, "": the privacy-policy page, replacing the game's own (a setting; MOTO_PRIVACY_POLICY_URL
 // wins over it).
 inline constexpr const char* kPrivacyPolicyUrl = "privacyPolicyUrl";
+// float, 0: the rider's longest wheelie, s (the riding screen's meter; shown on the menu).
+inline constexpr const char* kBestWheelie = "BestWheelie";
 
 }  // namespace game::prefkeys
