@@ -20,6 +20,16 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_MOTO = os.path.join(HERE, '..', 'build', 'bin', 'moto')
+NAMES = {0: 'Rua 160', 1: 'Trilha 250', 2: 'Esportiva 600', 3: 'Polícia 300', 4: 'Bicicleta'}
+# What a rider learns of each bike: the pitch up to which a throttle tap is safe (just above the
+# bike's balance point), the speed to pull at and the speed to keep.
+BIKE_HABITS = {
+    0: {'target': 46, 'start_speed': 9, 'keep_speed': 8},
+    1: {'target': 46, 'start_speed': 9, 'keep_speed': 8},
+    2: {'target': 41, 'start_speed': 9, 'keep_speed': 8},
+    3: {'target': 46, 'start_speed': 9, 'keep_speed': 8},
+    4: {'target': 40, 'start_speed': 6, 'keep_speed': 5},
+}
 STEP_FRAMES = 3          # 0.05 s at the headless 60 frames a second
 FRAME_DT = 1.0 / 60.0
 
@@ -34,8 +44,11 @@ class Moto:
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True, bufsize=1)
 
-    def step(self, hold, frames=STEP_FRAMES):
-        self.proc.stdin.write(json.dumps({'hold': sorted(hold), 'frames': frames}) + '\n')
+    def step(self, hold, frames=STEP_FRAMES, stick=None):
+        step = {'hold': sorted(hold), 'frames': frames}
+        if stick is not None:
+            step['stick'] = stick
+        self.proc.stdin.write(json.dumps(step) + '\n')
         self.proc.stdin.flush()
         line = self.proc.stdout.readline()
         if not line:
@@ -61,34 +74,81 @@ def heading_of(report):
     return report['euler'][1]
 
 
+class Wheelie:
+    """Figures of one wheelie: time, distance along the ground, and the turn (the direction of
+    travel from the positions; the radius is the path length over the angle turned)."""
+
+    def __init__(self, r):
+        self.start = r['t']
+        self.time = 0.0
+        self.distance = 0.0
+        self.turned = 0.0         # degrees of travel direction, turning part only
+        self.turn_distance = 0.0  # m travelled while turning
+        self.pitch = [pitch_of(r), pitch_of(r)]
+        self.speed = [r['speed'], r['speed']]
+        self.last = r
+        self.last_dir = None
+        self.turn_marks = []  # (degrees turned, m travelled while turning)
+
+    def add(self, r, turning):
+        step = math.dist(self.last['pos'][::2], r['pos'][::2])
+        self.time = r['t'] - self.start
+        self.distance += step
+        self.pitch = [min(self.pitch[0], pitch_of(r)), max(self.pitch[1], pitch_of(r))]
+        self.speed = [min(self.speed[0], r['speed']), max(self.speed[1], r['speed'])]
+        if step > 0.05:
+            d = heading_of_travel(r, self.last)
+            if turning and self.last_dir is not None and d is not None:
+                self.turned += (d - self.last_dir + 540.0) % 360.0 - 180.0
+                self.turn_distance += step
+                self.turn_marks.append((abs(self.turned), self.turn_distance))
+            self.last_dir = d
+            self.last = r
+
+    def figures(self):
+        radius = self.turn_distance / math.radians(abs(self.turned)) if abs(self.turned) > 10 else None
+        # The middle of the turn, past its entry: from 45 to 135 degrees turned.
+        mid = None
+        a = next((m for m in self.turn_marks if m[0] >= 45), None)
+        b = next((m for m in self.turn_marks if m[0] >= 135), None)
+        if a and b and b[0] > a[0]:
+            mid = (b[1] - a[1]) / math.radians(b[0] - a[0])
+        return {'mid_radius': round(mid, 1) if mid else None,'time': round(self.time, 2), 'distance': round(self.distance, 1), 'turned': round(self.turned, 1),
+                'radius': round(radius, 1) if radius else None, 'pitch': [round(x, 1) for x in self.pitch],
+                'speed': [round(x, 2) for x in self.speed]}
+
+
 class Bot:
     def __init__(self, args):
+        self.base = args  # as given; each ride fills in the bike's habits
         self.a = args
         self.delay_steps = max(0, round(args.delay / (STEP_FRAMES * FRAME_DT)))
         self.decide_steps = max(1, round(args.decide_every / (STEP_FRAMES * FRAME_DT)))
         self.last = set()
+        self.steered = 0  # decisions in a row with the steering held
+        self.stick_x = 0.0
 
     def ride(self, bike):
-        a = self.a
-        m = Moto(a.moto, bike)
+        """Rides one bike; returns the figures of its longest wheelie."""
+        a = argparse.Namespace(**vars(self.base))
+        for k, v in BIKE_HABITS.get(bike, BIKE_HABITS[0]).items():
+            if getattr(a, k) is None:
+                setattr(a, k, v)
+        self.a = a
+        self.last, self.steered, self.stick_x = set(), 0, 0.0
+        m = Moto(a.moto, bike, layout_joystick=a.stick)
         seen = collections.deque(maxlen=64)   # reports, newest last
         hold = set()
+        stick = None
         phase = 'speed'
-        wheelie_start = None
-        wheelie_pos = None
-        best = {'time': 0.0, 'distance': 0.0, 'turned': 0.0, 'radius': None}
-        turn_from = None
-        turned = 0.0
-        last_heading = None
-        radius_samples = []
-        pitches = []
-        speeds = []
+        run = None    # the wheelie under way, measured from the newest report
+        best = None
         n = 0
         r = m.step([], 30)  # the scene settles
         t0 = r['t']
         try:
             while r['t'] - t0 < a.run_seconds:
-                r = m.step(hold)
+                r = m.step(hold, stick=stick)
                 if 'euler' not in r:
                     continue  # no bike yet
                 seen.append(r)
@@ -96,34 +156,18 @@ class Bot:
                 if a.trace:
                     print(f"{r['t'] - t0:6.2f} {phase:5s} pitch {pitch_of(r):6.1f} speed {r['speed']:5.1f} "
                           f"wheelie {int(r['wheelie'])} heading {heading_of(r):5.1f} steer {r['steer']:5.2f} "
-                          f"hold {','.join(sorted(hold))}", file=sys.stderr)
-                # What the bot measures (from the newest report, for the figures only).
+                          f"hold {','.join(sorted(hold))} pos {r['pos'][0]:.1f} {r['pos'][1]:.2f} {r['pos'][2]:.1f}", file=sys.stderr)
                 if r['wheelie'] and not r['dislodged']:
-                    if wheelie_start is None:
-                        wheelie_start, wheelie_pos = r['t'], r['pos']
-                        turned, last_heading, radius_samples, pitches, speeds = 0.0, None, [], [], []
-                    held_for = r['t'] - wheelie_start
-                    pitches.append(pitch_of(r))
-                    speeds.append(r['speed'])
-                    if turn_from is not None:
-                        h = heading_of(r)
-                        if last_heading is not None:
-                            d = (h - last_heading + 540.0) % 360.0 - 180.0
-                            turned += d
-                            rate = math.radians(d) / (STEP_FRAMES * FRAME_DT)
-                            if abs(rate) > 1e-3:
-                                radius_samples.append(r['speed'] / abs(rate))
-                        last_heading = h
-                    dist = math.dist(wheelie_pos, r['pos'])
-                    if held_for > best['time']:
-                        best = {'time': held_for, 'distance': None, 'turned': turned,
-                                'radius': (sorted(radius_samples)[len(radius_samples) // 2] if radius_samples else None),
-                                'pitch': (min(pitches), max(pitches)), 'speed': (min(speeds), max(speeds))}
-                elif wheelie_start is not None:
-                    wheelie_start = None
+                    if run is None:
+                        run = Wheelie(r)
+                    run.add(r, turning=run.time >= a.straight and abs(run.turned) < a.turn_degrees)
+                    if best is None or run.time > best.time:
+                        best = run
+                elif run is not None:
+                    run = None
                     if phase == 'hold':
-                        phase = 'speed' if not r['dislodged'] else 'fallen'
-                if r['dislodged'] or (wheelie_start is not None and r['t'] - wheelie_start >= a.seconds):
+                        phase = 'speed'
+                if r['dislodged'] or (run is not None and run.time >= a.seconds):
                     break
                 if n % self.decide_steps:
                     continue
@@ -144,22 +188,25 @@ class Bot:
                     if old['wheelie']:
                         phase = 'hold'
                 if phase == 'hold':
-                    hold = self.balance(predicted, rate, old)
-                    if wheelie_start is not None and r['t'] - wheelie_start >= a.straight:
-                        if turn_from is None:
-                            turn_from = r['t']
-                        if abs(turned) < a.turn_degrees:
-                            hold |= self.steer(old, seen[-5 - self.delay_steps])
+                    turning = run is not None and run.time >= a.straight and abs(run.turned) < a.turn_degrees
+                    hold = self.balance(predicted, rate, old, turning)
+                    stick = None
+                    if turning and a.stick:
+                        stick = [self.steer_stick(seen), 0.0]
+                    elif turning:
+                        hold |= self.steer(seen)
         finally:
             m.close()
-        return best
+        return best.figures() if best else {'time': 0.0}
 
-    def balance(self, predicted, rate, seen):
+    def balance(self, predicted, rate, seen, turning=False):
         """Coasting lets the bike settle on its balance point; the brake drops a nose that is too
         high, the wheelie with throttle lifts one that is too low, and short taps of it keep the
         speed up."""
         a = self.a
-        lift = {'Forward', 'Wheelie'}
+        # While steering the throttle no longer pulls the weight forward: the wheelie control alone
+        # lifts enough then.
+        lift = {'Wheelie'} if turning else {'Forward', 'Wheelie'}
         tap = set(a.tap.split('+'))
         tapped = self.last == tap
         if predicted > a.high:
@@ -173,13 +220,57 @@ class Bot:
         self.last = act
         return act
 
-    def steer(self, now, before):
-        """Steers right while the turn is wider than the radius asked for (the heading rate seen
-        over the last 0.2 s against speed / radius), and lets go while it is tighter."""
-        d = (heading_of(now) - heading_of(before) + 540.0) % 360.0 - 180.0
-        rate = math.radians(d) / (now['t'] - before['t'])
-        wanted = now['speed'] / self.a.radius
-        return {'Right'} if rate < wanted else set()
+    def steer_stick(self, seen):
+        """The joystick layout's analog steering: a small deflection that grows while the path
+        bends less than speed / radius asks, and shrinks while it bends more."""
+        d = self.delay_steps
+        if len(seen) < d + 14:
+            return self.stick_x
+        rate = travel_rate(seen, d)
+        if rate is None:
+            return self.stick_x
+        wanted = seen[-1 - d]['speed'] / self.a.radius
+        self.stick_x += 0.05 if rate < wanted else -0.05
+        self.stick_x = min(max(self.stick_x, 0.0), self.a.max_stick)
+        return self.stick_x
+
+    def steer(self, seen):
+        """Steers right while the path bends less than the radius asked for: the direction of
+        travel (from the positions seen, `delay` old) over the last 0.3 s against speed / radius.
+        It holds the steering for at most `--steer-run` decisions in a row, as a rider eases into a
+        turn."""
+        d = self.delay_steps
+        if len(seen) < d + 14:
+            return set()
+        now = heading_of_travel(seen[-1 - d], seen[-4 - d])
+        before = heading_of_travel(seen[-7 - d], seen[-10 - d])
+        if now is None or before is None:
+            return set()
+        turn = (now - before + 540.0) % 360.0 - 180.0
+        rate = math.radians(turn) / (seen[-1 - d]['t'] - seen[-7 - d]['t'])
+        wanted = seen[-1 - d]['speed'] / self.a.radius
+        steer = rate < wanted and self.steered < self.a.steer_run
+        self.steered = self.steered + 1 if steer else 0
+        return {'Right'} if steer else set()
+
+
+def travel_rate(seen, d):
+    """Turn rate of the direction of travel (rad/s) seen `d` steps ago, over 0.3 s."""
+    now = heading_of_travel(seen[-1 - d], seen[-4 - d])
+    before = heading_of_travel(seen[-7 - d], seen[-10 - d])
+    if now is None or before is None:
+        return None
+    turn = (now - before + 540.0) % 360.0 - 180.0
+    return math.radians(turn) / (seen[-1 - d]['t'] - seen[-7 - d]['t'])
+
+
+def heading_of_travel(now, before):
+    """Direction of travel in degrees (0 ahead, growing to the right), or None when standing."""
+    dx = now['pos'][0] - before['pos'][0]
+    dz = now['pos'][2] - before['pos'][2]
+    if dx * dx + dz * dz < 1e-6:
+        return None
+    return math.degrees(math.atan2(dx, dz))
 
 
 def main():
@@ -193,31 +284,32 @@ def main():
     ap.add_argument('--turn-degrees', type=float, default=180, help='how far to turn')
     ap.add_argument('--delay', type=float, default=0.15, help='s between seeing and reacting')
     ap.add_argument('--decide-every', type=float, default=0.1, help='s between decisions')
-    ap.add_argument('--start-speed', type=float, default=9, help='m/s before pulling the wheelie')
-    ap.add_argument('--keep-speed', type=float, default=7, help='m/s below which the bot opens the throttle')
+    ap.add_argument('--start-speed', type=float, default=None, help='m/s before pulling the wheelie (default: per bike)')
+    ap.add_argument('--keep-speed', type=float, default=None, help='m/s below which the bot taps the throttle (default: per bike)')
     ap.add_argument('--run-seconds', type=float, default=100, help='longest run of game time, fallen wheelies pulled again')
-    ap.add_argument('--low', type=float, default=25, help='degrees: lift below this')
-    ap.add_argument('--target', type=float, default=35, help='degrees: aim')
-    ap.add_argument('--high', type=float, default=60, help='degrees: brake above this')
+    ap.add_argument('--low', type=float, default=30, help='degrees: lift below this')
+    ap.add_argument('--target', type=float, default=None, help='degrees: no throttle taps above this (default: per bike)')
+    ap.add_argument('--high', type=float, default=62, help='degrees: brake above this')
     ap.add_argument('--tap', default='Wheelie', help='controls tapped to keep the speed up')
+    ap.add_argument('--steer-run', type=int, default=4, help='most decisions in a row with the steering held')
+    ap.add_argument('--stick', action='store_true', help='joystick layout: steer with the stick, analog')
+    ap.add_argument('--max-stick', type=float, default=0.6, help='largest stick deflection used to steer')
     ap.add_argument('--markdown', action='store_true')
     ap.add_argument('--trace', action='store_true', help='every step on stderr')
     a = ap.parse_args()
     bot = Bot(a)
     bikes = [0, 1, 2, 3] if a.all else [a.bike]
     if a.markdown:
-        print('| bike | held (s) | turned (°) | turn radius (m) | pitch (°) | speed (m/s) |')
-        print('|---|---|---|---|---|---|')
+        print('| bike | held (s) | distance (m) | turned (°) | turn radius (m), whole / 45–135° | pitch (°) | speed (m/s) |')
+        print('|---|---|---|---|---|---|---|')
     for b in bikes:
         f = bot.ride(b)
-        pitch = f.get('pitch', (0, 0))
-        speed = f.get('speed', (0, 0))
-        radius = f['radius']
         if a.markdown:
-            print(f"| {b} | {f['time']:.1f} | {abs(f['turned']):.0f} | {radius:.1f} | {pitch[0]:.0f}–{pitch[1]:.0f} | "
-                  f"{speed[0]:.1f}–{speed[1]:.1f} |" if radius else
-                  f"| {b} | {f['time']:.1f} | {abs(f['turned']):.0f} | – | {pitch[0]:.0f}–{pitch[1]:.0f} | "
-                  f"{speed[0]:.1f}–{speed[1]:.1f} |")
+            radius = f"{f['radius']:.0f}" if f.get('radius') else '–'
+            radius += f" / {f['mid_radius']:.0f}" if f.get('mid_radius') else ''
+            pitch, speed = f.get('pitch', [0, 0]), f.get('speed', [0, 0])
+            print(f"| {NAMES.get(b, b)} | {f['time']:.1f} | {f.get('distance', 0):.0f} | {abs(f.get('turned', 0)):.0f} | "
+                  f"{radius} | {pitch[0]:.0f}–{pitch[1]:.0f} | {speed[0]:.1f}–{speed[1]:.1f} |")
         else:
             print(json.dumps({'bike': b, **f}))
         sys.stdout.flush()

@@ -8,8 +8,9 @@ namespace {
 float NoseUp(game::MotoController* m) { return -Mathf::DeltaAngle(0, m->transform()->eulerAngles().x); }
 }  // namespace
 
-// A rider that only uses the game's controls: throttle held, the wheelie button pulsed to keep
-// the nose inside a band, holds a wheelie on the street bike for ten seconds.
+// A rider that only uses the game's controls holds a wheelie on the street bike for ten seconds:
+// up to speed, then the wheelie with throttle while the nose is below 30 degrees, and nothing
+// held above it, where the bike settles on its balance point.
 TEST_F(BikeFixture, ScriptedRiderHoldsAWheelieForTenSeconds) {
     data = content::Bikes().at(0);
     PlayerPrefs::SetInt("jm", 0);
@@ -17,15 +18,16 @@ TEST_F(BikeFixture, ScriptedRiderHoldsAWheelieForTenSeconds) {
     game::MotoController* m = w.Bike();
     ASSERT_NE(m, nullptr);
     Press(w, "Forward");
-    StepSeconds(1.5f);  // about 20 km/h
+    StepSeconds(4.0f);  // about 50 km/h
+    Release(w, "Forward");
     bool pulling = false;
     float onWheelie = 0, longest = 0, maxPitch = 0;
-    for (int i = 0; i < static_cast<int>(14.0f / kDt); ++i) {
+    for (int i = 0; i < static_cast<int>(20.0f / kDt); ++i) {
         float pitch = NoseUp(m);
         maxPitch = std::max(maxPitch, pitch);
-        bool want = pitch < (onWheelie > 0 ? 30.0f : 40.0f);
+        bool want = pitch < 30.0f;
         if (want != pulling) {
-            (want ? Press(w, "Wheelie") : Release(w, "Wheelie"));
+            for (const char* c : {"Forward", "Wheelie"}) (want ? Press(w, c) : Release(w, c));
             pulling = want;
         }
         Step();

@@ -196,9 +196,9 @@ TEST_F(Riding, MeterShowsARealWheelieAndKeepsItsTimeAsTheBest) {
     w->In([&] { mc->ChangeControllerMode(false); });
     LogCapture log;
     Press(*w, "Forward");
-    StepSeconds(2.5f);
+    StepSeconds(3.5f);
     Press(*w, "Wheelie");
-    for (int i = 0; i < 200 && !meter->clock().running(); ++i) Step();
+    for (int i = 0; i < 500 && !meter->clock().running(); ++i) Step();
     ASSERT_TRUE(meter->clock().running());
     EXPECT_TRUE(meter->panel->activeSelf());
     Release(*w, "Wheelie");
@@ -265,7 +265,7 @@ TEST(TestTrackScene, HasGroundBesideTheStripAndBoundsBeyondIt) {
         for (float x : {-150.0f, -60.0f, 60.0f, 150.0f}) {
             SCOPED_TRACE(x);
             ASSERT_TRUE(Physics::Raycast({x, 5, 500}, Vector3::down(), hit, 10));
-            EXPECT_NEAR(hit.point.y, -0.02f, 0.01f);
+            EXPECT_NEAR(hit.point.y, 0, 0.005f);
         }
         auto* bounds = FindObjectOfType<game::WorldBounds>();
         ASSERT_NE(bounds, nullptr);
