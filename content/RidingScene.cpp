@@ -10,10 +10,11 @@
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
-#include "game/bike/WorldBounds.h"
 #include "game/camera/MotoCamera.h"
 #include "game/camera/MotoPerfectMouseLook.h"
 #include "game/camera/MotoTPSCamSwitch.h"
+#include "game/map/WorldBounds.h"
+#include "game/player/PrefKeys.h"
 #include "game/shell/LocalGame.h"
 #include "game/shell/PlayerSettings.h"
 #include "net/NetworkManager.h"
@@ -66,7 +67,7 @@ void BuildLocalRide() {
     auto* manager = network->AddComponent<net::NetworkManager>();
     manager->dontDestroy = false;
     RegisterBikeTemplates(*manager);
-    int bike = PlayerPrefs::GetInt("IdBike", 0);
+    int bike = PlayerPrefs::GetInt(game::prefkeys::kIdBike, 0);
     if (Bikes().empty()) {
         Debug::LogError("No bike data was found: there is no bike to ride");
     } else if (bike < 0 || bike >= static_cast<int>(Bikes().size())) {

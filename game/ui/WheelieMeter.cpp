@@ -6,8 +6,9 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Text.h"
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
+#include "game/player/PrefKeys.h"
 #include "game/rider/MotoStatus.h"
-#include "game/shell/PrefKeys.h"
 
 using namespace engine;
 
@@ -60,7 +61,7 @@ void WheelieMeter::Start() {
 }
 
 void WheelieMeter::Update() {
-    MotoController* m = MotoController::Owner.get();
+    MotoController* m = LocalPlayer::Bike().get();
     if (!m) {
         if (clock_.Stop()) OfferBest(clock_.lastTime());
         Show();

@@ -4,9 +4,9 @@
 #include "content/RidingScene.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Text.h"
-#include "game/bike/WorldBounds.h"
+#include "game/map/WorldBounds.h"
+#include "game/player/PrefKeys.h"
 #include "game/rider/MotoStatus.h"
-#include "game/shell/PrefKeys.h"
 #include "game/ui/WheelieMeter.h"
 
 using namespace engine;
@@ -54,7 +54,7 @@ TEST_F(Riding, EveryBikePullsWheeliesWithTheStickBackPastItsThreshold) {
     for (const Case& c : cases) {
         w->In([&] { ui::MoveJoystick("Joystick", 0, c.y); });
         Step();
-        EXPECT_EQ(m->wheelieInput, c.wheelie) << c.y;
+        EXPECT_EQ(m->controls.wheelie, c.wheelie) << c.y;
     }
 }
 
@@ -80,13 +80,13 @@ TEST_F(Riding, KeysRideTheSameInBothLayouts) {
                 for (KeyCode k : c.keys) Input::module().InjectKeyDown(k);
             });
             Step(8);
-            EXPECT_FLOAT_EQ(m->customAccelerationAxis, c.accel);
-            EXPECT_EQ(m->wheelieInput, c.wheelie);
-            EXPECT_EQ(m->noseWheelieInput, c.nose);
+            EXPECT_FLOAT_EQ(m->controls.throttle, c.accel);
+            EXPECT_EQ(m->controls.wheelie, c.wheelie);
+            EXPECT_EQ(m->controls.noseWheelie, c.nose);
             if (c.steer == 0)
-                EXPECT_NEAR(m->customSteerAxis, 0, 1e-3);
+                EXPECT_NEAR(m->controls.steer, 0, 1e-3);
             else
-                EXPECT_GT(m->customSteerAxis * static_cast<float>(c.steer), 0.1f);
+                EXPECT_GT(m->controls.steer * static_cast<float>(c.steer), 0.1f);
             w->In([&] {
                 for (KeyCode k : c.keys) Input::module().InjectKeyUp(k);
             });
@@ -106,25 +106,25 @@ TEST_F(Riding, GameControllerRidesInBothLayouts) {
             in.InjectGamepadAxis(GamepadAxis::LeftX, 0.9f);
         });
         Step(8);
-        EXPECT_FLOAT_EQ(m->customAccelerationAxis, 2);
-        EXPECT_GT(m->customSteerAxis, 0.1f);
-        EXPECT_FALSE(m->wheelieInput);
+        EXPECT_FLOAT_EQ(m->controls.throttle, 2);
+        EXPECT_GT(m->controls.steer, 0.1f);
+        EXPECT_FALSE(m->controls.wheelie);
         pad([](InputModule& in) { in.InjectGamepadButton(GamepadButton::A, true); });
         Step(2);
-        EXPECT_TRUE(m->wheelieInput);
-        EXPECT_FLOAT_EQ(m->customAccelerationAxis, 4);
+        EXPECT_TRUE(m->controls.wheelie);
+        EXPECT_FLOAT_EQ(m->controls.throttle, 4);
         pad([](InputModule& in) {
             in.InjectGamepadButton(GamepadButton::A, false);
             in.InjectGamepadAxis(GamepadAxis::RightTrigger, 0.8f);
         });
         Step(2);
-        EXPECT_TRUE(m->wheelieInput);
+        EXPECT_TRUE(m->controls.wheelie);
         // Unplugging lets go of everything.
         pad([](InputModule& in) { in.InjectGamepadConnected(false); });
         Settle();
-        EXPECT_FLOAT_EQ(m->customAccelerationAxis, 0);
-        EXPECT_FALSE(m->wheelieInput);
-        EXPECT_NEAR(m->customSteerAxis, 0, 1e-3);
+        EXPECT_FLOAT_EQ(m->controls.throttle, 0);
+        EXPECT_FALSE(m->controls.wheelie);
+        EXPECT_NEAR(m->controls.steer, 0, 1e-3);
     }
 }
 

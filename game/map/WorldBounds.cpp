@@ -1,8 +1,9 @@
-#include "game/bike/WorldBounds.h"
+#include "game/map/WorldBounds.h"
 
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Text.h"
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 
 using namespace engine;
 
@@ -13,7 +14,7 @@ void WorldBounds::Start() {
 }
 
 void WorldBounds::FixedUpdate() {
-    MotoController* m = MotoController::Owner.get();
+    MotoController* m = LocalPlayer::Bike().get();
     if (!m || !m->rb) return;
     Transform* t = m->transform();
     if (!haveStart_ || bike_.get() != m) {
