@@ -20,7 +20,7 @@ PACKAGES=(
   # networking and services
   libenet-dev libsodium-dev libcpp-httplib-dev libhiredis-dev redis-server
   # desktop integration and headless display for screenshots
-  xdg-utils xvfb xauth
+  xdg-utils xvfb xauth xdotool
 )
 
 missing=()
