@@ -179,13 +179,20 @@ class Bot:
                 p = pitch_of(old)
                 rate = (p - pitch_of(older)) / (2 * STEP_FRAMES * FRAME_DT)
                 predicted = p + rate * a.delay
+                # The speed a moment ahead, as a rider judges it from how fast it is changing.
+                speed = old['speed'] + (old['speed'] - older['speed']) / (2 * STEP_FRAMES * FRAME_DT) * a.delay
                 if phase == 'speed':
-                    hold = {'Forward'}
-                    if old['speed'] >= a.start_speed:
+                    # Up to the pulling speed, or down to it after a dropped wheelie at speed.
+                    if speed < a.start_speed:
+                        hold = {'Forward'}
+                    elif speed > a.start_speed + 3:
+                        hold = {'Backward'}
+                    else:
+                        hold = set()
                         phase = 'pull'
-                elif phase == 'pull':
+                if phase == 'pull':
                     hold = {'Forward', 'Wheelie'}
-                    if old['wheelie']:
+                    if (old['wheelie'] if a.pull_until == 'up' else predicted >= a.low):
                         phase = 'hold'
                 if phase == 'hold':
                     turning = run is not None and run.time >= a.straight and abs(run.turned) < a.turn_degrees
@@ -209,9 +216,11 @@ class Bot:
         lift = {'Wheelie'} if turning else {'Forward', 'Wheelie'}
         tap = set(a.tap.split('+'))
         tapped = self.last == tap
+        # Leaning into a turn lowers the nose's balance point: the bot lifts sooner then.
+        low = a.turn_low if turning else a.low
         if predicted > a.high:
             act = {'Backward'}
-        elif predicted < a.low:
+        elif predicted < low:
             act = lift
         elif seen['speed'] < a.keep_speed and predicted < a.target and not tapped:
             act = tap
@@ -288,6 +297,9 @@ def main():
     ap.add_argument('--keep-speed', type=float, default=None, help='m/s below which the bot taps the throttle (default: per bike)')
     ap.add_argument('--run-seconds', type=float, default=100, help='longest run of game time, fallen wheelies pulled again')
     ap.add_argument('--low', type=float, default=30, help='degrees: lift below this')
+    ap.add_argument('--pull-until', choices=['up', 'low'], default='low',
+                    help="pull until the front is seen up ('up') or until the nose is about to pass --low")
+    ap.add_argument('--turn-low', type=float, default=30, help='degrees: lift below this while turning')
     ap.add_argument('--target', type=float, default=None, help='degrees: no throttle taps above this (default: per bike)')
     ap.add_argument('--high', type=float, default=62, help='degrees: brake above this')
     ap.add_argument('--tap', default='Wheelie', help='controls tapped to keep the speed up')
