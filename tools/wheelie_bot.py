@@ -8,6 +8,7 @@ and after `--straight` seconds steers it through a turn of `--radius` metres, th
 
     tools/wheelie_bot.py --bike 0                # one bike, 60 s, figures on stdout
     tools/wheelie_bot.py --all --markdown        # every motor bike, as a table
+    tools/wheelie_bot.py --report                # every bike, layout and reaction delay
 """
 import argparse
 import collections
@@ -308,7 +309,14 @@ def main():
     ap.add_argument('--max-stick', type=float, default=0.6, help='largest stick deflection used to steer')
     ap.add_argument('--markdown', action='store_true')
     ap.add_argument('--trace', action='store_true', help='every step on stderr')
+    ap.add_argument('--report', action='store_true',
+                    help='the figures table: every motor bike, both layouts, straight and with the turn, '
+                         'at each of --delays')
+    ap.add_argument('--delays', default='0.15,0.2,0.25', help='reaction delays (s) for --report')
     a = ap.parse_args()
+    if a.report:
+        report(a)
+        return
     bot = Bot(a)
     bikes = [0, 1, 2, 3] if a.all else [a.bike]
     if a.markdown:
@@ -326,6 +334,40 @@ def main():
             print(json.dumps({'bike': b, **f}))
         sys.stdout.flush()
 
+
+def report(a):
+    """Rides every motor bike in both layouts at each reaction delay, once straight on and once with
+    the turn after --straight seconds, four games at a time, and prints one table row per bike,
+    layout and delay."""
+    from concurrent.futures import ThreadPoolExecutor
+    delays = [float(d) for d in a.delays.split(',')]
+    jobs = [(b, stick, d, turn) for b in (0, 1, 2, 3) for stick in (False, True) for d in delays for turn in (False, True)]
+
+    def ride(job):
+        b, stick, d, turn = job
+        args = argparse.Namespace(**vars(a))
+        args.stick, args.delay = stick, d
+        if not turn:
+            args.straight = 1e9
+        return job, Bot(args).ride(b)
+
+    with ThreadPoolExecutor(4) as pool:
+        done = dict(pool.map(ride, jobs))
+    print(f'Longest wheelie of a {a.run_seconds:.0f} s ride (stopped at {a.seconds:.0f} s), deciding every '
+          f'{a.decide_every:.2f} s; the turn starts after {a.straight:.0f} s of wheelie and asks for '
+          f'{a.radius:.0f} m over {a.turn_degrees:.0f} degrees.')
+    print()
+    print('| bike | controls | delay (s) | straight: held (s) | speed (m/s) | with the turn: held (s) | turned (°) | radius (m), 45–135° |')
+    print('|---|---|---|---|---|---|---|---|')
+    for b in (0, 1, 2, 3):
+        for stick in (False, True):
+            for d in delays:
+                f, g = done[(b, stick, d, False)], done[(b, stick, d, True)]
+                speed = f.get('speed', [0, 0])
+                mid = f"{g['mid_radius']:.0f}" if g.get('mid_radius') else '–'
+                print(f"| {NAMES[b]} | {'stick' if stick else 'buttons'} | {d:.2f} | {f['time']:.1f} | "
+                      f"{speed[0]:.1f}–{speed[1]:.1f} | {g['time']:.1f} | {abs(g.get('turned', 0)):.0f} | {mid} |")
+    sys.stdout.flush()
 
 if __name__ == '__main__':
     main()
