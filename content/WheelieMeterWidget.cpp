@@ -13,9 +13,10 @@ void BuildWheelieMeter(Transform* root) {
     GameObject* go = GameObject::Create("WheelieMeter", root);
     auto* meter = go->AddComponent<game::WheelieMeter>();
 
-    // The running wheelie: a dark pill with the time and the distance, shown while the front is up.
+    // The running wheelie: a dark pill with the time and the distance, shown while the front is up,
+    // under the best time and clear of the steering and camera buttons along the top edge.
     ui::Image* panel = ui::CreateImage(go->transform(), "GrauPainel", {0.05f, 0.05f, 0.07f, 0.6f});
-    panel->rectTransform()->Place({0.5f, 1}, {340, 92}, {0, -20});
+    panel->rectTransform()->Place({0.5f, 1}, {340, 92}, {0, -150});
     panel->cornerRadius = 24;
     panel->raycastTarget = false;
     ui::Text* title = ui::CreateText(panel->transform(), "GrauTitulo", "GRAU", 20);
@@ -26,7 +27,7 @@ void BuildWheelieMeter(Transform* root) {
     current->rectTransform()->Place({0.5f, 0}, {320, 56}, {0, 6});
     current->bold = true;
 
-    // The best time, always shown, small, under the running wheelie's place.
+    // The best time, always shown, small, under the top row of buttons.
     ui::Text* best = ui::CreateText(go->transform(), "GrauRecorde", "", 22);
     best->rectTransform()->Place({0.5f, 1}, {340, 30}, {0, -114});
     best->color = {0.92f, 0.92f, 0.92f, 1};

@@ -144,6 +144,7 @@ class Bot:
         phase = 'speed'
         run = None    # the wheelie under way, measured from the newest report
         best = None
+        pulled_at = lift = None
         n = 0
         r = m.step([], 30)  # the scene settles
         t0 = r['t']
@@ -161,6 +162,8 @@ class Bot:
                 if r['wheelie'] and not r['dislodged']:
                     if run is None:
                         run = Wheelie(r)
+                        if pulled_at is not None and lift is None:
+                            lift = r['t'] - pulled_at
                     run.add(r, turning=run.time >= a.straight and abs(run.turned) < a.turn_degrees)
                     if best is None or run.time > best.time:
                         best = run
@@ -191,6 +194,8 @@ class Bot:
                     else:
                         hold = set()
                         phase = 'pull'
+                        if pulled_at is None:
+                            pulled_at = r['t']
                 if phase == 'pull':
                     hold = {'Forward', 'Wheelie'}
                     if (old['wheelie'] if a.pull_until == 'up' else predicted >= a.low):
@@ -205,7 +210,9 @@ class Bot:
                         hold |= self.steer(seen)
         finally:
             m.close()
-        return best.figures() if best else {'time': 0.0}
+        f = best.figures() if best else {'time': 0.0}
+        f['lift'] = round(lift, 2) if lift is not None else None  # s from the first pull to the front up
+        return f
 
     def balance(self, predicted, rate, seen, turning=False):
         """Coasting lets the bike settle on its balance point; the brake drops a nose that is too
@@ -357,15 +364,16 @@ def report(a):
           f'{a.decide_every:.2f} s; the turn starts after {a.straight:.0f} s of wheelie and asks for '
           f'{a.radius:.0f} m over {a.turn_degrees:.0f} degrees.')
     print()
-    print('| bike | controls | delay (s) | straight: held (s) | speed (m/s) | with the turn: held (s) | turned (°) | radius (m), 45–135° |')
-    print('|---|---|---|---|---|---|---|---|')
+    print('| bike | controls | delay (s) | pull (s) | straight: held (s) | speed (m/s) | with the turn: held (s) | turned (°) | radius (m), 45–135° |')
+    print('|---|---|---|---|---|---|---|---|---|')
     for b in (0, 1, 2, 3):
         for stick in (False, True):
             for d in delays:
                 f, g = done[(b, stick, d, False)], done[(b, stick, d, True)]
                 speed = f.get('speed', [0, 0])
                 mid = f"{g['mid_radius']:.0f}" if g.get('mid_radius') else '–'
-                print(f"| {NAMES[b]} | {'stick' if stick else 'buttons'} | {d:.2f} | {f['time']:.1f} | "
+                lift = f"{f['lift']:.1f}" if f.get('lift') is not None else '–'
+                print(f"| {NAMES[b]} | {'stick' if stick else 'buttons'} | {d:.2f} | {lift} | {f['time']:.1f} | "
                       f"{speed[0]:.1f}–{speed[1]:.1f} | {g['time']:.1f} | {abs(g.get('turned', 0)):.0f} | {mid} |")
     sys.stdout.flush()
 
