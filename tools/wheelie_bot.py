@@ -25,11 +25,11 @@ NAMES = {0: 'Rua 160', 1: 'Trilha 250', 2: 'Esportiva 600', 3: 'Polícia 300', 4
 # What a rider learns of each bike: the pitch up to which a throttle tap is safe (just above the
 # bike's balance point), the speed to pull at and the speed to keep.
 BIKE_HABITS = {
-    0: {'target': 46, 'start_speed': 9, 'keep_speed': 8},
-    1: {'target': 46, 'start_speed': 9, 'keep_speed': 8},
-    2: {'target': 41, 'start_speed': 9, 'keep_speed': 8},
-    3: {'target': 46, 'start_speed': 9, 'keep_speed': 8},
-    4: {'target': 40, 'start_speed': 6, 'keep_speed': 5},
+    0: {'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
+    1: {'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
+    2: {'target': 41, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
+    3: {'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
+    4: {'target': 40, 'start_speed': 6, 'keep_speed': 5, 'pull': 'Forward+Wheelie'},
 }
 STEP_FRAMES = 3          # 0.05 s at the headless 60 frames a second
 FRAME_DT = 1.0 / 60.0
@@ -137,7 +137,7 @@ class Bot:
                 setattr(a, k, v)
         self.a = a
         self.last, self.steered, self.stick_x = set(), 0, 0.0
-        m = Moto(a.moto, bike, layout_joystick=a.stick)
+        m = Moto(a.moto, bike, scene=a.scene, layout_joystick=a.stick)
         seen = collections.deque(maxlen=64)   # reports, newest last
         hold = set()
         stick = None
@@ -197,7 +197,7 @@ class Bot:
                         if pulled_at is None:
                             pulled_at = r['t']
                 if phase == 'pull':
-                    hold = {'Forward', 'Wheelie'}
+                    hold = set(a.pull.split('+'))
                     if (old['wheelie'] if a.pull_until == 'up' else predicted >= a.low):
                         phase = 'hold'
                 if phase == 'hold':
@@ -294,6 +294,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--moto', default=DEFAULT_MOTO)
     ap.add_argument('--bike', type=int, default=0)
+    ap.add_argument('--scene', default='TestTrack', help='scene to ride in (TestTrack, TownTest, ...)')
     ap.add_argument('--all', action='store_true', help='every motor bike (0 to 3)')
     ap.add_argument('--seconds', type=float, default=60, help='stop once the wheelie has lasted this long')
     ap.add_argument('--straight', type=float, default=30, help='seconds of straight wheelie before the turn')
@@ -305,6 +306,7 @@ def main():
     ap.add_argument('--keep-speed', type=float, default=None, help='m/s below which the bot taps the throttle (default: per bike)')
     ap.add_argument('--run-seconds', type=float, default=100, help='longest run of game time, fallen wheelies pulled again')
     ap.add_argument('--low', type=float, default=30, help='degrees: lift below this')
+    ap.add_argument('--pull', default=None, help="controls held to pull the wheelie (default: per bike)")
     ap.add_argument('--pull-until', choices=['up', 'low'], default='low',
                     help="pull until the front is seen up ('up') or until the nose is about to pass --low")
     ap.add_argument('--turn-low', type=float, default=30, help='degrees: lift below this while turning')
