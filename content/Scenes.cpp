@@ -1,8 +1,7 @@
 #include "content/Scenes.h"
 
-#include "content/BikeAccessories.h"
-
 #include "content/AdCatalogue.h"
+#include "content/BikeAccessories.h"
 #include "content/BikeFactory.h"
 #include "engine/core/Engine.h"
 #include "net/NetworkManager.h"
