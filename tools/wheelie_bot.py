@@ -22,14 +22,15 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_MOTO = os.path.join(HERE, '..', 'build', 'bin', 'moto')
 NAMES = {0: 'Rua 160', 1: 'Trilha 250', 2: 'Esportiva 600', 3: 'Polícia 300', 4: 'Bicicleta'}
-# What a rider learns of each bike: the pitch up to which a throttle tap is safe (just above the
-# bike's balance point), the speed to pull at and the speed to keep.
+# What a rider learns of each bike: the pitch below which to lift, the pitch up to which a throttle
+# tap is safe (just above the bike's balance point), the speed to pull at and the speed to keep,
+# and the controls that pull.
 BIKE_HABITS = {
-    0: {'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
-    1: {'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
-    2: {'target': 41, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
-    3: {'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
-    4: {'target': 40, 'start_speed': 6, 'keep_speed': 5, 'pull': 'Forward+Wheelie'},
+    0: {'low': 30, 'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
+    1: {'low': 30, 'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
+    2: {'low': 26, 'target': 41, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
+    3: {'low': 30, 'target': 46, 'start_speed': 9, 'keep_speed': 8, 'pull': 'Forward+Wheelie'},
+    4: {'low': 30, 'target': 40, 'start_speed': 6, 'keep_speed': 5, 'pull': 'Forward+Wheelie'},
 }
 STEP_FRAMES = 3          # 0.05 s at the headless 60 frames a second
 FRAME_DT = 1.0 / 60.0
@@ -305,7 +306,7 @@ def main():
     ap.add_argument('--start-speed', type=float, default=None, help='m/s before pulling the wheelie (default: per bike)')
     ap.add_argument('--keep-speed', type=float, default=None, help='m/s below which the bot taps the throttle (default: per bike)')
     ap.add_argument('--run-seconds', type=float, default=100, help='longest run of game time, fallen wheelies pulled again')
-    ap.add_argument('--low', type=float, default=30, help='degrees: lift below this')
+    ap.add_argument('--low', type=float, default=None, help='degrees: lift below this (default: per bike)')
     ap.add_argument('--pull', default=None, help="controls held to pull the wheelie (default: per bike)")
     ap.add_argument('--pull-until', choices=['up', 'low'], default='low',
                     help="pull until the front is seen up ('up') or until the nose is about to pass --low")
