@@ -33,6 +33,8 @@ struct Options {
     std::string reportPath;           // JSON lines about the local bike
     float reportEvery = 0.1f;         // s between report lines
     std::string recordAudioPath;      // WAV of every sound played, in game time
+    std::string controlPath;          // lockstep control steps, one JSON line each ("-": standard input)
+    std::optional<std::string> logLevel;  // lowest log level printed: debug, info, warning, error
     bool stats = false;               // print frame statistics on standard output
 };
 

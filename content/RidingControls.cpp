@@ -1,11 +1,15 @@
 #include "content/RidingControls.h"
 
+#include <optional>
+
 #include "content/BikeCamera.h"
 #include "content/DeliveryContent.h"
 #include "content/RidingLayout.h"
+#include "content/WheelieMeterWidget.h"
 #include "content/rider/Tricks.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
+#include "engine/input/Gamepad.h"
 #include "engine/ui/UiFactory.h"
 #include "game/accessories/AccessoryControls.h"
 #include "game/accessories/ButtonSound.h"
@@ -29,6 +33,9 @@ struct ButtonSpec {
     KeyCode key;
     KeyCode altKey;
     ridinglayout::Slot slot;
+    std::optional<GamepadButton> padButton = std::nullopt;  // game controller button that also holds it
+    std::optional<GamepadAxis> padAxis = std::nullopt;      // stick or trigger that also holds it
+    float padThreshold = 0.5f;                              // at or beyond this (negative: at or below)
 };
 
 void Place(ui::RectTransform* r, const ridinglayout::Slot& s) {
@@ -75,13 +82,21 @@ GameObject* BuildRidingControls() {
     Transform* root = ui::CreateSafeArea(canvas);
     namespace L = ridinglayout;
     const ButtonSpec buttons[] = {
-        {"Forward", "Forward", "GÁS", 1, KeyCode::W, KeyCode::UpArrow, L::kForward},
-        {"Backward", "Backward", "FREIO", -1, KeyCode::S, KeyCode::DownArrow, L::kBackward},
-        {"Wheelie", "Wheelie", "GRAU", 1, KeyCode::Space, KeyCode::None, L::kWheelie},
-        {"NoseWheelie", "NoseWheelie", "FRENTE", 1, KeyCode::LeftShift, KeyCode::None, L::kNoseWheelie},
-        {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, L::kLeft},
-        {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, L::kRight},
-        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, L::kCut},
+        // A game controller: the left stick throttles, brakes and steers; A or the right trigger
+        // pulls wheelies, X or the left trigger nose wheelies, Y holds the cut-off.
+        {"Forward", "Forward", "GÁS", 1, KeyCode::W, KeyCode::UpArrow, L::kForward, std::nullopt, GamepadAxis::LeftY,
+         0.35f},
+        {"Backward", "Backward", "FREIO", -1, KeyCode::S, KeyCode::DownArrow, L::kBackward, std::nullopt,
+         GamepadAxis::LeftY, -0.35f},
+        {"Wheelie", "Wheelie", "GRAU", 1, KeyCode::Space, KeyCode::None, L::kWheelie, GamepadButton::A,
+         GamepadAxis::RightTrigger, 0.5f},
+        {"NoseWheelie", "NoseWheelie", "FRENTE", 1, KeyCode::LeftShift, KeyCode::None, L::kNoseWheelie,
+         GamepadButton::X, GamepadAxis::LeftTrigger, 0.5f},
+        {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, L::kLeft, GamepadButton::DpadLeft,
+         GamepadAxis::LeftX, -0.35f},
+        {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, L::kRight, GamepadButton::DpadRight,
+         GamepadAxis::LeftX, 0.35f},
+        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, L::kCut, GamepadButton::Y},
     };
     // Click sounds of the riding buttons, flat (not placed in the world).
     auto clickSource = [&](const char* name, bool press) {
@@ -109,6 +124,9 @@ GameObject* BuildRidingControls() {
         h->direction = s.direction;
         h->buttonPress = s.key;
         h->alternateButtonPress = s.altKey;
+        h->padButton = s.padButton;
+        h->padAxis = s.padAxis;
+        h->padThreshold = s.padThreshold;
     }
     // The respawn button, shown only while the rider is thrown off; R does the same on a keyboard.
     ui::Button* respawn = ui::CreateButton(root, "Respawn", "VOLTAR", ui::Button::Style::Menu);
@@ -182,6 +200,7 @@ GameObject* BuildRidingControls() {
     stick->restPosition = {0.5f, 0.5f};  // the ring rests in the middle: the area is just taller than it
     BuildCameraButton(root);
     BuildHud(root);
+    BuildWheelieMeter(root);
     return canvas->gameObject();
 }
 

@@ -114,6 +114,13 @@ void BuildPlay() {
         game::ErrorNotice::Post(
             "Os dados das motos (pasta bikes) estão faltando ou danificados, então não há moto "
             "para pilotar. Reinstale o jogo para recuperá-los.");
+    if (town) {
+        // The town's edge walls keep bikes in; the box catches whatever gets past them.
+        const TownRect& w = town->map.world;
+        Bounds world;
+        world.SetMinMax({w.x0 - 40, -30, w.z0 - 40}, {w.x1 + 40, 400, w.z1 + 40});
+        AddWorldBounds(world);
+    }
     BuildDeliveries(town ? town->root : nullptr);
     BuildPhone();
     controls->AddComponent<game::FecharJogo>();
