@@ -44,7 +44,7 @@ void Place(ui::RectTransform* r, const ridinglayout::Slot& s) {
 
 // Speed, gear and money in one opaque box at the bottom middle, with the wheelie meter's slot
 // above it.
-void BuildHud(Transform* root) {
+Transform* BuildHud(Transform* root) {
     ui::Image* box = ui::CreatePanel(root, "Hud");
     Place(box->rectTransform(), ridinglayout::kHud);
     box->raycastTarget = false;
@@ -73,6 +73,7 @@ void BuildHud(Transform* root) {
 
     GameObject* meter = GameObject::Create(kWheelieMeterSlot, root);
     Place(meter->AddComponent<ui::RectTransform>(), ridinglayout::kWheelieMeter);
+    return meter->transform();
 }
 
 }  // namespace
@@ -199,8 +200,9 @@ GameObject* BuildRidingControls() {
     Place(stick->rectTransform(), L::kJoystick);
     stick->restPosition = {0.5f, 0.5f};  // the ring rests in the middle: the area is just taller than it
     BuildCameraButton(root);
-    BuildHud(root);
-    BuildWheelieMeter(root);
+    // The wheelie meter above the readout, in the slot kept for it: the top edge stays free for
+    // the signal buttons and the banner.
+    BuildWheelieMeter(BuildHud(root));
     return canvas->gameObject();
 }
 
