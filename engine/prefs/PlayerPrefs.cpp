@@ -2,12 +2,13 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -25,6 +26,10 @@ struct Store {
     bool writable = false;
     int failedWrites = 0;
     std::string lastError;
+    bool inChange = false;      // inside Atomically
+    bool changeFailed = false;  // a read or write inside it failed
+    bool readsFailing = false;  // the last read failed (logged once until one succeeds)
+    std::string unwritable = "is read-only";  // what a refused write says of the store
 
     ~Store() { Close(); }
     void Close() {
@@ -35,6 +40,7 @@ struct Store {
         db = nullptr;
         writable = false;
         failedWrites = 0;
+        inChange = changeFailed = readsFailing = false;
     }
 };
 
@@ -50,26 +56,39 @@ bool Exec(sqlite3* db, const char* sql) {
     return true;
 }
 
-// Checks that an opened database is healthy and is (or can become) a preference store.
-bool LooksValid(sqlite3* db, std::string& why) {
+// True for the answers of a file that is damaged or not a database: only such a file is set aside.
+// Anything else (a full disk, an I/O error, a lock) says nothing about the file's contents.
+bool IsCorruption(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT;
+}
+
+// Checks that an opened database is healthy and is (or can become) a preference store. `corrupt`
+// tells a damaged or foreign file from one that could not be read just now.
+bool LooksValid(sqlite3* db, std::string& why, bool& corrupt) {
+    corrupt = false;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK) {
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
         why = sqlite3_errmsg(db);
+        corrupt = IsCorruption(rc);
         return false;
     }
-    int rc = sqlite3_step(st);
+    rc = sqlite3_step(st);
     std::string result = rc == SQLITE_ROW && sqlite3_column_text(st, 0)
                              ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
                              : sqlite3_errmsg(db);
     sqlite3_finalize(st);
     if (result != "ok") {
         why = result;
+        corrupt = rc == SQLITE_ROW || IsCorruption(rc);  // a row is the check's own finding
         return false;
     }
     // Any tables other than ours mean this is some other program's database.
-    if (sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='table'", -1, &st, nullptr) !=
+    if ((rc = sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='table'", -1, &st, nullptr)) !=
         SQLITE_OK) {
         why = sqlite3_errmsg(db);
+        corrupt = IsCorruption(rc);
         return false;
     }
     bool ok = true;
@@ -79,10 +98,12 @@ bool LooksValid(sqlite3* db, std::string& why) {
         if (name != "prefs" || sql.find("kind") == std::string::npos || sql.find("value") == std::string::npos) {
             why = "table '" + name + "' is not part of a preference store";
             ok = false;
+            corrupt = true;
         }
     }
     if (rc != SQLITE_DONE && ok) {
         why = sqlite3_errmsg(db);
+        corrupt = IsCorruption(rc);
         ok = false;
     }
     sqlite3_finalize(st);
@@ -114,17 +135,54 @@ void MoveAside(const std::string& path) {
                         "; starting with a fresh store"));
 }
 
-bool OpenDb(const std::string& path, bool readOnly, sqlite3** out, std::string& why) {
+// True when the file (or, for a missing file, its folder) is on a file system mounted read-only.
+bool OnReadOnlyMedia(const std::string& path) {
+    struct statvfs v {};
+    if (statvfs(path.c_str(), &v) != 0) {
+        const std::string dir = std::filesystem::path(path).parent_path().string();
+        if (statvfs(dir.empty() ? "." : dir.c_str(), &v) != 0) return false;
+    }
+    return (v.f_flag & ST_RDONLY) != 0;
+}
+
+// A file name as a SQLite URI ("file:" with '%', '?' and '#' escaped).
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            uri += buf;
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+// Opens and checks the store. `immutable` reads the file as it is, with no WAL index beside it
+// (read-only media, or a disk too full to hold the index). `corrupt` as in LooksValid.
+bool OpenDb(const std::string& path, bool readOnly, sqlite3** out, std::string& why, bool& corrupt,
+            bool immutable = false) {
+    corrupt = false;
     sqlite3* db = nullptr;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    std::string name = path;
+    if (path != ":memory:" && (immutable || OnReadOnlyMedia(path))) {
+        // Nothing can change the file there, and SQLite cannot make the WAL index a WAL store needs
+        // beside it: read it as an immutable file.
+        name = FileUri(path) + "?immutable=1";
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : "cannot open";
+        corrupt = IsCorruption(rc);
         sqlite3_close(db);
         return false;
     }
     sqlite3_busy_timeout(db, 2000);
-    if (!LooksValid(db, why)) {
+    if (!LooksValid(db, why, corrupt)) {
         sqlite3_close(db);
         return false;
     }
@@ -149,8 +207,9 @@ bool Prepare(Store& s, bool readOnly) {
             !Exec(s.db,
                   "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"))
             return false;
-    } else if (!readOnly) {
-        Debug::LogError(Str("Preferences: ", s.path, " is read-only; progress will not be saved this run"));
+    }
+    if (!s.writable && (!readOnly || s.unwritable != "is read-only")) {
+        Debug::LogError(Str("Preferences: ", s.path, " ", s.unwritable, "; progress will not be saved this run"));
     }
     // A read-only store that has never been written has no table yet: reads answer the defaults.
     bool hasTable = false;
@@ -187,7 +246,21 @@ bool Read(const std::string& key, Kind want, sqlite3_stmt** row) {
     if (!s.get) return false;
     sqlite3_reset(s.get);
     sqlite3_bind_text(s.get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s.get) != SQLITE_ROW) return false;
+    const int rc = sqlite3_step(s.get);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) {
+            // Locked or unreadable: the caller gets the default, and a change that read it fails.
+            if (s.inChange) s.changeFailed = true;
+            if (!s.readsFailing)
+                Debug::LogError(Str("Preferences: could not read '", key, "': ", sqlite3_errmsg(s.db),
+                                    "; reading defaults until the store answers again"));
+            s.readsFailing = true;
+            return false;
+        }
+        s.readsFailing = false;
+        return false;
+    }
+    s.readsFailing = false;
     if (sqlite3_column_int(s.get, 0) != want) return false;
     *row = s.get;
     return true;
@@ -197,7 +270,8 @@ bool Write(const std::string& key, Kind kind, const std::function<void(sqlite3_s
     Store& s = S();
     if (!s.put || !s.writable) {
         ++s.failedWrites;
-        Debug::LogError(Str("Preferences: could not store '", key, "': the store at ", s.path, " is read-only"));
+        if (s.inChange) s.changeFailed = true;
+        Debug::LogError(Str("Preferences: could not store '", key, "': the store at ", s.path, " ", s.unwritable));
         return false;
     }
     sqlite3_reset(s.put);
@@ -207,6 +281,7 @@ bool Write(const std::string& key, Kind kind, const std::function<void(sqlite3_s
     bool ok = sqlite3_step(s.put) == SQLITE_DONE;
     if (!ok) {
         ++s.failedWrites;
+        if (s.inChange) s.changeFailed = true;
         Debug::LogError(Str("Preferences: could not store '", key, "': ", sqlite3_errmsg(s.db)));
     }
     sqlite3_reset(s.put);
@@ -250,13 +325,23 @@ bool PlayerPrefs::Open(const std::string& path, const OpenOptions& options) {
             why.clear();
         }
     }
-    if (!refused && !OpenDb(path, options.readOnly, &db, why)) {
-        Debug::LogError(Str("Preferences: ", path, " is corrupt or not a preference store (", why, ")"));
+    bool corrupt = false;
+    std::string unwritable;  // why an existing store is read as it is, without writes
+    if (!refused && !OpenDb(path, options.readOnly, &db, why, corrupt)) {
         db = nullptr;
-        // Only the game sets a broken regular file aside; a read-only open changes nothing.
-        if (!memory && !options.readOnly && std::filesystem::is_regular_file(path)) {
-            MoveAside(path);
-            if (!OpenDb(path, false, &db, why)) db = nullptr;
+        if (corrupt) {
+            Debug::LogError(Str("Preferences: ", path, " is corrupt or not a preference store (", why, ")"));
+            // Only the game sets a broken regular file aside; a read-only open changes nothing.
+            if (!memory && !options.readOnly && std::filesystem::is_regular_file(path)) {
+                MoveAside(path);
+                if (!OpenDb(path, false, &db, why, corrupt)) db = nullptr;
+            }
+        } else if (!memory && std::filesystem::is_regular_file(path)) {
+            // The file may be sound but cannot be used as usual now (a full disk has no room for
+            // the WAL index, an I/O error): read it as it is and store nothing, so nothing is lost.
+            unwritable = Str("cannot be written (", why, "; is the disk full?)");
+            std::string again;
+            if (!OpenDb(path, true, &db, again, corrupt, /*immutable=*/true)) db = nullptr;
         }
     }
     if (!db) {
@@ -270,7 +355,8 @@ bool PlayerPrefs::Open(const std::string& path, const OpenOptions& options) {
         g_store.path = path;
     }
     g_store.db = db;
-    if (!Prepare(g_store, options.readOnly)) {
+    g_store.unwritable = unwritable.empty() ? "is read-only" : unwritable;
+    if (!Prepare(g_store, options.readOnly || !unwritable.empty())) {
         g_store.Close();
         if (g_store.lastError.empty()) g_store.lastError = Str(path, ": the store could not be prepared");
         return false;
@@ -321,6 +407,40 @@ bool PlayerPrefs::SetFloat(const std::string& key, float v) {
 bool PlayerPrefs::SetString(const std::string& key, const std::string& v) {
     return Write(key, kString,
           [&](sqlite3_stmt* st) { sqlite3_bind_text(st, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); });
+}
+
+bool PlayerPrefs::Atomically(const std::function<bool()>& writes) {
+    Store& s = S();
+    if (s.inChange) {
+        const bool ok = writes();
+        if (!ok) s.changeFailed = true;
+        return ok && !s.changeFailed;
+    }
+    if (!s.put || !s.writable) {
+        ++s.failedWrites;
+        Debug::LogError(Str("Preferences: could not store a change: the store at ", s.path, " ", s.unwritable));
+        return false;
+    }
+    // IMMEDIATE takes the write lock first, so what the change reads stays current until it commits.
+    if (sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        ++s.failedWrites;
+        Debug::LogError(Str("Preferences: could not start a change: ", sqlite3_errmsg(s.db)));
+        return false;
+    }
+    s.inChange = true;
+    s.changeFailed = false;
+    const bool wanted = writes();
+    const bool ok = wanted && !s.changeFailed;
+    s.inChange = false;
+    s.changeFailed = false;
+    if (ok) {
+        if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        ++s.failedWrites;
+        Debug::LogError(Str("Preferences: could not store a change: ", sqlite3_errmsg(s.db), "; nothing of it was kept"));
+    }
+    // A failed COMMIT or statement may have rolled back already; then this one only reports that.
+    if (sqlite3_get_autocommit(s.db) == 0) sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool PlayerPrefs::HasKey(const std::string& key) {

@@ -250,3 +250,62 @@ TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
     ASSERT_TRUE(PlayerPrefs::Open(file));
     EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 10.0f);
 }
+
+// A change is kept whole or not at all: a refused or failed part takes the earlier writes with it.
+TEST_F(PrefsTest, AChangeIsStoredWholeOrNotAtAll) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+    EXPECT_TRUE(PlayerPrefs::Atomically([] {
+        return PlayerPrefs::SetInt("a", 2) && PlayerPrefs::SetString("b", "dois") &&
+               PlayerPrefs::Atomically([] { return PlayerPrefs::SetFloat("c", 3.5f); });  // joins the outer
+    }));
+    EXPECT_FALSE(PlayerPrefs::Atomically([] {
+        PlayerPrefs::SetInt("a", 9);
+        PlayerPrefs::SetString("b", "nove");
+        return false;  // refused
+    }));
+    // A nested part that fails fails the whole, even when the outer ignores its answer.
+    EXPECT_FALSE(PlayerPrefs::Atomically([] {
+        PlayerPrefs::SetInt("a", 8);
+        PlayerPrefs::Atomically([] { return false; });
+        return true;
+    }));
+    {
+        sqlite3* other = nullptr;  // a write inside the change fails
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               "CREATE TRIGGER no_d BEFORE INSERT ON prefs WHEN NEW.key = 'd' "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        LogCapture log;
+        EXPECT_FALSE(PlayerPrefs::Atomically([] {
+            PlayerPrefs::SetInt("a", 7);
+            PlayerPrefs::SetInt("d", 1);
+            return true;
+        }));
+        EXPECT_TRUE(log.HasError("could not store 'd'"));
+    }
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetInt("a"), 2);
+    EXPECT_EQ(PlayerPrefs::GetString("b"), "dois");
+    EXPECT_EQ(PlayerPrefs::GetFloat("c"), 3.5f);
+    EXPECT_FALSE(PlayerPrefs::HasKey("d"));
+
+    // Another process holds the write lock: the change cannot start, says so, and is counted.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LogCapture log;
+        const int failed = PlayerPrefs::failedWrites();
+        EXPECT_FALSE(PlayerPrefs::Atomically([] { return PlayerPrefs::SetInt("a", 5); }));
+        EXPECT_TRUE(log.HasError("could not start a change: database is locked"));
+        EXPECT_EQ(PlayerPrefs::failedWrites(), failed + 1);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(PlayerPrefs::GetInt("a"), 2);
+}
