@@ -1,13 +1,15 @@
 // Crash safety of stored progress.
 //
-//   moto-progress [--runs N] [--seed S] [--max-delay-ms D] [--moto PATH] [--keep]
+//   moto-progress [--runs N] [--game-kills N] [--seed S] [--max-delay-ms D] [--moto PATH] [--keep]
 //
 // 1. Kills: N times, a writer process stores money (through the Wallet), bike unlocks, bike
 //    purchases (the payment and the unlock in one change) and player names as fast as it can, and
 //    is killed with SIGKILL at a random moment. Each write the writer reported done must be in the
 //    store afterwards; the store must hold exactly the state after the reported writes, or after
 //    the one write in flight as well (never part of a purchase, never a torn name), and pass
-//    SQLite's integrity check. The next run goes on from there.
+//    SQLite's integrity check. The next run goes on from there. Then the game itself (`--moto`)
+//    is killed --game-kills times at random moments of a scripted session that stores its
+//    consent, bike and name: the store stays sound, is never set aside and keeps its progress.
 // 2. Faults: a full disk (a small tmpfs), a read-only store (a tmpfs remounted read-only) and a
 //    store whose write lock another process holds. Each failing write answers false with a clear
 //    logged error and changes nothing; the game itself (`--moto`) runs a scripted session on that
@@ -56,7 +58,7 @@ using Clock = std::chrono::steady_clock;
 // ---------------------------------------------------------------------------------------------
 // The writes and what they leave in the store.
 
-constexpr int kBikes = 40;  // enough that purchases go on through a long run
+constexpr int kBikes = 2000;  // unlock keys: enough that purchases go on through a long run
 
 struct Op {
     enum Kind { Reward, Bet, Buy, Unlock, Name } kind = Reward;
@@ -82,7 +84,7 @@ std::string MakeName(std::mt19937& rng) {
 Op MakeOp(std::mt19937& rng) {
     Op op;
     const unsigned pick = rng() % 100;
-    op.kind = pick < 35 ? Op::Reward : pick < 55 ? Op::Bet : pick < 75 ? Op::Buy : pick < 85 ? Op::Unlock : Op::Name;
+    op.kind = pick < 35 ? Op::Reward : pick < 55 ? Op::Bet : pick < 80 ? Op::Buy : pick < 85 ? Op::Unlock : Op::Name;
     op.amount = static_cast<double>(rng() % 50000) / 100.0;  // 0.00 .. 499.99
     op.bike = static_cast<int>(rng() % kBikes);
     if (op.kind == Op::Name) op.name = MakeName(rng);
@@ -98,9 +100,11 @@ struct State {
     bool operator==(const State&) const = default;
     std::string Describe() const {
         std::ostringstream o;
-        o << "money " << (hasMoney ? std::to_string(money) : "none") << ", unlocked [";
-        for (auto& [b, v] : unlocked) o << b << "=" << v << " ";
-        o << "], name " << (name ? "'" + *name + "'" : "none");
+        o << "money " << (hasMoney ? std::to_string(money) : "none") << ", " << unlocked.size() << " unlocked [";
+        int shown = 0;
+        for (auto& [b, v] : unlocked)
+            if (shown++ < 12) o << b << "=" << v << " ";
+        o << (unlocked.size() > 12 ? "...], name " : "], name ") << (name ? "'" + *name + "'" : "none");
         return o.str();
     }
 };
@@ -298,6 +302,7 @@ void Check(bool ok, const std::string& what) {
 
 struct Options {
     int runs = 100;
+    int gameKills = 20;
     unsigned seed = 1;
     int maxDelayMs = 60;
     std::string moto;
@@ -311,6 +316,7 @@ void KillRuns(const Options& o, const fs::path& dir) {
     State state;  // what the store holds between runs
     std::mt19937 delays(o.seed * 7919u);
     long reported = 0, inFlightKept = 0, beforeFirst = 0, finishedEarly = 0, bad = 0;
+    long byKind[5] = {}, purchases = 0;  // reported writes by kind; purchases that took money
     double wallMs = 0;
     const auto start = Clock::now();
     for (int run = 0; run < o.runs; ++run) {
@@ -336,7 +342,13 @@ void KillRuns(const Options& o, const fs::path& dir) {
         // The states the store may hold: after the n reported writes, or after the one in flight.
         std::mt19937 rng(seed);
         State expected = state;
-        for (long i = 0; i < n; ++i) expected = Apply(expected, MakeOp(rng));
+        for (long i = 0; i < n; ++i) {
+            const Op op = MakeOp(rng);
+            const State next = Apply(expected, op);
+            ++byKind[op.kind];
+            if (op.kind == Op::Buy && next.unlocked.size() > expected.unlocked.size()) ++purchases;
+            expected = next;
+        }
         const State orNext = Apply(expected, MakeOp(rng));
         State found;
         std::string why;
@@ -361,7 +373,12 @@ void KillRuns(const Options& o, const fs::path& dir) {
     wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::printf("  %d runs in %.1f s: %ld writes reported done, all present; %ld kills between a write's commit "
                 "and its report; %ld before the first write; %ld runs that finished before the kill; final %s\n",
-                o.runs, wallMs / 1000, reported, inFlightKept, beforeFirst, finishedEarly, state.Describe().c_str());
+                o.runs, wallMs / 1000, reported, inFlightKept, beforeFirst, finishedEarly,
+                state.Describe().c_str());
+    std::printf("  reported writes: %ld rewards, %ld bets, %ld purchase attempts (%ld bought), %ld unlocks, %ld names; "
+                "%zu bikes unlocked at the end\n",
+                byKind[Op::Reward], byKind[Op::Bet], byKind[Op::Buy], purchases, byKind[Op::Unlock], byKind[Op::Name],
+                state.unlocked.size());
     Check(bad == 0, "every reported write present, nothing half-written, integrity check ok after every kill (" +
                         std::to_string(bad) + " bad runs)");
 }
@@ -370,6 +387,7 @@ void KillRuns(const Options& o, const fs::path& dir) {
 State SeedStore(const std::string& path) {
     engine::LogCapture quiet;
     PlayerPrefs::Open(path);
+    PlayerPrefs::DeleteAll();
     Wallet::Add(100, "entrega");
     PlayerPrefs::SetInt(prefkeys::BikeUnlocked(1), 1);
     PlayerPrefs::SetString(prefkeys::kPlayerName, "Conceição");
@@ -445,6 +463,55 @@ void CheckGame(const Options& o, const fs::path& dir, const std::string& store, 
     Check(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 0, "the game keeps running on " + fault + " (exit 0)");
     Check(Has(g.log, said), "the game says '" + said + "' on " + fault);
     if (!Has(g.log, said)) std::printf("%s\n", g.log.substr(0, 3000).c_str());
+}
+
+// Part 1b: the game itself, killed at random moments of a scripted session that stores the
+// consent, the chosen bike and the name. Afterwards the store is sound, the game opens it without
+// setting it aside, and the progress it held before is all there.
+void GameKills(const Options& o, const fs::path& dir) {
+    if (o.moto.empty() || o.gameKills == 0) {
+        std::printf("game kills: skipped%s\n", o.moto.empty() ? " (no --moto)" : "");
+        return;
+    }
+    const std::string store = (dir / "game-kills.sqlite").string();
+    const State before = SeedStore(store);
+    // One whole session first: the kills fall anywhere in its length.
+    const GameRun whole = RunGame(o, dir, store, "whole");
+    const unsigned lengthUs = static_cast<unsigned>(whole.seconds * 1e6) + 1;
+    std::printf("game kills: %d sessions of the game (a whole one takes %.2f s), SIGKILL at a random moment\n",
+                o.gameKills, whole.seconds);
+    const std::string script = (dir / "game-script.txt").string();
+    std::ofstream(script) << kGameScript;
+    std::mt19937 delays(o.seed * 104729u);
+    int bad = 0, renamed = 0, finished = 0, named = 0;
+    for (int run = 0; run < o.gameKills; ++run) {
+        SeedStore(store);  // the session's name write is seen afresh each time
+        pid_t pid = Spawn({o.moto, "--headless", "--seed", "5", "--prefs", store, "--script", script, "--seconds", "6"},
+                          nullptr, (dir / "game-kill.log").string(),
+                          {"MOTO_LOCAL_PORT=0", "MOTO_URL_OPENER=true", "ALSOFT_DRIVERS=null"});
+        std::this_thread::sleep_for(std::chrono::microseconds(delays() % lengthUs));
+        kill(pid, SIGKILL);
+        const int status = Wait(pid);
+        if (!WIFSIGNALED(status)) ++finished;
+        State found;
+        std::string why;
+        if (!ReadStore(store, found, why, /*strict=*/false)) {
+            ++bad;
+            std::printf("  session %d: %s\n", run, why.c_str());
+            continue;
+        }
+        const bool nameOk = found.name == before.name || found.name == std::string("Piloto Zé");
+        named += found.name == std::string("Piloto Zé");
+        if (found.money != before.money || found.unlocked[1] != 1 || !nameOk) {
+            ++bad;
+            std::printf("  session %d: the store holds %s\n", run, found.Describe().c_str());
+        }
+    }
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".corrupt-") != std::string::npos) ++renamed;
+    std::printf("  %d sessions, %d finished before the kill, %d left the new name stored, %d stores set aside\n",
+                o.gameKills, finished, named, renamed);
+    Check(bad == 0 && renamed == 0, "the game killed at random moments leaves a sound store with all its progress");
 }
 
 // A private mount namespace, so the tmpfs mounts vanish with this process.
@@ -599,6 +666,7 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < args.size();
         try {
             if (a == "--runs" && hasValue) o.runs = std::stoi(args[++i]);
+            else if (a == "--game-kills" && hasValue) o.gameKills = std::stoi(args[++i]);
             else if (a == "--seed" && hasValue) o.seed = static_cast<unsigned>(std::stoul(args[++i]));
             else if (a == "--max-delay-ms" && hasValue) o.maxDelayMs = std::stoi(args[++i]);
             else if (a == "--moto" && hasValue) o.moto = args[++i];
@@ -612,8 +680,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (o.runs < 0 || o.maxDelayMs < 0) {
-        std::fprintf(stderr, "moto-progress: --runs and --max-delay-ms cannot be negative\n");
+    if (o.runs < 0 || o.gameKills < 0 || o.maxDelayMs < 0) {
+        std::fprintf(stderr, "moto-progress: --runs, --game-kills and --max-delay-ms cannot be negative\n");
         return 2;
     }
     const char* tmp = std::getenv("TMPDIR");
@@ -624,6 +692,7 @@ int main(int argc, char** argv) {
     g_canMount = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 
     KillRuns(o, dir);
+    GameKills(o, dir);
     FullDisk(o, dir);
     ReadOnly(o, dir);
     Locked(o, dir);
