@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (town) content::TownLayout::Plan(*town);
             break;
         }
-        case 2: content::ParseRiderStyles(text, "rider.json"); break;
+        case 2:
+            content::ParseRiderStyles(text, "rider.json");
+            break;
     }
     return 0;
 }

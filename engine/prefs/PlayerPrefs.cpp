@@ -26,9 +26,9 @@ struct Store {
     bool writable = false;
     int failedWrites = 0;
     std::string lastError;
-    bool inChange = false;      // inside Atomically
-    bool changeFailed = false;  // a read or write inside it failed
-    bool readsFailing = false;  // the last read failed (logged once until one succeeds)
+    bool inChange = false;                    // inside Atomically
+    bool changeFailed = false;                // a read or write inside it failed
+    bool readsFailing = false;                // the last read failed (logged once until one succeeds)
     std::string unwritable = "is read-only";  // what a refused write says of the store
 
     ~Store() { Close(); }
@@ -85,8 +85,8 @@ bool LooksValid(sqlite3* db, std::string& why, bool& corrupt) {
         return false;
     }
     // Any tables other than ours mean this is some other program's database.
-    if ((rc = sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='table'", -1, &st, nullptr)) !=
-        SQLITE_OK) {
+    if ((rc = sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='table'", -1, &st,
+                                 nullptr)) != SQLITE_OK) {
         why = sqlite3_errmsg(db);
         corrupt = IsCorruption(rc);
         return false;
@@ -94,8 +94,10 @@ bool LooksValid(sqlite3* db, std::string& why, bool& corrupt) {
     bool ok = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        std::string sql = sqlite3_column_text(st, 1) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) : "";
-        if (name != "prefs" || sql.find("kind") == std::string::npos || sql.find("value") == std::string::npos) {
+        std::string sql =
+            sqlite3_column_text(st, 1) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) : "";
+        if (name != "prefs" || sql.find("kind") == std::string::npos ||
+            sql.find("value") == std::string::npos) {
             why = "table '" + name + "' is not part of a preference store";
             ok = false;
             corrupt = true;
@@ -129,7 +131,8 @@ void MoveAside(const std::string& path) {
         return;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
-        if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, aside + suffix, ec);
+        if (std::filesystem::exists(path + suffix))
+            std::filesystem::rename(path + suffix, aside + suffix, ec);
     }
     Debug::LogError(Str("Preferences: the store was unreadable and has been moved to ", aside,
                         "; starting with a fresh store"));
@@ -205,11 +208,13 @@ bool Prepare(Store& s, bool readOnly) {
     if (s.writable) {
         if (!Exec(s.db, "PRAGMA journal_mode=WAL") || !Exec(s.db, "PRAGMA synchronous=FULL") ||
             !Exec(s.db,
-                  "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"))
+                  "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
+                  "value)"))
             return false;
     }
     if (!s.writable && (!readOnly || s.unwritable != "is read-only")) {
-        Debug::LogError(Str("Preferences: ", s.path, " ", s.unwritable, "; progress will not be saved this run"));
+        Debug::LogError(
+            Str("Preferences: ", s.path, " ", s.unwritable, "; progress will not be saved this run"));
     }
     // A read-only store that has never been written has no table yet: reads answer the defaults.
     bool hasTable = false;
@@ -223,9 +228,10 @@ bool Prepare(Store& s, bool readOnly) {
         if (s.writable) return false;
         Exec(s.db, "CREATE TEMP TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
     }
-    if (sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &s.get, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1, &s.put,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &s.get, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1,
+                           &s.put, nullptr) != SQLITE_OK) {
         Debug::LogError(Str("Preferences: ", sqlite3_errmsg(s.db)));
         return false;
     }
@@ -271,7 +277,8 @@ bool Write(const std::string& key, Kind kind, const std::function<void(sqlite3_s
     if (!s.put || !s.writable) {
         ++s.failedWrites;
         if (s.inChange) s.changeFailed = true;
-        Debug::LogError(Str("Preferences: could not store '", key, "': the store at ", s.path, " ", s.unwritable));
+        Debug::LogError(
+            Str("Preferences: could not store '", key, "': the store at ", s.path, " ", s.unwritable));
         return false;
     }
     sqlite3_reset(s.put);
@@ -347,7 +354,8 @@ bool PlayerPrefs::Open(const std::string& path, const OpenOptions& options) {
     if (!db) {
         if (!why.empty()) {
             g_store.lastError = Str(path, ": ", why);
-            Debug::LogError(Str("Preferences: could not open ", path, " (", why, "); keeping preferences in memory"));
+            Debug::LogError(
+                Str("Preferences: could not open ", path, " (", why, "); keeping preferences in memory"));
         }
         sqlite3_open(":memory:", &db);
         g_store.path = ":memory:";
@@ -364,18 +372,31 @@ bool PlayerPrefs::Open(const std::string& path, const OpenOptions& options) {
     return g_store.path == path || (options.readOnly && refused && why.empty());
 }
 
-const std::string& PlayerPrefs::lastError() { return g_store.lastError; }
-bool PlayerPrefs::isWritable() { return g_store.db && g_store.writable; }
-int PlayerPrefs::failedWrites() { return g_store.failedWrites; }
+const std::string& PlayerPrefs::lastError() {
+    return g_store.lastError;
+}
+bool PlayerPrefs::isWritable() {
+    return g_store.db && g_store.writable;
+}
+int PlayerPrefs::failedWrites() {
+    return g_store.failedWrites;
+}
 
-void PlayerPrefs::Close() { g_store.Close(); }
-bool PlayerPrefs::isOpen() { return g_store.db != nullptr; }
-const std::string& PlayerPrefs::path() { return g_store.path; }
+void PlayerPrefs::Close() {
+    g_store.Close();
+}
+bool PlayerPrefs::isOpen() {
+    return g_store.db != nullptr;
+}
+const std::string& PlayerPrefs::path() {
+    return g_store.path;
+}
 
 std::string PlayerPrefs::DefaultPath() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string base;
-    if (xdg && *xdg == '/') base = xdg;
+    if (xdg && *xdg == '/')
+        base = xdg;
     else {
         const char* home = std::getenv("HOME");
         base = std::string(home && *home ? home : ".") + "/.local/share";
@@ -405,8 +426,9 @@ bool PlayerPrefs::SetFloat(const std::string& key, float v) {
     return Write(key, kFloat, [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(v)); });
 }
 bool PlayerPrefs::SetString(const std::string& key, const std::string& v) {
-    return Write(key, kString,
-          [&](sqlite3_stmt* st) { sqlite3_bind_text(st, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); });
+    return Write(key, kString, [&](sqlite3_stmt* st) {
+        sqlite3_bind_text(st, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    });
 }
 
 bool PlayerPrefs::Atomically(const std::function<bool()>& writes) {
@@ -418,7 +440,8 @@ bool PlayerPrefs::Atomically(const std::function<bool()>& writes) {
     }
     if (!s.put || !s.writable) {
         ++s.failedWrites;
-        Debug::LogError(Str("Preferences: could not store a change: the store at ", s.path, " ", s.unwritable));
+        Debug::LogError(
+            Str("Preferences: could not store a change: the store at ", s.path, " ", s.unwritable));
         return false;
     }
     // IMMEDIATE takes the write lock first, so what the change reads stays current until it commits.
@@ -436,7 +459,8 @@ bool PlayerPrefs::Atomically(const std::function<bool()>& writes) {
     if (ok) {
         if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
         ++s.failedWrites;
-        Debug::LogError(Str("Preferences: could not store a change: ", sqlite3_errmsg(s.db), "; nothing of it was kept"));
+        Debug::LogError(
+            Str("Preferences: could not store a change: ", sqlite3_errmsg(s.db), "; nothing of it was kept"));
     }
     // A failed COMMIT or statement may have rolled back already; then this one only reports that.
     if (sqlite3_get_autocommit(s.db) == 0) sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -462,14 +486,17 @@ void PlayerPrefs::DeleteKey(const std::string& key) {
     sqlite3_finalize(st);
 }
 
-void PlayerPrefs::DeleteAll() { Exec(S().db, "DELETE FROM prefs"); }
+void PlayerPrefs::DeleteAll() {
+    Exec(S().db, "DELETE FROM prefs");
+}
 void PlayerPrefs::Save() {}
 
 std::string PlayerPrefs::DumpJson() {
     Store& s = S();
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(s.db, "SELECT key, kind, value FROM prefs ORDER BY key", -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(s.db, "SELECT key, kind, value FROM prefs ORDER BY key", -1, &st, nullptr) !=
+        SQLITE_OK)
         return out.dump(2);
     while (sqlite3_step(st) == SQLITE_ROW) {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),

@@ -69,8 +69,8 @@ struct Op {
 
 // Names of 2 to 32 characters, Portuguese letters included, so a torn write would show.
 std::string MakeName(std::mt19937& rng) {
-    static const char* parts[] = {"Zé", "João", "Conceição", "Ana", "Lúcia", "Piloto", "Grau", "Motoca",
-                                  "Açaí", "Tião", "Mãe", "Irmão", "Cajá", "Peão", "Bráulio"};
+    static const char* parts[] = {"Zé",   "João", "Conceição", "Ana",   "Lúcia", "Piloto", "Grau",   "Motoca",
+                                  "Açaí", "Tião", "Mãe",       "Irmão", "Cajá",  "Peão",   "Bráulio"};
     std::string n;
     const int count = 1 + static_cast<int>(rng() % 4);
     for (int i = 0; i < count; ++i) {
@@ -84,7 +84,11 @@ std::string MakeName(std::mt19937& rng) {
 Op MakeOp(std::mt19937& rng) {
     Op op;
     const unsigned pick = rng() % 100;
-    op.kind = pick < 35 ? Op::Reward : pick < 55 ? Op::Bet : pick < 80 ? Op::Buy : pick < 85 ? Op::Unlock : Op::Name;
+    op.kind = pick < 35   ? Op::Reward
+              : pick < 55 ? Op::Bet
+              : pick < 80 ? Op::Buy
+              : pick < 85 ? Op::Unlock
+                          : Op::Name;
     op.amount = static_cast<double>(rng() % 50000) / 100.0;  // 0.00 .. 499.99
     op.bike = static_cast<int>(rng() % kBikes);
     if (op.kind == Op::Name) op.name = MakeName(rng);
@@ -100,7 +104,8 @@ struct State {
     bool operator==(const State&) const = default;
     std::string Describe() const {
         std::ostringstream o;
-        o << "money " << (hasMoney ? std::to_string(money) : "none") << ", " << unlocked.size() << " unlocked [";
+        o << "money " << (hasMoney ? std::to_string(money) : "none") << ", " << unlocked.size()
+          << " unlocked [";
         int shown = 0;
         for (auto& [b, v] : unlocked)
             if (shown++ < 12) o << b << "=" << v << " ";
@@ -120,7 +125,9 @@ State Apply(State s, const Op& op) {
         return true;
     };
     switch (op.kind) {
-        case Op::Reward: setMoney(balance + op.amount); break;
+        case Op::Reward:
+            setMoney(balance + op.amount);
+            break;
         case Op::Bet:
             if (balance - op.amount >= 0) setMoney(balance - op.amount);
             break;
@@ -130,8 +137,12 @@ State Apply(State s, const Op& op) {
                 s.unlocked[op.bike] = 1;
             }
             break;
-        case Op::Unlock: s.unlocked[op.bike] = 1; break;
-        case Op::Name: s.name = op.name; break;
+        case Op::Unlock:
+            s.unlocked[op.bike] = 1;
+            break;
+        case Op::Name:
+            s.name = op.name;
+            break;
     }
     return s;
 }
@@ -140,7 +151,8 @@ State Apply(State s, const Op& op) {
 // was not stored (a refusal for want of money is not a failure).
 bool Perform(const Op& op) {
     switch (op.kind) {
-        case Op::Reward: return Wallet::Add(op.amount, "entrega");
+        case Op::Reward:
+            return Wallet::Add(op.amount, "entrega");
         case Op::Bet:
             if (!Wallet::CanAfford(op.amount)) return true;
             return Wallet::Spend(op.amount, "aposta");
@@ -149,8 +161,10 @@ bool Perform(const Op& op) {
             if (PlayerPrefs::GetInt(key, 0) == 1 || !Wallet::CanAfford(op.amount)) return true;
             return Wallet::Purchase(op.amount, "moto", [&] { return PlayerPrefs::SetInt(key, 1); });
         }
-        case Op::Unlock: return PlayerPrefs::SetInt(prefkeys::BikeUnlocked(op.bike), 1);
-        case Op::Name: return PlayerPrefs::SetString(prefkeys::kPlayerName, op.name);
+        case Op::Unlock:
+            return PlayerPrefs::SetInt(prefkeys::BikeUnlocked(op.bike), 1);
+        case Op::Name:
+            return PlayerPrefs::SetString(prefkeys::kPlayerName, op.name);
     }
     return false;
 }
@@ -169,8 +183,9 @@ bool ReadStore(const std::string& path, State& out, std::string& why, bool stric
     bool ok = true;
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
-    std::string check = sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
-                                                      : sqlite3_errmsg(db);
+    std::string check = sqlite3_step(st) == SQLITE_ROW
+                            ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                            : sqlite3_errmsg(db);
     sqlite3_finalize(st);
     if (check != "ok") {
         why = "integrity check: " + check;
@@ -178,14 +193,15 @@ bool ReadStore(const std::string& path, State& out, std::string& why, bool stric
     }
     // A store killed before its table was created holds nothing yet (the game creates the table).
     bool hasTable = false;
-    if (ok && sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='prefs'", -1, &st,
-                                 nullptr) == SQLITE_OK) {
+    if (ok && sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='prefs'", -1,
+                                 &st, nullptr) == SQLITE_OK) {
         hasTable = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);
     }
     if (ok && !hasTable) {
         // nothing stored
-    } else if (ok && sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) == SQLITE_OK) {
+    } else if (ok &&
+               sqlite3_prepare_v2(db, "SELECT key, kind, value FROM prefs", -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
             const int kind = sqlite3_column_int(st, 1);
@@ -194,7 +210,8 @@ bool ReadStore(const std::string& path, State& out, std::string& why, bool stric
                 out.money = static_cast<float>(sqlite3_column_double(st, 2));
             } else if (key == prefkeys::kPlayerName && kind == 2) {
                 const unsigned char* t = sqlite3_column_text(st, 2);
-                out.name = std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, 2)));
+                out.name = std::string(reinterpret_cast<const char*>(t),
+                                       static_cast<size_t>(sqlite3_column_bytes(st, 2)));
             } else if (key.rfind("bikeUnlocked", 0) == 0 && kind == 0) {
                 out.unlocked[std::atoi(key.c_str() + 12)] = sqlite3_column_int(st, 2);
             } else if (strict) {
@@ -277,8 +294,8 @@ int WriterMain(const std::string& store, unsigned seed, int maxOps) {
 int HoldLockMain(const std::string& store) {
     sqlite3* db = nullptr;
     if (sqlite3_open(store.c_str(), &db) != SQLITE_OK) return 3;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO prefs VALUES ('Money', 1, 999999.0)", nullptr,
-                     nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO prefs VALUES ('Money', 1, 999999.0)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
         return 4;
     if (write(STDOUT_FILENO, "ready\n", 6) != 6) return 5;
     for (;;) pause();
@@ -332,7 +349,8 @@ void KillRuns(const Options& o, const fs::path& dir) {
             ++finishedEarly;
             if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
                 ++bad;
-                std::printf("  run %d: the writer failed (status %d) after %zu writes\n", run, status, done.size());
+                std::printf("  run %d: the writer failed (status %d) after %zu writes\n", run, status,
+                            done.size());
                 continue;
             }
         }
@@ -365,22 +383,26 @@ void KillRuns(const Options& o, const fs::path& dir) {
             if (!(orNext == expected)) ++inFlightKept;
         } else {
             ++bad;
-            std::printf("  run %d (%ld writes reported): the store holds %s\n    expected %s\n    or %s\n", run, n,
-                        found.Describe().c_str(), expected.Describe().c_str(), orNext.Describe().c_str());
+            std::printf("  run %d (%ld writes reported): the store holds %s\n    expected %s\n    or %s\n",
+                        run, n, found.Describe().c_str(), expected.Describe().c_str(),
+                        orNext.Describe().c_str());
             state = found;
         }
     }
     wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::printf("  %d runs in %.1f s: %ld writes reported done, all present; %ld kills between a write's commit "
-                "and its report; %ld before the first write; %ld runs that finished before the kill; final %s\n",
-                o.runs, wallMs / 1000, reported, inFlightKept, beforeFirst, finishedEarly,
-                state.Describe().c_str());
-    std::printf("  reported writes: %ld rewards, %ld bets, %ld purchase attempts (%ld bought), %ld unlocks, %ld names; "
-                "%zu bikes unlocked at the end\n",
-                byKind[Op::Reward], byKind[Op::Bet], byKind[Op::Buy], purchases, byKind[Op::Unlock], byKind[Op::Name],
-                state.unlocked.size());
-    Check(bad == 0, "every reported write present, nothing half-written, integrity check ok after every kill (" +
-                        std::to_string(bad) + " bad runs)");
+    std::printf(
+        "  %d runs in %.1f s: %ld writes reported done, all present; %ld kills between a write's commit "
+        "and its report; %ld before the first write; %ld runs that finished before the kill; final %s\n",
+        o.runs, wallMs / 1000, reported, inFlightKept, beforeFirst, finishedEarly, state.Describe().c_str());
+    std::printf(
+        "  reported writes: %ld rewards, %ld bets, %ld purchase attempts (%ld bought), %ld unlocks, %ld "
+        "names; "
+        "%zu bikes unlocked at the end\n",
+        byKind[Op::Reward], byKind[Op::Bet], byKind[Op::Buy], purchases, byKind[Op::Unlock], byKind[Op::Name],
+        state.unlocked.size());
+    Check(bad == 0,
+          "every reported write present, nothing half-written, integrity check ok after every kill (" +
+              std::to_string(bad) + " bad runs)");
 }
 
 // A store with known progress, written by the game's writers.
@@ -439,8 +461,9 @@ GameRun RunGame(const Options& o, const fs::path& dir, const std::string& store,
     std::ofstream(script) << kGameScript;
     const std::string logFile = (dir / ("game-" + name + ".log")).string();
     const auto start = Clock::now();
-    pid_t pid = Spawn({o.moto, "--headless", "--seed", "5", "--prefs", store, "--script", script, "--seconds", "6"},
-                      nullptr, logFile, {"MOTO_LOCAL_PORT=0", "MOTO_URL_OPENER=true", "ALSOFT_DRIVERS=null"});
+    pid_t pid =
+        Spawn({o.moto, "--headless", "--seed", "5", "--prefs", store, "--script", script, "--seconds", "6"},
+              nullptr, logFile, {"MOTO_LOCAL_PORT=0", "MOTO_URL_OPENER=true", "ALSOFT_DRIVERS=null"});
     r.status = Wait(pid);
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::ifstream in(logFile);
@@ -448,7 +471,9 @@ GameRun RunGame(const Options& o, const fs::path& dir, const std::string& store,
     return r;
 }
 
-bool Has(const std::string& log, const std::string& text) { return log.find(text) != std::string::npos; }
+bool Has(const std::string& log, const std::string& text) {
+    return log.find(text) != std::string::npos;
+}
 
 // Checks of the game itself on a faulty store: it runs to the end with exit status 0 and says
 // why progress is not saved.
@@ -460,7 +485,8 @@ void CheckGame(const Options& o, const fs::path& dir, const std::string& store, 
     }
     GameRun g = RunGame(o, dir, store, name);
     std::printf("  the game on %s: status %d in %.1f s\n", fault.c_str(), g.status, g.seconds);
-    Check(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 0, "the game keeps running on " + fault + " (exit 0)");
+    Check(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 0,
+          "the game keeps running on " + fault + " (exit 0)");
     Check(Has(g.log, said), "the game says '" + said + "' on " + fault);
     if (!Has(g.log, said)) std::printf("%s\n", g.log.substr(0, 3000).c_str());
 }
@@ -478,17 +504,19 @@ void GameKills(const Options& o, const fs::path& dir) {
     // One whole session first: the kills fall anywhere in its length.
     const GameRun whole = RunGame(o, dir, store, "whole");
     const unsigned lengthUs = static_cast<unsigned>(whole.seconds * 1e6) + 1;
-    std::printf("game kills: %d sessions of the game (a whole one takes %.2f s), SIGKILL at a random moment\n",
-                o.gameKills, whole.seconds);
+    std::printf(
+        "game kills: %d sessions of the game (a whole one takes %.2f s), SIGKILL at a random moment\n",
+        o.gameKills, whole.seconds);
     const std::string script = (dir / "game-script.txt").string();
     std::ofstream(script) << kGameScript;
     std::mt19937 delays(o.seed * 104729u);
     int bad = 0, renamed = 0, finished = 0, named = 0;
     for (int run = 0; run < o.gameKills; ++run) {
         SeedStore(store);  // the session's name write is seen afresh each time
-        pid_t pid = Spawn({o.moto, "--headless", "--seed", "5", "--prefs", store, "--script", script, "--seconds", "6"},
-                          nullptr, (dir / "game-kill.log").string(),
-                          {"MOTO_LOCAL_PORT=0", "MOTO_URL_OPENER=true", "ALSOFT_DRIVERS=null"});
+        pid_t pid = Spawn(
+            {o.moto, "--headless", "--seed", "5", "--prefs", store, "--script", script, "--seconds", "6"},
+            nullptr, (dir / "game-kill.log").string(),
+            {"MOTO_LOCAL_PORT=0", "MOTO_URL_OPENER=true", "ALSOFT_DRIVERS=null"});
         std::this_thread::sleep_for(std::chrono::microseconds(delays() % lengthUs));
         kill(pid, SIGKILL);
         const int status = Wait(pid);
@@ -509,9 +537,11 @@ void GameKills(const Options& o, const fs::path& dir) {
     }
     for (auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().find(".corrupt-") != std::string::npos) ++renamed;
-    std::printf("  %d sessions, %d finished before the kill, %d left the new name stored, %d stores set aside\n",
-                o.gameKills, finished, named, renamed);
-    Check(bad == 0 && renamed == 0, "the game killed at random moments leaves a sound store with all its progress");
+    std::printf(
+        "  %d sessions, %d finished before the kill, %d left the new name stored, %d stores set aside\n",
+        o.gameKills, finished, named, renamed);
+    Check(bad == 0 && renamed == 0,
+          "the game killed at random moments leaves a sound store with all its progress");
 }
 
 // A private mount namespace, so the tmpfs mounts vanish with this process.
@@ -548,11 +578,14 @@ void FullDisk(const Options& o, const fs::path& dir) {
         for (int i = 0; i < 400 && refused < 20; ++i) {
             const double balance = Wallet::Balance();
             const std::string name(1500 + i, static_cast<char>('a' + i % 26));
-            const bool ok = (i % 2 == 0) ? Wallet::Add(1, "entrega") : PlayerPrefs::SetString(prefkeys::kPlayerName, name);
+            const bool ok = (i % 2 == 0) ? Wallet::Add(1, "entrega")
+                                         : PlayerPrefs::SetString(prefkeys::kPlayerName, name);
             if (ok) {
                 ++stored;
-                if (i % 2 == 0) before.money += 1;
-                else before.name = name;
+                if (i % 2 == 0)
+                    before.money += 1;
+                else
+                    before.name = name;
             } else {
                 ++refused;
                 if (i % 2 == 0 && Wallet::Balance() != balance) balanceKept = false;
@@ -635,7 +668,8 @@ void Locked(const Options& o, const fs::path& dir) {
         std::printf("  a payment waited %.1f s for the lock\n", waited);
         Check(!paid && log.HasError("database is locked") && log.HasError("Wallet: refused to add 5"),
               "a payment fails with a clear error");
-        Check(!PlayerPrefs::SetString(prefkeys::kPlayerName, "Outro") && log.HasError("could not store 'playername'"),
+        Check(!PlayerPrefs::SetString(prefkeys::kPlayerName, "Outro") &&
+                  log.HasError("could not store 'playername'"),
               "a name fails with a clear error");
         PlayerPrefs::Close();
     }
@@ -657,7 +691,8 @@ void Locked(const Options& o, const fs::path& dir) {
 int main(int argc, char** argv) {
     g_self = fs::canonical("/proc/self/exe").string();
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "--writer") return WriterMain(args[1], std::stoul(args[2]), std::stoi(args[3]));
+    if (args.size() == 4 && args[0] == "--writer")
+        return WriterMain(args[1], std::stoul(args[2]), std::stoi(args[3]));
     if (args.size() == 2 && args[0] == "--hold-lock") return HoldLockMain(args[1]);
 
     Options o;
@@ -665,12 +700,18 @@ int main(int argc, char** argv) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
         try {
-            if (a == "--runs" && hasValue) o.runs = std::stoi(args[++i]);
-            else if (a == "--game-kills" && hasValue) o.gameKills = std::stoi(args[++i]);
-            else if (a == "--seed" && hasValue) o.seed = static_cast<unsigned>(std::stoul(args[++i]));
-            else if (a == "--max-delay-ms" && hasValue) o.maxDelayMs = std::stoi(args[++i]);
-            else if (a == "--moto" && hasValue) o.moto = args[++i];
-            else if (a == "--keep") o.keep = true;
+            if (a == "--runs" && hasValue)
+                o.runs = std::stoi(args[++i]);
+            else if (a == "--game-kills" && hasValue)
+                o.gameKills = std::stoi(args[++i]);
+            else if (a == "--seed" && hasValue)
+                o.seed = static_cast<unsigned>(std::stoul(args[++i]));
+            else if (a == "--max-delay-ms" && hasValue)
+                o.maxDelayMs = std::stoi(args[++i]);
+            else if (a == "--moto" && hasValue)
+                o.moto = args[++i];
+            else if (a == "--keep")
+                o.keep = true;
             else {
                 std::fprintf(stderr, "moto-progress: unknown or incomplete option '%s'\n", a.c_str());
                 return 2;
@@ -684,8 +725,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "moto-progress: --runs, --game-kills and --max-delay-ms cannot be negative\n");
         return 2;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path dir = fs::path(tmp && *tmp ? tmp : "/tmp") / ("moto-progress-" + std::to_string(getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("moto-progress-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // Mounts made here are this process's alone and go away with it.

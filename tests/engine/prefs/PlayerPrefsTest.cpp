@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
-
-#include <sqlite3.h>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -86,7 +85,8 @@ TEST_F(PrefsTest, ValuesSurviveAProcessRestart) {
     EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 12.35f);
     EXPECT_EQ(PlayerPrefs::GetString("playername"), "Zé");
     std::string json = PlayerPrefs::DumpJson();
-    EXPECT_NE(json.find("\"Money\": {\n    \"kind\": \"float\",\n    \"value\": 12.35"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"Money\": {\n    \"kind\": \"float\",\n    \"value\": 12.35"), std::string::npos)
+        << json;
 }
 
 TEST_F(PrefsTest, KillDuringAWriteLoopLosesNothingAlreadyWritten) {
@@ -124,7 +124,8 @@ TEST_F(PrefsTest, CorruptOrForeignFilesAreMovedAsideNotDeleted) {
         {"truncated sqlite",
          [](const std::string& f) {
              PlayerPrefs::Open(f);
-             for (int i = 0; i < 200; ++i) PlayerPrefs::SetString("k" + std::to_string(i), std::string(100, 'v'));
+             for (int i = 0; i < 200; ++i)
+                 PlayerPrefs::SetString("k" + std::to_string(i), std::string(100, 'v'));
              PlayerPrefs::Close();
              fs::resize_file(f, 3000);
          }},
@@ -144,7 +145,8 @@ TEST_F(PrefsTest, CorruptOrForeignFilesAreMovedAsideNotDeleted) {
         c.make(file);
         LogCapture log;
         PlayerPrefs::Open(file);
-        if (std::string(c.what) == "other program's database" && !log.HasError()) continue;  // no sqlite3 tool
+        if (std::string(c.what) == "other program's database" && !log.HasError())
+            continue;  // no sqlite3 tool
         EXPECT_TRUE(log.HasError("moved to"));
         EXPECT_EQ(AsideCount(), 1);
         PlayerPrefs::SetInt("after", 1);
@@ -163,8 +165,12 @@ TEST_F(PrefsTest, PathsThatAreNotAStoreFileAreRefusedAndLeftAlone) {
     } cases[] = {
         {(dir / "folder").string(), {}, "it is a folder"},
         {"/dev/null", {}, "not a regular file"},
-        {(dir / "missing" / "prefs.sqlite").string(), {.readOnly = false, .createFolders = false}, "does not exist"},
-        {(dir / "missing" / "prefs.sqlite").string(), {.readOnly = true, .createFolders = true}, "does not exist"},
+        {(dir / "missing" / "prefs.sqlite").string(),
+         {.readOnly = false, .createFolders = false},
+         "does not exist"},
+        {(dir / "missing" / "prefs.sqlite").string(),
+         {.readOnly = true, .createFolders = true},
+         "does not exist"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.path);

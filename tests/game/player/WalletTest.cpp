@@ -147,7 +147,8 @@ TEST_F(WalletTest, APurchaseStoresThePaymentAndTheGoodsTogether) {
     ASSERT_TRUE(PlayerPrefs::Open(file));
     EXPECT_DOUBLE_EQ(Wallet::Balance(), 10);
 
-    EXPECT_TRUE(Wallet::Purchase(4, "moto 2", [] { return PlayerPrefs::SetInt(game::prefkeys::BikeUnlocked(2), 1); }));
+    EXPECT_TRUE(Wallet::Purchase(4, "moto 2",
+                                 [] { return PlayerPrefs::SetInt(game::prefkeys::BikeUnlocked(2), 1); }));
     EXPECT_DOUBLE_EQ(Wallet::Balance(), 6);
     EXPECT_EQ(PlayerPrefs::GetInt(game::prefkeys::BikeUnlocked(2)), 1);
 }
