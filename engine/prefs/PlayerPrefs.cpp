@@ -404,20 +404,31 @@ std::string PlayerPrefs::DefaultPath() {
     return base + "/moto/prefs.sqlite";
 }
 
+// Each read resets its statement before returning: a statement left stepping would hold a read
+// transaction open, so later reads would keep seeing an old snapshot and a change could not take
+// the write lock while another process writes (SQLite refuses such an upgrade at once).
 int PlayerPrefs::GetInt(const std::string& key, int def) {
     sqlite3_stmt* row = nullptr;
-    return Read(key, kInt, &row) ? sqlite3_column_int(row, 1) : def;
+    const int v = Read(key, kInt, &row) ? sqlite3_column_int(row, 1) : def;
+    sqlite3_reset(g_store.get);
+    return v;
 }
 float PlayerPrefs::GetFloat(const std::string& key, float def) {
     sqlite3_stmt* row = nullptr;
-    return Read(key, kFloat, &row) ? static_cast<float>(sqlite3_column_double(row, 1)) : def;
+    const float v = Read(key, kFloat, &row) ? static_cast<float>(sqlite3_column_double(row, 1)) : def;
+    sqlite3_reset(g_store.get);
+    return v;
 }
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& def) {
     sqlite3_stmt* row = nullptr;
-    if (!Read(key, kString, &row)) return def;
-    const unsigned char* t = sqlite3_column_text(row, 1);
-    int n = sqlite3_column_bytes(row, 1);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string();
+    std::string v = def;
+    if (Read(key, kString, &row)) {
+        const unsigned char* t = sqlite3_column_text(row, 1);
+        const int n = sqlite3_column_bytes(row, 1);
+        v = t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string();
+    }
+    sqlite3_reset(g_store.get);
+    return v;
 }
 bool PlayerPrefs::SetInt(const std::string& key, int v) {
     return Write(key, kInt, [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, v); });

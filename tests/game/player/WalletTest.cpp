@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -167,6 +168,9 @@ TEST_F(WalletTest, TwoProcessesPaidAtOnceLoseNoPayment) {
             int stored = 0;
             for (int i = 0; i < kPayments; ++i) stored += Wallet::Add(1, "entrega");
             PlayerPrefs::Close();
+            if (stored != kPayments)
+                for (auto& l : quiet.lines()) std::fprintf(stderr, "child: %s\n", l.text.c_str());
+            std::fflush(stderr);
             _exit(stored == kPayments ? 0 : 1);
         }
     }
