@@ -600,7 +600,28 @@ void FullDisk(const Options& o, const fs::path& dir) {
     Check(refused > 0 && clearError, "a write on a full disk fails with a clear error");
     Check(balanceKept, "a refused payment leaves the balance as it was");
     CheckGame(o, dir, store, "full", "a full disk", "could not store");
+    // Not a page left: the store cannot even get the index its journal needs beside it, so the
+    // game reads it as it is and stores nothing.
+    {
+        std::ofstream more(mnt / "filler2", std::ios::binary);
+        std::string block(512, 'x');
+        while (more.write(block.data(), block.size())) {
+        }
+    }
+    {
+        engine::LogCapture log;
+        PlayerPrefs::Open(store);
+        const bool reads =
+            Wallet::Balance() == before.money && PlayerPrefs::GetString(prefkeys::kPlayerName) == before.name;
+        Check(reads && !PlayerPrefs::isWritable() && log.HasError("is the disk full?"),
+              "a store opened on a full disk reads its progress and says it cannot be written");
+        if (!reads || !log.HasError("is the disk full?"))
+            for (auto& e : log.lines()) std::printf("    log: %s\n", e.text.c_str());
+        PlayerPrefs::Close();
+    }
+    CheckGame(o, dir, store, "full-open", "a disk full when the game starts", "is the disk full?");
     fs::remove(mnt / "filler");
+    fs::remove(mnt / "filler2");
     std::string why;
     const bool kept = NothingLost(store, before, why);
     Check(kept, "every write stored before the disk filled is kept " + why);
