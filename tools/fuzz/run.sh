@@ -33,6 +33,11 @@ for t in "${targets[@]}"; do
     tail -40 "$log" >&2
     exit 1
   }
+  if grep -q "runtime error:" "$log"; then
+    echo "fuzz: $t ran into undefined behaviour; see $log" >&2
+    grep -m5 "runtime error:" "$log" >&2
+    exit 1
+  fi
   secs=$(( $(date +%s) - start ))
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   rate=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
