@@ -345,8 +345,11 @@ bool PlayerPrefs::Open(const std::string& path, const OpenOptions& options) {
             }
         } else if (!memory && std::filesystem::is_regular_file(path)) {
             // The file may be sound but cannot be used as usual now (a full disk has no room for
-            // the WAL index, an I/O error): read it as it is and store nothing, so nothing is lost.
-            unwritable = Str("cannot be written (", why, "; is the disk full?)");
+            // the WAL index, an I/O error, another process holding it exclusively): read it as it
+            // is and store nothing, so nothing is lost. What its journal holds beyond the file is
+            // seen again once the store opens as usual.
+            const bool locked = why.find("locked") != std::string::npos;
+            unwritable = Str("cannot be written (", why, locked ? ")" : "; is the disk full?)");
             std::string again;
             if (!OpenDb(path, true, &db, again, corrupt, /*immutable=*/true)) db = nullptr;
         }

@@ -291,10 +291,17 @@ int WriterMain(const std::string& store, unsigned seed, int maxOps) {
 
 // The lock holder: takes the store's write lock with a change it never commits, says "ready" and
 // waits to be killed.
-int HoldLockMain(const std::string& store) {
+// `exclusive`: the store's whole file, so that others cannot even read it.
+int HoldLockMain(const std::string& store, bool exclusive) {
     sqlite3* db = nullptr;
     if (sqlite3_open(store.c_str(), &db) != SQLITE_OK) return 3;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO prefs VALUES ('Money', 1, 999999.0)",
+    if (exclusive &&
+        sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return 4;
+    if (sqlite3_exec(db,
+                     exclusive
+                         ? "BEGIN EXCLUSIVE; INSERT OR REPLACE INTO prefs VALUES ('Money', 1, 999999.0)"
+                         : "BEGIN IMMEDIATE; INSERT OR REPLACE INTO prefs VALUES ('Money', 1, 999999.0)",
                      nullptr, nullptr, nullptr) != SQLITE_OK)
         return 4;
     if (write(STDOUT_FILENO, "ready\n", 6) != 6) return 5;
@@ -671,7 +678,7 @@ void Locked(const Options& o, const fs::path& dir) {
     const std::string store = (dir / "locked.sqlite").string();
     const State before = SeedStore(store);
     int out = -1;
-    pid_t holder = Spawn({g_self, "--hold-lock", store}, &out);
+    pid_t holder = Spawn({g_self, "--hold-lock", store, "write"}, &out);
     char ready[8] = {};
     if (read(out, ready, 6) != 6) {
         Check(false, "the lock holder starts");
@@ -705,6 +712,34 @@ void Locked(const Options& o, const fs::path& dir) {
     PlayerPrefs::Open(store);
     Check(Wallet::Add(5, "entrega") && Wallet::Balance() == 105, "writes go through once the lock is free");
     PlayerPrefs::Close();
+
+    // Held whole (no reads either): the store is read as it is, not taken for a broken one.
+    std::printf("store held exclusively by another process:\n");
+    const State exclusive = SeedStore(store);
+    holder = Spawn({g_self, "--hold-lock", store, "exclusive"}, &out);
+    if (read(out, ready, 6) != 6) {
+        Check(false, "the exclusive lock holder starts");
+        kill(holder, SIGKILL);
+        Wait(holder);
+        return;
+    }
+    {
+        engine::LogCapture log;
+        PlayerPrefs::Open(store);
+        Check(!PlayerPrefs::isWritable() && log.HasError("cannot be written (database is locked)") &&
+                  Wallet::Balance() == 100,
+              "a store held exclusively reads as it is and says it cannot be written");
+        PlayerPrefs::Close();
+    }
+    CheckGame(o, dir, store, "exclusive", "a store held exclusively", "database is locked");
+    kill(holder, SIGKILL);
+    Wait(holder);
+    close(out);
+    int aside = 0;
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find("locked.sqlite.corrupt-") == 0) ++aside;
+    const bool keptWhole = NothingLost(store, exclusive, why) && aside == 0;
+    Check(keptWhole, "nothing of it is lost or set aside " + why);
 }
 
 }  // namespace
@@ -714,7 +749,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 4 && args[0] == "--writer")
         return WriterMain(args[1], std::stoul(args[2]), std::stoi(args[3]));
-    if (args.size() == 2 && args[0] == "--hold-lock") return HoldLockMain(args[1]);
+    if (args.size() == 3 && args[0] == "--hold-lock") return HoldLockMain(args[1], args[2] == "exclusive");
 
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
