@@ -315,3 +315,33 @@ TEST_F(PrefsTest, AChangeIsStoredWholeOrNotAtAll) {
     sqlite3_close(other);
     EXPECT_EQ(PlayerPrefs::GetInt("a"), 2);
 }
+
+// A store that cannot be read just now (another process holds the whole file) is not broken: it
+// is read as it is, takes no writes, and is never set aside.
+TEST_F(PrefsTest, AStoreHeldByAnotherProcessIsReadAsItIsNotSetAside) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    ASSERT_TRUE(PlayerPrefs::SetFloat("Money", 40.0f));
+    PlayerPrefs::Close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = 1",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    {
+        LogCapture log;
+        PlayerPrefs::Open(file);
+        EXPECT_EQ(AsideCount(), 0);
+        EXPECT_FALSE(PlayerPrefs::isWritable());
+        EXPECT_TRUE(log.HasError("cannot be written (database is locked)"));
+        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);
+        EXPECT_FALSE(PlayerPrefs::SetFloat("Money", 2.0f));
+        PlayerPrefs::Close();
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_TRUE(PlayerPrefs::isWritable());
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);
+    EXPECT_EQ(AsideCount(), 0);
+}
