@@ -23,6 +23,11 @@ struct Store {
     std::string path;
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* put = nullptr;
+    // Values whose write was refused, kept for this run only (a temporary table, read before the
+    // file): the game goes on with what the player chose, as its save warning says.
+    sqlite3_stmt* keep = nullptr;
+    sqlite3_stmt* forget = nullptr;
+    bool hasSession = false;
     bool writable = false;
     int failedWrites = 0;
     std::string lastError;
@@ -35,6 +40,10 @@ struct Store {
     void Close() {
         if (get) sqlite3_finalize(get);
         if (put) sqlite3_finalize(put);
+        if (keep) sqlite3_finalize(keep);
+        if (forget) sqlite3_finalize(forget);
+        keep = forget = nullptr;
+        hasSession = false;
         if (db) sqlite3_close(db);
         get = put = nullptr;
         db = nullptr;
@@ -228,10 +237,21 @@ bool Prepare(Store& s, bool readOnly) {
         if (s.writable) return false;
         Exec(s.db, "CREATE TEMP TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
     }
-    if (sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &s.get, nullptr) !=
-            SQLITE_OK ||
+    Exec(s.db,
+         "CREATE TEMP TABLE IF NOT EXISTS session_prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT "
+         "NULL, "
+         "value)");
+    if (sqlite3_prepare_v2(s.db,
+                           "SELECT kind, value, 0 AS o FROM session_prefs WHERE key = ?1 UNION ALL "
+                           "SELECT kind, value, 1 FROM prefs WHERE key = ?1 ORDER BY o LIMIT 1",
+                           -1, &s.get, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1,
-                           &s.put, nullptr) != SQLITE_OK) {
+                           &s.put, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(s.db,
+                           "INSERT OR REPLACE INTO session_prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1,
+                           &s.keep, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(s.db, "DELETE FROM session_prefs WHERE key = ?1", -1, &s.forget, nullptr) !=
+            SQLITE_OK) {
         Debug::LogError(Str("Preferences: ", sqlite3_errmsg(s.db)));
         return false;
     }
@@ -274,25 +294,45 @@ bool Read(const std::string& key, Kind want, sqlite3_stmt** row) {
 
 bool Write(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*)>& bindValue) {
     Store& s = S();
+    auto bind = [&](sqlite3_stmt* st) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (st == s.forget) return;
+        sqlite3_bind_int(st, 2, kind);
+        bindValue(st);
+    };
+    std::string why;
+    bool ok = false;
     if (!s.put || !s.writable) {
-        ++s.failedWrites;
-        if (s.inChange) s.changeFailed = true;
-        Debug::LogError(
-            Str("Preferences: could not store '", key, "': the store at ", s.path, " ", s.unwritable));
-        return false;
+        why = Str("the store at ", s.path, " ", s.unwritable);
+    } else {
+        bind(s.put);
+        ok = sqlite3_step(s.put) == SQLITE_DONE;
+        if (!ok) why = sqlite3_errmsg(s.db);
+        sqlite3_reset(s.put);
     }
-    sqlite3_reset(s.put);
-    sqlite3_bind_text(s.put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(s.put, 2, kind);
-    bindValue(s.put);
-    bool ok = sqlite3_step(s.put) == SQLITE_DONE;
-    if (!ok) {
-        ++s.failedWrites;
-        if (s.inChange) s.changeFailed = true;
-        Debug::LogError(Str("Preferences: could not store '", key, "': ", sqlite3_errmsg(s.db)));
+    if (ok) {
+        if (s.hasSession) {  // the stored value is the one to read again
+            bind(s.forget);
+            sqlite3_step(s.forget);
+            sqlite3_reset(s.forget);
+        }
+        return true;
     }
-    sqlite3_reset(s.put);
-    return ok;
+    ++s.failedWrites;
+    // Inside a change the whole change fails; alone, the value holds for this run.
+    bool kept = false;
+    if (s.inChange) {
+        s.changeFailed = true;
+    } else if (s.keep) {
+        bind(s.keep);
+        kept = sqlite3_step(s.keep) == SQLITE_DONE;
+        sqlite3_reset(s.keep);
+        s.hasSession = s.hasSession || kept;
+    }
+    Debug::LogError(Str("Preferences: could not store '", key, "': ", why,
+                        kept ? "; it holds until the game closes" : ""));
+    return false;
 }
 
 double FloatForJson(float f) {
@@ -494,14 +534,17 @@ bool PlayerPrefs::HasKey(const std::string& key) {
 void PlayerPrefs::DeleteKey(const std::string& key) {
     Store& s = S();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(s.db, "DELETE FROM prefs WHERE key = ?1", -1, &st, nullptr) != SQLITE_OK) return;
-    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    sqlite3_finalize(st);
+    for (const char* sql : {"DELETE FROM prefs WHERE key = ?1", "DELETE FROM session_prefs WHERE key = ?1"}) {
+        if (sqlite3_prepare_v2(s.db, sql, -1, &st, nullptr) != SQLITE_OK) continue;
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
 }
 
 void PlayerPrefs::DeleteAll() {
     Exec(S().db, "DELETE FROM prefs");
+    Exec(S().db, "DELETE FROM session_prefs");
 }
 void PlayerPrefs::Save() {}
 

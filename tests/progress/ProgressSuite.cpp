@@ -445,8 +445,8 @@ bool NothingLost(const std::string& path, const State& before, std::string& why)
     return true;
 }
 
-// The game's own writes (the consent answer, the chosen bike, the name) in a short scripted
-// session from the launch scene.
+// The game's own writes (the consent answer, the chosen bike, the name, riding alone) in a short
+// scripted session from the launch scene, ending on the bike in the town.
 const char* kGameScript =
     "1.5 tap Aceitar\n"
     "3 tap FecharPainel\n"
@@ -454,11 +454,13 @@ const char* kGameScript =
     "3.4 tap Selecionar\n"
     "3.6 clear Nome\n"
     "3.8 type Nome Piloto Zé\n"
-    "4 tap SalvarNome\n";
+    "4 tap SalvarNome\n"
+    "4.2 tap Jogar\n";
 
 struct GameRun {
     int status = -1;
     std::string log;
+    long reportLines = 0;  // lines the local bike reported: the session got to riding
     double seconds = 0;
 };
 
@@ -467,14 +469,17 @@ GameRun RunGame(const Options& o, const fs::path& dir, const std::string& store,
     const std::string script = (dir / "game-script.txt").string();
     std::ofstream(script) << kGameScript;
     const std::string logFile = (dir / ("game-" + name + ".log")).string();
+    const std::string report = (dir / ("game-" + name + ".jsonl")).string();
     const auto start = Clock::now();
-    pid_t pid =
-        Spawn({o.moto, "--headless", "--seed", "5", "--prefs", store, "--script", script, "--seconds", "6"},
-              nullptr, logFile, {"MOTO_LOCAL_PORT=0", "MOTO_URL_OPENER=true", "ALSOFT_DRIVERS=null"});
+    pid_t pid = Spawn({o.moto, "--headless", "--seed", "5", "--prefs", store, "--script", script, "--seconds",
+                       "7", "--report", report, "--report-every", "0.5"},
+                      nullptr, logFile, {"MOTO_LOCAL_PORT=0", "MOTO_URL_OPENER=true", "ALSOFT_DRIVERS=null"});
     r.status = Wait(pid);
     r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::ifstream in(logFile);
     r.log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream lines(report);
+    for (std::string line; std::getline(lines, line);) ++r.reportLines;
     return r;
 }
 
@@ -495,6 +500,7 @@ void CheckGame(const Options& o, const fs::path& dir, const std::string& store, 
     Check(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 0,
           "the game keeps running on " + fault + " (exit 0)");
     Check(Has(g.log, said), "the game says '" + said + "' on " + fault);
+    Check(g.reportLines > 0, "the player's choices hold for the run and the ride starts on " + fault);
     if (!Has(g.log, said)) std::printf("%s\n", g.log.substr(0, 3000).c_str());
 }
 

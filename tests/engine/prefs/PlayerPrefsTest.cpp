@@ -217,7 +217,8 @@ TEST_F(PrefsTest, AReadOnlyOpenChangesNothing) {
 }
 
 // A store that refuses writes (an immutable file, another process holding the write lock) keeps
-// what it had; each refused write says so and is counted, and reads go on.
+// what it had; each refused write says so and is counted, reads go on, and the refused value
+// holds for the rest of the run (the game goes on with the player's choice) but is not stored.
 TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
     ASSERT_TRUE(PlayerPrefs::Open(file));
     ASSERT_TRUE(PlayerPrefs::SetFloat("Money", 40.0f));
@@ -233,11 +234,16 @@ TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
         EXPECT_TRUE(PlayerPrefs::isWritable());
         EXPECT_FALSE(PlayerPrefs::SetFloat("Money", 10.0f));
         EXPECT_EQ(PlayerPrefs::failedWrites(), 1);
-        EXPECT_TRUE(log.HasError("could not store 'Money'"));
-        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);
+        EXPECT_TRUE(
+            log.HasError("could not store 'Money': database is locked; it holds until the game closes"));
+        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 10.0f);
+        EXPECT_TRUE(PlayerPrefs::HasKey("Money"));
     }
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);    // never stored
     EXPECT_TRUE(PlayerPrefs::SetFloat("Money", 10.0f));  // free again
     PlayerPrefs::Close();
 
@@ -250,6 +256,9 @@ TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
         EXPECT_TRUE(log.HasError("read-only"));
         EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 10.0f);
         EXPECT_FALSE(PlayerPrefs::SetFloat("Money", 1.0f));
+        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 1.0f);
+        EXPECT_FALSE(PlayerPrefs::Atomically([] { return PlayerPrefs::SetInt("n", 1); }));
+        EXPECT_FALSE(PlayerPrefs::HasKey("n"));  // a refused change holds nothing
         PlayerPrefs::Close();
     }
     std::system(("chattr -i '" + file + "'").c_str());

@@ -109,7 +109,8 @@ TEST_F(WalletTest, AddStoresTheNewBalanceAtOnce) {
 TEST_F(WalletTest, AFailedStoreWriteIsReportedAndLeavesTheBalance) {
     BreakMoneyWrites();
     LogCapture log;
-    EXPECT_FALSE(PlayerPrefs::SetFloat(game::prefkeys::kMoney, 3.0f));
+    // Money is written in changes, which hold nothing when refused.
+    EXPECT_FALSE(PlayerPrefs::Atomically([] { return PlayerPrefs::SetFloat(game::prefkeys::kMoney, 3.0f); }));
     EXPECT_TRUE(log.HasError("could not store 'Money'"));
     log.Clear();
     EXPECT_FALSE(Wallet::Spend(3, "capacete"));
