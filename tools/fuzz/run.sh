@@ -11,12 +11,14 @@ cd "$(dirname "$0")/../.."
 runs=${1:-1000000}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(net_fuzz_decoder content_fuzz_data app_fuzz_script)
+[ ${#targets[@]} -eq 0 ] && targets=(net_fuzz_decoder content_fuzz_data app_fuzz_script services_fuzz_api services_fuzz_relay)
 
 declare -A corpus=(
   [net_fuzz_decoder]=net/fuzz/corpus
   [content_fuzz_data]=content/fuzz/corpus
   [app_fuzz_script]=app/fuzz/corpus
+  [services_fuzz_api]=services/fuzz/corpus/api
+  [services_fuzz_relay]=services/fuzz/corpus/relay
 )
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
