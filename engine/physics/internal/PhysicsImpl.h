@@ -158,6 +158,7 @@ public:
     bool Ignored(const Collider* a, const Collider* b) const;
     bool AllPairsIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
     void RefreshBroadphase(btCollisionObject* obj);
+    void DropIgnoredOverlap(const Collider* a, const Collider* b);
 
     // --- Internal helpers ---------------------------------------------------------------------
     static Rigidbody* NearestBody(const Collider* c, const PhysicsWorld* w);
