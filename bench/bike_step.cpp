@@ -35,6 +35,9 @@ using namespace engine;
 namespace {
 
 constexpr float kDt = 0.02f;
+// m between rows of bikes: a riderless bike rolls on for some 15 m after the throw, and must not
+// roll into the ragdolls of the row ahead.
+constexpr float kRowGap = 25.0f;
 // Fixed frame counts, two cycles of each script (MOTO_BENCH_FRAMES=N for a shorter profiling run).
 const int kRideFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 800;
 const int kThrownFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 500;
@@ -53,7 +56,7 @@ struct Track {
         net::NetworkManager* nm = net::NetworkManager::Singleton();
         const Template* bike = nm->FindTemplate(content::BikeTemplateId(0));
         for (int i = 1; i < n; ++i) {
-            GameObject* go = Instantiate(*bike, Vector3(static_cast<float>(i % 8) * 4.0f - 14.0f, 0, 5.0f * (i / 8)),
+            GameObject* go = Instantiate(*bike, Vector3(static_cast<float>(i % 8) * 4.0f - 14.0f, 0, kRowGap * static_cast<float>(i / 8)),
                                          Quaternion::identity());
             go->GetComponent<net::NetworkObject>()->Spawn(true);
         }
