@@ -1,5 +1,6 @@
 #include "ads/view/AdOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ads/BannerView.h"
@@ -12,6 +13,14 @@ using namespace engine;
 
 namespace ads::view {
 namespace {
+
+// Characters (not bytes) of a UTF-8 text.
+size_t Utf8Length(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
 
 constexpr const char* kCanvasName = "AdOverlay";
 
@@ -213,11 +222,13 @@ void AdOverlay::Sync() {
         s.face->color = ColourOf(b->creative());
         const float pad = size.y * 0.12f;
         s.title->rectTransform()->Place({0, 1}, {size.x * 0.66f, size.y * 0.45f}, {pad + 4, -size.y * 0.18f});
-        s.title->fontSize = size.y * 0.3f;
         s.title->text = b->creative().title;
+        // A long title gets a smaller size rather than running into the call to action (a bold
+        // character is at most about 0.62 of the size wide).
+        s.title->fontSize = std::min(size.y * 0.3f, size.x * 0.66f / (0.62f * std::max<size_t>(1, Utf8Length(s.title->text))));
         s.body->rectTransform()->Place({0, 0}, {size.x * 0.66f, size.y * 0.35f}, {pad + 4, pad});
-        s.body->fontSize = size.y * 0.2f;
         s.body->text = b->creative().body;
+        s.body->fontSize = std::min(size.y * 0.2f, size.x * 0.66f / (0.55f * std::max<size_t>(1, Utf8Length(s.body->text))));
         s.cta->rectTransform()->Place({1, 0.5f}, {size.x * 0.3f, size.y * 0.6f}, {-pad, 0});
         s.cta->fontSize = size.y * 0.24f;
         s.cta->text = b->creative().callToAction + " >";
