@@ -6,14 +6,16 @@
 
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
-#include "engine/ui/UiControl.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UiControl.h"
 #include "game/accessories/AudioSystem.h"
 #include "game/accessories/PiscaAlertaSetasSystem.h"
 #include "game/accessories/SirenSystem.h"
 #include "game/bike/MotoController.h"
+#include "game/bike/NameLabel.h"
 #include "game/rider/MotoStatus.h"
 #include "game/rider/TricksController.h"
+#include "game/ui/Console.h"
 #include "net/FixedString.h"
 #include "net/NetworkBehaviour.h"
 
@@ -32,7 +34,11 @@ std::string ShortTypeName(const std::type_info& t) {
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
-ordered_json Vec(Vector3 v) { return ordered_json::array({v.x, v.y, v.z}); }
+constexpr size_t kReportChatLines = 10;  // the last lines of the chat list in each report line
+
+ordered_json Vec(Vector3 v) {
+    return ordered_json::array({v.x, v.y, v.z});
+}
 
 // The value of a replicated variable as JSON, whatever its type.
 ordered_json ValueOf(const net::NetworkVariableBase* v) {
@@ -75,11 +81,21 @@ void Harness::BeginFrame() {
     for (const ScriptEvent& e : player_->Due(engine().time.unscaledTime)) {
         bool ok = true;
         switch (e.kind) {
-            case ScriptEvent::Kind::Press: ok = ui::Press(e.target); break;
-            case ScriptEvent::Kind::Release: ok = ui::Release(e.target); break;
-            case ScriptEvent::Kind::Tap: ok = ui::Tap(e.target); break;
-            case ScriptEvent::Kind::Type: ok = ui::TypeText(e.target, e.text); break;
-            case ScriptEvent::Kind::Clear: ok = ui::EnterText(e.target, ""); break;
+            case ScriptEvent::Kind::Press:
+                ok = ui::Press(e.target);
+                break;
+            case ScriptEvent::Kind::Release:
+                ok = ui::Release(e.target);
+                break;
+            case ScriptEvent::Kind::Tap:
+                ok = ui::Tap(e.target);
+                break;
+            case ScriptEvent::Kind::Type:
+                ok = ui::TypeText(e.target, e.text);
+                break;
+            case ScriptEvent::Kind::Clear:
+                ok = ui::EnterText(e.target, "");
+                break;
             case ScriptEvent::Kind::KeyDown:
             case ScriptEvent::Kind::KeyUp: {
                 KeyCode key = KeyCodeFromName(e.target);
@@ -87,12 +103,16 @@ void Harness::BeginFrame() {
                     ok = false;
                     break;
                 }
-                if (e.kind == ScriptEvent::Kind::KeyDown) Input::module().InjectKeyDown(key);
-                else Input::module().InjectKeyUp(key);
+                if (e.kind == ScriptEvent::Kind::KeyDown)
+                    Input::module().InjectKeyDown(key);
+                else
+                    Input::module().InjectKeyUp(key);
                 break;
             }
         }
-        if (!ok) Debug::LogError(Str("script line ", e.line, ": '", e.target, "' is not a shown control, key or text field, or it does not react now"));
+        if (!ok)
+            Debug::LogError(Str("script line ", e.line, ": '", e.target,
+                                "' is not a shown control, key or text field, or it does not react now"));
     }
 }
 
@@ -137,9 +157,31 @@ std::string Harness::ReportLine(double t) {
     ordered_json vars = ordered_json::object();
     for (net::NetworkBehaviour* b : m->gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
         std::string type = ShortTypeName(typeid(*b));
-        for (const net::NetworkVariableBase* var : b->variables()) vars[type + "." + var->name()] = ValueOf(var);
+        for (const net::NetworkVariableBase* var : b->variables())
+            vars[type + "." + var->name()] = ValueOf(var);
     }
     j["vars"] = vars;
+    // The other players as this app sees them, and the end of its chat list.
+    ordered_json players = ordered_json::array();
+    for (game::MotoController* other : FindObjectsOfType<game::MotoController>()) {
+        if (other->IsOwner()) continue;
+        ordered_json p;
+        p["name"] = other->playerName.value().str();
+        p["pos"] = Vec(other->transform()->position());
+        auto* s = other->GetComponent<game::MotoStatus>();
+        p["dislodged"] = s && s->dislodged.value();
+        game::NameLabel* plate = other->namePlateLabel();
+        p["plate"] = plate ? ordered_json(plate->text) : ordered_json(nullptr);
+        players.push_back(p);
+    }
+    j["players"] = players;
+    ordered_json chat = ordered_json::array();
+    if (auto* console = FindObjectOfType<game::Console>(true)) {
+        std::vector<std::string> lines = console->Lines();
+        size_t from = lines.size() > kReportChatLines ? lines.size() - kReportChatLines : 0;
+        for (size_t i = from; i < lines.size(); ++i) chat.push_back(lines[i]);
+    }
+    j["chat"] = chat;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

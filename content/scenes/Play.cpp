@@ -2,6 +2,7 @@
 // started from the stored "Mode" (riding alone hosts on the loopback address), every client's
 // PlayerSpawner that brings in the chosen bike, and the options panel.
 #include "content/MinimapScreen.h"
+#include "content/OnlinePieces.h"
 #include "content/RidingControls.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
@@ -82,9 +83,10 @@ void BuildOptions(Transform* root) {
             if (o) o->SetActive(false);
         });
     // Under the minimap, in the top-left corner.
-    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {20, -296}, [o = Ref<GameObject>(options->gameObject())] {
-        if (o) o->SetActive(!o->activeSelf());
-    });
+    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {20, -296},
+        [o = Ref<GameObject>(options->gameObject())] {
+            if (o) o->SetActive(!o->activeSelf());
+        });
     options->gameObject()->SetActive(false);
 }
 
@@ -114,6 +116,8 @@ void BuildPlay() {
     ui::Canvas* overlay = ui::CreateCanvas("PlayOverlay");
     overlay->sortingOrder = 10;
     Transform* root = overlay->transform();
+    BuildNamePlates();
+    BuildChatPanel(root);
     auto* loading = ui::CreateImage(root, "Conectando", {0.05f, 0.07f, 0.12f, 0.92f});
     loading->rectTransform()->Stretch();
     loading->gameObject()->tag = "LoadingScreen";

@@ -4,6 +4,8 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/bike/NameLabel.h"
+#include "game/bike/PlayerText.h"
 #include "game/input/MobileController0.h"
 #include "game/rider/MotoProceduralIKHandler.h"
 
@@ -16,7 +18,9 @@ Event<MotoController*>& MotoController::ownerReady() {
     return e;
 }
 
-float MotoController::GetSpeed() const { return rb ? rb->velocity().magnitude() : 0.0f; }
+float MotoController::GetSpeed() const {
+    return rb ? rb->velocity().magnitude() : 0.0f;
+}
 
 float MotoController::GroundConformity(bool toggle) {
     if (toggle) groundZ_ = transform()->eulerAngles().z;
@@ -30,7 +34,8 @@ Routine MotoController::GearChange(float time) {
     changeGear_ = true;
 }
 
-float MotoController::CustomInput(const std::string& name, float& axis, float sensitivity, float gravity, bool isRaw) {
+float MotoController::CustomInput(const std::string& name, float& axis, float sensitivity, float gravity,
+                                  bool isRaw) {
     float raw = Input::GetAxisRaw(name);
     float dt = Time::unscaledDeltaTime();
     if (isRaw) {
@@ -50,10 +55,16 @@ void MotoController::Awake() {
 }
 
 void MotoController::Start() {
+    console = FindObjectOfType<ChatLog>(true);
+    message.OnValueChanged.AddListener(
+        [this](const net::FixedString512& previous, const net::FixedString512& current) {
+            AddToConsole(previous, current);
+        });
     mobileController = GetComponent<MobileController0>();
     rb = GetComponent<Rigidbody>();
     if (!rb) {
-        Debug::LogError(Str("MotoController on ", gameObject()->name, " needs a Rigidbody on the same object"));
+        Debug::LogError(
+            Str("MotoController on ", gameObject()->name, " needs a Rigidbody on the same object"));
         setEnabled(false);
         return;
     }
@@ -64,11 +75,14 @@ void MotoController::Start() {
     if (!airTimeSettings.freestyle) rb->setLockedLocalRotation(LocalAxes::Z);
     Application::setTargetFrameRate(60);
     auto bodyOf = [](const Ref<GameObject>& go) { return go ? go->GetComponent<Rigidbody>() : nullptr; };
-    auto jointOf = [](const Ref<GameObject>& go) { return go ? go->GetComponent<ConfigurableJoint>() : nullptr; };
+    auto jointOf = [](const Ref<GameObject>& go) {
+        return go ? go->GetComponent<ConfigurableJoint>() : nullptr;
+    };
     if (!motoGeometry.fPhysicsWheel || !motoGeometry.rPhysicsWheel || !motoGeometry.handles ||
         !motoGeometry.fVisualWheel || !motoGeometry.rVisualWheel) {
-        Debug::LogError(Str("MotoController on ", gameObject()->name,
-                            " is missing wheel or handlebar references in motoGeometry; set them in the bike data"));
+        Debug::LogError(
+            Str("MotoController on ", gameObject()->name,
+                " is missing wheel or handlebar references in motoGeometry; set them in the bike data"));
         setEnabled(false);
         return;
     }
@@ -81,7 +95,8 @@ void MotoController::Start() {
     initialHandlesRotation_ = motoGeometry.handles->transform()->localRotation();
     fPhysicsWheelConfigJoint_ = jointOf(motoGeometry.fPhysicsWheel);
     rPhysicsWheelConfigJoint_ = jointOf(motoGeometry.rPhysicsWheel);
-    if (motoGeometry.hasSecondary()) secondaryFPhysicsWheelConfigJoint_ = jointOf(motoGeometry.secondaryFPhysicsWheel);
+    if (motoGeometry.hasSecondary())
+        secondaryFPhysicsWheelConfigJoint_ = jointOf(motoGeometry.secondaryFPhysicsWheel);
 
     auto* box = GetComponent<BoxCollider>();
     auto* rSphere = motoGeometry.rPhysicsWheel->GetComponent<SphereCollider>();
@@ -96,10 +111,26 @@ void MotoController::Start() {
     }
     ikHandler = GetComponentInChildren<MotoProceduralIKHandler>(true);
     if (IsOwner()) {
-        playerName.setValue(net::FixedString32(PlayerPrefs::GetString("playername", "Guest")));
+        playerName.setValue(
+            net::FixedString32(playertext::Clean(PlayerPrefs::GetString("playername", "Guest"))));
         Owner = this;
         ownerReady().Invoke(this);
+    } else if (NamePlateTemplate) {
+        NamePlate = Instantiate(NamePlateTemplate, transform());
     }
+}
+
+NameLabel* MotoController::namePlateLabel() const {
+    if (!NamePlate) return nullptr;
+    return NamePlate->GetComponentInChildren<NameLabel>(true);
+}
+
+void MotoController::AddToConsole(const net::FixedString512&, const net::FixedString512& current) {
+    if (current.size() < 2) return;
+    if (!console) console = FindObjectOfType<ChatLog>(true);
+    if (!console) return;
+    console->MessageAppend(playertext::Clean(playerName.value().view()) + ": " +
+                           playertext::Clean(current.view()));
 }
 
 // While the controller rides the bike it writes the roll itself, so the solver holds it; a bike
@@ -114,23 +145,30 @@ void MotoController::OnDisable() {
 
 void MotoController::OnDestroy() {
     if (Owner.get() == this) Owner = nullptr;
+    // The name plate is a child of the bike and goes with it; one moved elsewhere is removed here.
+    if (NamePlate && !NamePlate->transform()->IsChildOf(transform())) Destroy(NamePlate.get());
 }
 
 void MotoController::FixedUpdate() {
     if (!rb) return;
     const float dt = Time::fixedDeltaTime();
     if (Transform* front = motoGeometry.fVisualWheel->transform(); front->childCount() > 0)
-        front->GetChild(0)->Rotate(Vector3::right(), deltaAngularVelocity.value() * Mathf::Rad2Deg * dt, Space::Self);
-    if (IsOwner()) OwnerStep(dt);
-    else OtherStep(dt);
+        front->GetChild(0)->Rotate(Vector3::right(), deltaAngularVelocity.value() * Mathf::Rad2Deg * dt,
+                                   Space::Self);
+    if (IsOwner())
+        OwnerStep(dt);
+    else
+        OtherStep(dt);
 }
 
 void MotoController::OtherStep(float dt) {
+    // The name can arrive after the bike: copy it to the plate every step.
+    if (NameLabel* label = namePlateLabel()) label->text = playertext::Clean(playerName.value().view());
     const float dav = deltaAngularVelocity.value();
     motoGeometry.rVisualWheel->transform()->Rotate(Vector3::left(), dav * Mathf::Rad2Deg * dt, Space::Self);
     if (motoGeometry.Pedals && rawCustomAccelerationAxis.value() > 0)
-        motoGeometry.Pedals->transform()->Rotate(Vector3::left(),
-                                                 dav * Mathf::Rad2Deg * motoGeometry.pedalSpeed * dt, Space::Self);
+        motoGeometry.Pedals->transform()->Rotate(
+            Vector3::left(), dav * Mathf::Rad2Deg * motoGeometry.pedalSpeed * dt, Space::Self);
 }
 
 void MotoController::OwnerStep(float dt) {
@@ -140,8 +178,8 @@ void MotoController::OwnerStep(float dt) {
 
     // 1. Pedals turn with the rear wheel while pedalling, unless a trick holds them on a wheelie.
     if (motoGeometry.Pedals && raw > 0 && (activeTrickIndex == -1 || !isOnWheelie))
-        motoGeometry.Pedals->transform()->Rotate(Vector3::left(),
-                                                 dav * Mathf::Rad2Deg * motoGeometry.pedalSpeed * dt, Space::Self);
+        motoGeometry.Pedals->transform()->Rotate(
+            Vector3::left(), dav * Mathf::Rad2Deg * motoGeometry.pedalSpeed * dt, Space::Self);
 
     // 2-3. The front wheel follows the handlebar; its joint frame is rebuilt around the new axis.
     motoGeometry.fPhysicsWheel->transform()->setRotation(motoGeometry.handles->transform()->rotation());
@@ -181,7 +219,8 @@ void MotoController::OwnerStep(float dt) {
         rWheelRb->AddTorque(right * (engineSettings.torque * customAccelerationAxis *
                                      static_cast<float>(Mathf::Clamp(engineSettings.currentGear, 0, 1))),
                             ForceMode::Force);
-    if (raw > 0 && !isAirborne) rb->AddForce(forward * engineSettings.accelerationCurve.Evaluate(engineSettings.gearRatio));
+    if (raw > 0 && !isAirborne)
+        rb->AddForce(forward * engineSettings.accelerationCurve.Evaluate(engineSettings.gearRatio));
     if (speed < engineSettings.reversingSpeed && raw < 0 && !isAirborne)
         rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(customAccelerationAxis) * 0.5f));
     isReversing = t->InverseTransformDirection(velocity).z < -5.0f;
@@ -211,9 +250,11 @@ void MotoController::OwnerStep(float dt) {
     if (motoGeometry.hasSecondary()) {
         Transform* vis = motoGeometry.secondaryFVisualWheel->transform();
         Transform* phys = motoGeometry.secondaryFPhysicsWheel->transform();
-        vis->SetPositionAndRotation(phys->position(),
-                                    t->rotation() * Quaternion::Euler(0, customSteerAxis * steerAngle.Evaluate(speed), 0));
-        if (vis->childCount() > 0) vis->GetChild(0)->setLocalRotation(motoGeometry.rPhysicsWheel->transform()->rotation());
+        vis->SetPositionAndRotation(
+            phys->position(),
+            t->rotation() * Quaternion::Euler(0, customSteerAxis * steerAngle.Evaluate(speed), 0));
+        if (vis->childCount() > 0)
+            vis->GetChild(0)->setLocalRotation(motoGeometry.rPhysicsWheel->transform()->rotation());
     }
 
     // 16. Lean: full from 10 m/s, none at standstill.
@@ -237,7 +278,8 @@ void MotoController::OwnerStep(float dt) {
         isAirborne = hit_.distance > 1.5f;
         if (hit_.distance > airTimeSettings.heightThreshold && airTimeSettings.freestyle) {
             stuntMode = true;
-            rb->AddTorque(right * (raw * -3.0f * airTimeSettings.airTimeRotationSensitivity), ForceMode::Impulse);
+            rb->AddTorque(right * (raw * -3.0f * airTimeSettings.airTimeRotationSensitivity),
+                          ForceMode::Impulse);
         } else {
             stuntMode = false;
         }
@@ -255,8 +297,9 @@ void MotoController::OwnerStep(float dt) {
 
     // 23. Rear wheel speed for the other peers.
     if (rWheelRb)
-        deltaAngularVelocity.setValue(
-            motoGeometry.rPhysicsWheel->transform()->InverseTransformDirection(rWheelRb->angularVelocity()).x);
+        deltaAngularVelocity.setValue(motoGeometry.rPhysicsWheel->transform()
+                                          ->InverseTransformDirection(rWheelRb->angularVelocity())
+                                          .x);
 }
 
 void MotoController::ApplyGrip(Rigidbody* wheel, Vector2 friction) {
@@ -278,7 +321,8 @@ void MotoController::Orient(float dt) {
         t->setRotation(Quaternion::Euler(e.x, e.y, r));
     } else if (!stuntMode) {
         Quaternion target = isAirborne ? Quaternion::Euler(0, e.y, r) : Quaternion::Euler(e.x, e.y, r);
-        float rate = isAirborne ? airTimeSettings.groundSnapSensitivity : 10.0f * airTimeSettings.groundSnapSensitivity;
+        float rate = isAirborne ? airTimeSettings.groundSnapSensitivity
+                                : 10.0f * airTimeSettings.groundSnapSensitivity;
         t->setRotation(Quaternion::Lerp(t->rotation(), target, dt * rate));
     }
 }
@@ -294,10 +338,12 @@ void MotoController::WheelieTorques(float speed) {
     }
     if (isOnWheelie) {
         if (rWheelRb)
-            rWheelRb->AddTorque(motoGeometry.rPhysicsWheel->transform()->right() * -noseWheelieConfig.WheelieBrakeForce,
-                                ForceMode::Force);
+            rWheelRb->AddTorque(
+                motoGeometry.rPhysicsWheel->transform()->right() * -noseWheelieConfig.WheelieBrakeForce,
+                ForceMode::Force);
         Wheelie();
-        if ((mobileController && mobileController->backwardPressed() != 0) || noseWheelieInput) BreakWheelie();
+        if ((mobileController && mobileController->backwardPressed() != 0) || noseWheelieInput)
+            BreakWheelie();
     } else if (noseWheelieInput && speed >= noseWheelieConfig.minSpeedToNoseWheelie) {
         rb->setAngularDrag(noseWheelieConfig.noseWheelieDrag);
         noseWheeliePower = Mathf::Clamp(speed, 0.0f, 1.0f) * noseWheelieConfig.noseWheelieMultiplier;
@@ -313,8 +359,9 @@ void MotoController::Wheelie() {
 }
 
 void MotoController::BreakWheelie() {
-    rb->AddTorque(transform()->right() * (customAccelerationAxis * -5.0f * noseWheelieConfig.WheelieBrakeForce),
-                  ForceMode::Acceleration);
+    rb->AddTorque(
+        transform()->right() * (customAccelerationAxis * -5.0f * noseWheelieConfig.WheelieBrakeForce),
+        ForceMode::Acceleration);
 }
 
 float MotoController::PitchOf(const Transform& t) {
@@ -325,7 +372,9 @@ float MotoController::PitchOf(const Transform& t) {
     return std::acos(Mathf::Clamp(Vector3::Dot(forward, heading) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;
 }
 
-void MotoController::AdjustCenterOfMass() { rb->setCenterOfMass(rb->centerOfMass() + CenterOfMassOffset); }
+void MotoController::AdjustCenterOfMass() {
+    rb->setCenterOfMass(rb->centerOfMass() + CenterOfMassOffset);
+}
 
 void MotoController::UpdateWheelie() {
     RaycastHit h;

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "engine/core/Engine.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/bike/BikeSettings.h"
+#include "game/bike/ChatLog.h"
 #include "net/FixedString.h"
 #include "net/NetworkBehaviour.h"
 #include "net/NetworkVariable.h"
@@ -16,6 +17,7 @@
 namespace game {
 
 class MobileController0;
+class NameLabel;
 class MotoProceduralIKHandler;
 
 class MotoController : public net::NetworkBehaviour {
@@ -30,26 +32,26 @@ public:
     MotoGeometry motoGeometry;
     WheelFrictionSettings wheelFrictionSettings;
     NoseWheelieConfig noseWheelieConfig;
-    engine::AnimationCurve steerAngle;     // degrees of steering per unit of input, by speed (m/s)
-    engine::Vector2 steerControls;         // x steering sensitivity, y return rate (1/s)
+    engine::AnimationCurve steerAngle;  // degrees of steering per unit of input, by speed (m/s)
+    engine::Vector2 steerControls;      // x steering sensitivity, y return rate (1/s)
     engine::Vector3 RotationAxis = engine::Vector3::up();  // steering axis in the handlebar's local space
-    engine::AnimationCurve leanCurve;      // lean in degrees by lean input
-    float axisAngle = 0;                   // tilt factor of a second front wheel's visual
-    engine::Vector3 centerOfMassOffset;    // m, base centre of mass in the body's local space
+    engine::AnimationCurve leanCurve;                      // lean in degrees by lean input
+    float axisAngle = 0;                                   // tilt factor of a second front wheel's visual
+    engine::Vector3 centerOfMassOffset;                    // m, base centre of mass in the body's local space
     bool groundConformity = false;
     AirTimeSettings airTimeSettings;
-    float rotationHandleMax = 35;          // degrees, slow handlebar turn on a wheelie
-    float sensiRotHandle = 30;             // degrees per second of that turn
+    float rotationHandleMax = 35;                 // degrees, slow handlebar turn on a wheelie
+    float sensiRotHandle = 30;                    // degrees per second of that turn
     engine::Ref<engine::GameObject> changeTrick;  // carries the trick selector
-    int activeTrickIndex = -1;             // index of the running trick, -1 for none (set by the trick selector)
+    int activeTrickIndex = -1;  // index of the running trick, -1 for none (set by the trick selector)
     // Wheelie tuning.
     float joystickNoseWheelieSensitivity = 0.2f;  // dead zone of the lean axis for the yaw lock
-    engine::Vector3 CenterOfMassOffset;    // m, extra shift while the bike is raised
-    Range angleToAdjustCenter;             // degrees of pitch where the extra shift applies
+    engine::Vector3 CenterOfMassOffset;           // m, extra shift while the bike is raised
+    Range angleToAdjustCenter;                    // degrees of pitch where the extra shift applies
 
     // Input (written by the touch controls).
-    float customSteerAxis = 0;             // -1..1, negative left
-    float customAccelerationAxis = 0;      // throttle > 0, brake or reverse < 0 (twice the pressed buttons' sum)
+    float customSteerAxis = 0;         // -1..1, negative left
+    float customAccelerationAxis = 0;  // throttle > 0, brake or reverse < 0 (twice the pressed buttons' sum)
     bool wheelieInput = false;
     bool noseWheelieInput = false;
 
@@ -66,8 +68,8 @@ public:
     bool isReversing = false;
     bool isAirborne = false;
     bool stuntMode = false;
-    float turnLeanAmount = 0;  // degrees
-    float currentTopSpeed = 0; // m/s
+    float turnLeanAmount = 0;   // degrees
+    float currentTopSpeed = 0;  // m/s
     bool isOnWheelie = false;
     bool isOnNoseWheelie = false;
     float wheeliePower = 0;
@@ -77,6 +79,16 @@ public:
 
     // The rider's pose component, which carries the replicated rider lean the controller writes.
     engine::Ref<MotoProceduralIKHandler> ikHandler;
+
+    // Name plate and chat.
+    engine::Template NamePlateTemplate;         // the floating name plate shown above other players' bikes
+    engine::Ref<engine::GameObject> NamePlate;  // this copy's plate; only on copies owned elsewhere
+    engine::Ref<ChatLog> console;               // the scene's chat panel, found before the first frame
+    // Change handler of `message`: appends "<playerName>: <line>" to the chat; lines shorter than
+    // 2 bytes are not shown.
+    void AddToConsole(const net::FixedString512& previous, const net::FixedString512& current);
+    // The label of this copy's name plate (null on the owner's copy or without a plate).
+    NameLabel* namePlateLabel() const;
 
     float GetSpeed() const;
     float GroundConformity(bool toggle);
