@@ -46,6 +46,8 @@ std::string HelpText() {
            "  --report FILE          write JSON lines about the local bike\n"
            "  --report-every S       seconds between report lines (default 0.1)\n"
            "  --record-audio FILE    write what the game plays, in game time, to a WAV file\n"
+           "  --realtime             headless runs keep pace with the clock, one fixed frame time at a\n"
+           "                         time (games that play together over the network)\n"
            "  --help                 show this text\n";
 }
 
@@ -63,9 +65,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return true;
         };
         std::string v;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--dump-prefs") o.dumpPrefs = true;
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--realtime")
+            o.realtime = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--dump-prefs")
+            o.dumpPrefs = true;
         else if (a == "--frame-dt") {
             float f;
             if (!value(v)) return std::nullopt;
@@ -158,8 +165,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');
             long long w = 0, h = 0;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 64 ||
-                h < 64 || w > 8192 || h > 8192) {
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
+                w < 64 || h < 64 || w > 8192 || h > 8192) {
                 error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), not '" + v + "'";
                 return std::nullopt;
             }

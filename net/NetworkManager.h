@@ -102,6 +102,9 @@ public:
     void NetworkUpdate(double unscaledDeltaTime);
     Session* session() const { return session_.get(); }
     bool sceneUnloading() const;
+    // Client: why the last connection to the server ended (a DisconnectReason; None when the
+    // server gave none, as when the connection timed out).
+    uint32_t lastDisconnectReason() const { return lastDisconnectReason_; }
 
 protected:
     void Awake() override;
@@ -119,6 +122,7 @@ private:
     bool shuttingDown_ = false;
     bool registered_ = false;
     ClientId localClientId_ = kServerClientId;
+    uint32_t lastDisconnectReason_ = 0;
     NetworkTickSystem tick_;
     std::unique_ptr<Session> session_;
     std::vector<std::unique_ptr<Session>> retired_;  // ended sessions, freed at the next frame

@@ -1,11 +1,12 @@
 // The menu scene: the garage with a turning display of each bike, unlock panels for the locked
 // ones, the money label, the name entry, the once-per-run welcome panel, a random tip and an
-// options page. The left column is kept free for the online page and the workshop.
+// options page, the online page (lobby list and host form) and the notice of a failed connection.
 #include <cstdlib>
 
 #include "content/BikeDisplay.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
+#include "content/scenes/OnlinePage.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
 #include "engine/render/Camera.h"
@@ -207,6 +208,10 @@ void BuildMenu() {
     Btn(wp, "FecharPainel", "Começar", {0.5f, 0}, {240, 70}, {0, 30},
         On(panel, [](game::PanelInicial& p) { p.FecharPanel(); }));
     welcome->gameObject()->SetActive(false);
+
+    // The online page, and the last connection failure over everything.
+    BuildOnlinePage(root, *logic);
+    BuildErrorNotice(root, *logic);
 
     // Options hidden until asked for (after the settings component has read its slider).
     options->gameObject()->SetActive(false);

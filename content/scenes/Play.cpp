@@ -15,7 +15,6 @@
 #include "game/shell/FecharJogo.h"
 #include "game/shell/OpenLink.h"
 #include "game/shell/OptionsMenu.h"
-#include "game/shell/TrocaDeCenaNew.h"
 #include "game/shell/TrocarCena.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -128,18 +127,7 @@ void BuildPlay() {
     connector->loadingScreen = loading->gameObject();
     connector->localPort = game::RelayConnector::LocalPortFromEnvironment(connector->localPort);
 
-    // Online games need services this build does not have: say so and offer the local ride.
-    ui::Image* offline = Panel(root, "SemJogoOnline", {0.5f, 0.5f}, {720, 260});
-    auto* text =
-        Label(offline->transform(), "SemJogoOnlineTexto",
-              "O jogo online ainda não está disponível nesta versão.", 28, {0.5f, 1}, {660, 90}, {0, -40});
-    text->wrap = true;
-    auto* switcher = offline->gameObject()->AddComponent<game::TrocaDeCenaNew>();
-    Btn(offline->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {280, 70}, {0, 40},
-        On(switcher, [](game::TrocaDeCenaNew& s) { s.TrocarDeCena(game::TrocarCena::kPlaySceneName); }));
-    offline->gameObject()->SetActive(false);
-    connector->onlineUnavailable = offline->gameObject();
-    // The local game starts before the first frame; the overlay is for connections that take time.
+    // The local game starts before the first frame; online starts show the overlay while they connect.
     loading->gameObject()->SetActive(false);
 
     BuildOptions(root);
