@@ -359,7 +359,8 @@ void RelayConnector::Leave(bool onDestroy) {
         std::optional<services::Task<services::Unit>> request;
         if (isHost) {
             if (lobby) request = client.DeleteLobby(lobby->id);
-        } else {
+        } else if (lobby) {
+            // Only a client that got into the lobby has a place in it to give back.
             request = client.RemovePlayer(PlayerPrefs::GetString(prefkeys::kId, ""), client.PlayerId());
         }
         if (request)
