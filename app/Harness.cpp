@@ -13,9 +13,10 @@
 #include "game/accessories/SirenSystem.h"
 #include "game/bike/MotoController.h"
 #include "game/bike/NameLabel.h"
+#include "game/ui/Console.h"
+#include "game/player/LocalPlayer.h"
 #include "game/rider/MotoStatus.h"
 #include "game/rider/TricksController.h"
-#include "game/ui/Console.h"
 #include "net/FixedString.h"
 #include "net/NetworkBehaviour.h"
 
@@ -36,9 +37,7 @@ std::string ShortTypeName(const std::type_info& t) {
 
 constexpr size_t kReportChatLines = 10;  // the last lines of the chat list in each report line
 
-ordered_json Vec(Vector3 v) {
-    return ordered_json::array({v.x, v.y, v.z});
-}
+ordered_json Vec(Vector3 v) { return ordered_json::array({v.x, v.y, v.z}); }
 
 // The value of a replicated variable as JSON, whatever its type.
 ordered_json ValueOf(const net::NetworkVariableBase* v) {
@@ -81,21 +80,11 @@ void Harness::BeginFrame() {
     for (const ScriptEvent& e : player_->Due(engine().time.unscaledTime)) {
         bool ok = true;
         switch (e.kind) {
-            case ScriptEvent::Kind::Press:
-                ok = ui::Press(e.target);
-                break;
-            case ScriptEvent::Kind::Release:
-                ok = ui::Release(e.target);
-                break;
-            case ScriptEvent::Kind::Tap:
-                ok = ui::Tap(e.target);
-                break;
-            case ScriptEvent::Kind::Type:
-                ok = ui::TypeText(e.target, e.text);
-                break;
-            case ScriptEvent::Kind::Clear:
-                ok = ui::EnterText(e.target, "");
-                break;
+            case ScriptEvent::Kind::Press: ok = ui::Press(e.target); break;
+            case ScriptEvent::Kind::Release: ok = ui::Release(e.target); break;
+            case ScriptEvent::Kind::Tap: ok = ui::Tap(e.target); break;
+            case ScriptEvent::Kind::Type: ok = ui::TypeText(e.target, e.text); break;
+            case ScriptEvent::Kind::Clear: ok = ui::EnterText(e.target, ""); break;
             case ScriptEvent::Kind::KeyDown:
             case ScriptEvent::Kind::KeyUp: {
                 KeyCode key = KeyCodeFromName(e.target);
@@ -103,21 +92,31 @@ void Harness::BeginFrame() {
                     ok = false;
                     break;
                 }
-                if (e.kind == ScriptEvent::Kind::KeyDown)
-                    Input::module().InjectKeyDown(key);
-                else
-                    Input::module().InjectKeyUp(key);
+                if (e.kind == ScriptEvent::Kind::KeyDown) Input::module().InjectKeyDown(key);
+                else Input::module().InjectKeyUp(key);
                 break;
             }
         }
-        if (!ok)
-            Debug::LogError(Str("script line ", e.line, ": '", e.target,
-                                "' is not a shown control, key or text field, or it does not react now"));
+        if (ok) continue;
+        bool exists = false;
+        for (auto& o : engine().objects())
+            if (o->name == e.target) exists = true;
+        if (exists || e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) {
+            // A hidden control, or one that does not react at this moment: the script goes on.
+            Debug::LogWarning(Str("script line ", e.line, ": '", e.target,
+                                  "' is not shown or does not react now"));
+        } else {
+            Debug::LogError(Str("script line ", e.line, ": there is no control or text field named '", e.target,
+                                "' in this scene; stopping the run"));
+            scriptFailed_ = true;
+            Application::Quit();
+            return;
+        }
     }
 }
 
 std::string Harness::ReportLine(double t) {
-    game::MotoController* m = game::MotoController::Owner.get();
+    game::MotoController* m = game::LocalPlayer::Bike().get();
     if (!m || !m->rb) return {};
     Transform* tr = m->transform();
     Vector3 v = m->rb->velocity();
@@ -133,8 +132,8 @@ std::string Harness::ReportLine(double t) {
     j["noseWheelie"] = m->isOnNoseWheelie;
     j["airborne"] = m->isAirborne;
     j["stunt"] = m->stuntMode;
-    j["steer"] = m->customSteerAxis;
-    j["accel"] = m->customAccelerationAxis;
+    j["steer"] = m->controls.steer;
+    j["accel"] = m->controls.throttle;
     j["rawAccel"] = m->rawCustomAccelerationAxis.value();
     j["lean"] = m->customLeanAxis.value();
     auto* status = m->GetComponent<game::MotoStatus>();
@@ -157,8 +156,7 @@ std::string Harness::ReportLine(double t) {
     ordered_json vars = ordered_json::object();
     for (net::NetworkBehaviour* b : m->gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
         std::string type = ShortTypeName(typeid(*b));
-        for (const net::NetworkVariableBase* var : b->variables())
-            vars[type + "." + var->name()] = ValueOf(var);
+        for (const net::NetworkVariableBase* var : b->variables()) vars[type + "." + var->name()] = ValueOf(var);
     }
     j["vars"] = vars;
     // The other players as this app sees them, and the end of its chat list.

@@ -130,6 +130,7 @@ void BuildPlay() {
     // The local game starts before the first frame; online starts show the overlay while they connect.
     loading->gameObject()->SetActive(false);
 
+    SaveWarningStrip(root);
     BuildOptions(root);
 }
 

@@ -1,13 +1,12 @@
 #include "game/bike/MotoController.h"
 
-#include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/bike/NameLabel.h"
 #include "game/bike/PlayerText.h"
-#include "game/input/MobileController0.h"
-#include "game/rider/MotoProceduralIKHandler.h"
+#include "game/player/LocalPlayer.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 
@@ -18,9 +17,7 @@ Event<MotoController*>& MotoController::ownerReady() {
     return e;
 }
 
-float MotoController::GetSpeed() const {
-    return rb ? rb->velocity().magnitude() : 0.0f;
-}
+float MotoController::GetSpeed() const { return rb ? rb->velocity().magnitude() : 0.0f; }
 
 float MotoController::GroundConformity(bool toggle) {
     if (toggle) groundZ_ = transform()->eulerAngles().z;
@@ -34,19 +31,10 @@ Routine MotoController::GearChange(float time) {
     changeGear_ = true;
 }
 
-float MotoController::CustomInput(const std::string& name, float& axis, float sensitivity, float gravity,
-                                  bool isRaw) {
-    float raw = Input::GetAxisRaw(name);
-    float dt = Time::unscaledDeltaTime();
-    if (isRaw) {
-        axis = raw;
-    } else if (raw != 0.0f) {
-        axis = Mathf::Clamp(axis + raw * sensitivity * dt, -50.0f, 50.0f);
-    } else {
-        float s = axis >= 0 ? 1.0f : -1.0f;
-        axis = s * Mathf::Clamp(Mathf::Abs(axis) - dt * gravity, 0.0f, 1.0f);
-    }
-    return axis;
+void MotoController::SlowDown(float share) {
+    if (!rb) return;
+    Vector3 v = rb->velocity();
+    rb->setVelocity(v + (Vector3::zero() - v) * share);
 }
 
 void MotoController::Awake() {
@@ -60,11 +48,9 @@ void MotoController::Start() {
         [this](const net::FixedString512& previous, const net::FixedString512& current) {
             AddToConsole(previous, current);
         });
-    mobileController = GetComponent<MobileController0>();
     rb = GetComponent<Rigidbody>();
     if (!rb) {
-        Debug::LogError(
-            Str("MotoController on ", gameObject()->name, " needs a Rigidbody on the same object"));
+        Debug::LogError(Str("MotoController on ", gameObject()->name, " needs a Rigidbody on the same object"));
         setEnabled(false);
         return;
     }
@@ -75,14 +61,11 @@ void MotoController::Start() {
     if (!airTimeSettings.freestyle) rb->setLockedLocalRotation(LocalAxes::Z);
     Application::setTargetFrameRate(60);
     auto bodyOf = [](const Ref<GameObject>& go) { return go ? go->GetComponent<Rigidbody>() : nullptr; };
-    auto jointOf = [](const Ref<GameObject>& go) {
-        return go ? go->GetComponent<ConfigurableJoint>() : nullptr;
-    };
+    auto jointOf = [](const Ref<GameObject>& go) { return go ? go->GetComponent<ConfigurableJoint>() : nullptr; };
     if (!motoGeometry.fPhysicsWheel || !motoGeometry.rPhysicsWheel || !motoGeometry.handles ||
         !motoGeometry.fVisualWheel || !motoGeometry.rVisualWheel) {
-        Debug::LogError(
-            Str("MotoController on ", gameObject()->name,
-                " is missing wheel or handlebar references in motoGeometry; set them in the bike data"));
+        Debug::LogError(Str("MotoController on ", gameObject()->name,
+                            " is missing wheel or handlebar references in motoGeometry; set them in the bike data"));
         setEnabled(false);
         return;
     }
@@ -91,12 +74,10 @@ void MotoController::Start() {
     if (motoGeometry.hasSecondary()) secondaryFWheelRb = bodyOf(motoGeometry.secondaryFPhysicsWheel);
     for (Rigidbody* w : {fWheelRb.get(), rWheelRb.get(), secondaryFWheelRb.get()})
         if (w) w->setMaxAngularVelocity(Mathf::Infinity);
-    currentTopSpeed = engineSettings.topSpeed;
     initialHandlesRotation_ = motoGeometry.handles->transform()->localRotation();
     fPhysicsWheelConfigJoint_ = jointOf(motoGeometry.fPhysicsWheel);
     rPhysicsWheelConfigJoint_ = jointOf(motoGeometry.rPhysicsWheel);
-    if (motoGeometry.hasSecondary())
-        secondaryFPhysicsWheelConfigJoint_ = jointOf(motoGeometry.secondaryFPhysicsWheel);
+    if (motoGeometry.hasSecondary()) secondaryFPhysicsWheelConfigJoint_ = jointOf(motoGeometry.secondaryFPhysicsWheel);
 
     auto* box = GetComponent<BoxCollider>();
     auto* rSphere = motoGeometry.rPhysicsWheel->GetComponent<SphereCollider>();
@@ -109,11 +90,10 @@ void MotoController::Start() {
         // mirrored suspension instead of simulating against them.
         for (Rigidbody* body : GetComponentsInChildren<Rigidbody>(true)) body->setIsKinematic(true);
     }
-    ikHandler = GetComponentInChildren<MotoProceduralIKHandler>(true);
     if (IsOwner()) {
-        playerName.setValue(
-            net::FixedString32(playertext::Clean(PlayerPrefs::GetString("playername", "Guest"))));
-        Owner = this;
+        playerName.setValue(net::FixedString32(
+            playertext::Clean(PlayerPrefs::GetString(prefkeys::kPlayerName, prefkeys::kPlayerNameDefault))));
+        LocalPlayer::SetBike(this);
         ownerReady().Invoke(this);
     } else if (NamePlateTemplate) {
         NamePlate = Instantiate(NamePlateTemplate, transform());
@@ -144,7 +124,7 @@ void MotoController::OnDisable() {
 }
 
 void MotoController::OnDestroy() {
-    if (Owner.get() == this) Owner = nullptr;
+    if (LocalPlayer::Bike().get() == this) LocalPlayer::SetBike(nullptr);
     // The name plate is a child of the bike and goes with it; one moved elsewhere is removed here.
     if (NamePlate && !NamePlate->transform()->IsChildOf(transform())) Destroy(NamePlate.get());
 }
@@ -153,12 +133,9 @@ void MotoController::FixedUpdate() {
     if (!rb) return;
     const float dt = Time::fixedDeltaTime();
     if (Transform* front = motoGeometry.fVisualWheel->transform(); front->childCount() > 0)
-        front->GetChild(0)->Rotate(Vector3::right(), deltaAngularVelocity.value() * Mathf::Rad2Deg * dt,
-                                   Space::Self);
-    if (IsOwner())
-        OwnerStep(dt);
-    else
-        OtherStep(dt);
+        front->GetChild(0)->Rotate(Vector3::right(), deltaAngularVelocity.value() * Mathf::Rad2Deg * dt, Space::Self);
+    if (IsOwner()) OwnerStep(dt);
+    else OtherStep(dt);
 }
 
 void MotoController::OtherStep(float dt) {
@@ -167,8 +144,8 @@ void MotoController::OtherStep(float dt) {
     const float dav = deltaAngularVelocity.value();
     motoGeometry.rVisualWheel->transform()->Rotate(Vector3::left(), dav * Mathf::Rad2Deg * dt, Space::Self);
     if (motoGeometry.Pedals && rawCustomAccelerationAxis.value() > 0)
-        motoGeometry.Pedals->transform()->Rotate(
-            Vector3::left(), dav * Mathf::Rad2Deg * motoGeometry.pedalSpeed * dt, Space::Self);
+        motoGeometry.Pedals->transform()->Rotate(Vector3::left(),
+                                                 dav * Mathf::Rad2Deg * motoGeometry.pedalSpeed * dt, Space::Self);
 }
 
 void MotoController::OwnerStep(float dt) {
@@ -178,8 +155,8 @@ void MotoController::OwnerStep(float dt) {
 
     // 1. Pedals turn with the rear wheel while pedalling, unless a trick holds them on a wheelie.
     if (motoGeometry.Pedals && raw > 0 && (activeTrickIndex == -1 || !isOnWheelie))
-        motoGeometry.Pedals->transform()->Rotate(
-            Vector3::left(), dav * Mathf::Rad2Deg * motoGeometry.pedalSpeed * dt, Space::Self);
+        motoGeometry.Pedals->transform()->Rotate(Vector3::left(),
+                                                 dav * Mathf::Rad2Deg * motoGeometry.pedalSpeed * dt, Space::Self);
 
     // 2-3. The front wheel follows the handlebar; its joint frame is rebuilt around the new axis.
     motoGeometry.fPhysicsWheel->transform()->setRotation(motoGeometry.handles->transform()->rotation());
@@ -187,7 +164,7 @@ void MotoController::OwnerStep(float dt) {
     if (motoGeometry.hasSecondary()) {
         Vector3 e = t->eulerAngles();
         motoGeometry.secondaryFPhysicsWheel->transform()->setRotation(
-            Quaternion::Euler(e.x, e.y + customSteerAxis * steerAngle.Evaluate(GetSpeed()), 0));
+            Quaternion::Euler(e.x, e.y + controls.steer * steerAngle.Evaluate(GetSpeed()), 0));
         if (secondaryFPhysicsWheelConfigJoint_) secondaryFPhysicsWheelConfigJoint_->setAxis(Vector3::right());
     }
 
@@ -200,7 +177,7 @@ void MotoController::OwnerStep(float dt) {
         auto* box = GetComponent<BoxCollider>();
         rb->setCenterOfMass(box ? box->center() : centerOfMassOffset);
     } else {
-        float d = (raw > 0 && customSteerAxis == 0.0f) ? 1.0f - 0.5f * engineSettings.gearRatio : 0.0f;
+        float d = (raw > 0 && controls.steer == 0.0f) ? 1.0f - 0.5f * engineSettings.gearRatio : 0.0f;
         rb->setCenterOfMass(centerOfMassOffset + Vector3(0, 0, d));
     }
 
@@ -216,16 +193,15 @@ void MotoController::OwnerStep(float dt) {
     // 8-12. Drive torque, drive push, reverse push and brake push.
     const Vector3 right = t->right(), forward = t->forward();
     if (raw > 0 && rWheelRb)
-        rWheelRb->AddTorque(right * (engineSettings.torque * customAccelerationAxis *
+        rWheelRb->AddTorque(right * (engineSettings.torque * controls.throttle *
                                      static_cast<float>(Mathf::Clamp(engineSettings.currentGear, 0, 1))),
                             ForceMode::Force);
-    if (raw > 0 && !isAirborne)
-        rb->AddForce(forward * engineSettings.accelerationCurve.Evaluate(engineSettings.gearRatio));
+    if (raw > 0 && !isAirborne) rb->AddForce(forward * engineSettings.accelerationCurve.Evaluate(engineSettings.gearRatio));
     if (speed < engineSettings.reversingSpeed && raw < 0 && !isAirborne)
-        rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(customAccelerationAxis) * 0.5f));
+        rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(controls.throttle) * 0.5f));
     isReversing = t->InverseTransformDirection(velocity).z < -5.0f;
     if (raw < 0 && !isReversing && !isAirborne)
-        rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(customAccelerationAxis) * 2.0f));
+        rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(controls.throttle) * 2.0f));
 
     // 13.
     pickUpSpeed.setValue(Mathf::Min(speed * 0.2f, 1.0f));
@@ -233,7 +209,7 @@ void MotoController::OwnerStep(float dt) {
     // 14. Handlebar.
     if (!disableHandles) {
         Transform* handles = motoGeometry.handles->transform();
-        if (isOnWheelie && Mathf::Abs(customSteerAxis) <= 0.1f) {
+        if (isOnWheelie && Mathf::Abs(controls.steer) <= 0.1f) {
             if (rotationHandle_ <= rotationHandleMax) {
                 rotationHandle_ += dt * sensiRotHandle;
                 handles->setLocalRotation(Quaternion::AngleAxis(rotationHandle_, RotationAxis));
@@ -241,7 +217,7 @@ void MotoController::OwnerStep(float dt) {
             Debug::Log(Str("value max -> ", rotationHandleMax));
         } else {
             rotationHandle_ = 0;
-            float s = isOnWheelie ? -customSteerAxis : customSteerAxis;
+            float s = isOnWheelie ? -controls.steer : controls.steer;
             handles->setLocalRotation(Quaternion::AngleAxis(s * steerAngle.Evaluate(speed), RotationAxis));
         }
     }
@@ -252,9 +228,8 @@ void MotoController::OwnerStep(float dt) {
         Transform* phys = motoGeometry.secondaryFPhysicsWheel->transform();
         vis->SetPositionAndRotation(
             phys->position(),
-            t->rotation() * Quaternion::Euler(0, customSteerAxis * steerAngle.Evaluate(speed), 0));
-        if (vis->childCount() > 0)
-            vis->GetChild(0)->setLocalRotation(motoGeometry.rPhysicsWheel->transform()->rotation());
+            t->rotation() * Quaternion::Euler(0, controls.steer * steerAngle.Evaluate(speed), 0));
+        if (vis->childCount() > 0) vis->GetChild(0)->setLocalRotation(motoGeometry.rPhysicsWheel->transform()->rotation());
     }
 
     // 16. Lean: full from 10 m/s, none at standstill.
@@ -278,8 +253,7 @@ void MotoController::OwnerStep(float dt) {
         isAirborne = hit_.distance > 1.5f;
         if (hit_.distance > airTimeSettings.heightThreshold && airTimeSettings.freestyle) {
             stuntMode = true;
-            rb->AddTorque(right * (raw * -3.0f * airTimeSettings.airTimeRotationSensitivity),
-                          ForceMode::Impulse);
+            rb->AddTorque(right * (raw * -3.0f * airTimeSettings.airTimeRotationSensitivity), ForceMode::Impulse);
         } else {
             stuntMode = false;
         }
@@ -292,14 +266,13 @@ void MotoController::OwnerStep(float dt) {
     WheelieTorques(speed);
     float angle = WheelieAngle();
     if (angle > angleToAdjustCenter.m_minValue && angle <= angleToAdjustCenter.m_maxValue &&
-        customAccelerationAxis < 1.0f && !noseWheelieInput)
+        controls.throttle < 1.0f && !controls.noseWheelie)
         AdjustCenterOfMass();
 
     // 23. Rear wheel speed for the other peers.
     if (rWheelRb)
-        deltaAngularVelocity.setValue(motoGeometry.rPhysicsWheel->transform()
-                                          ->InverseTransformDirection(rWheelRb->angularVelocity())
-                                          .x);
+        deltaAngularVelocity.setValue(
+            motoGeometry.rPhysicsWheel->transform()->InverseTransformDirection(rWheelRb->angularVelocity()).x);
 }
 
 void MotoController::ApplyGrip(Rigidbody* wheel, Vector2 friction) {
@@ -321,47 +294,43 @@ void MotoController::Orient(float dt) {
         t->setRotation(Quaternion::Euler(e.x, e.y, r));
     } else if (!stuntMode) {
         Quaternion target = isAirborne ? Quaternion::Euler(0, e.y, r) : Quaternion::Euler(e.x, e.y, r);
-        float rate = isAirborne ? airTimeSettings.groundSnapSensitivity
-                                : 10.0f * airTimeSettings.groundSnapSensitivity;
+        float rate = isAirborne ? airTimeSettings.groundSnapSensitivity : 10.0f * airTimeSettings.groundSnapSensitivity;
         t->setRotation(Quaternion::Lerp(t->rotation(), target, dt * rate));
     }
 }
 
 void MotoController::WheelieTorques(float speed) {
     const Vector3 right = transform()->right();
-    if (wheelieInput && customAccelerationAxis > 0) {
+    if (controls.wheelie && controls.throttle > 0) {
         rb->setAngularDrag(noseWheelieConfig.WheelieDrag);
-        wheeliePower = customAccelerationAxis * noseWheelieConfig.WheelieMultiplier;
+        wheeliePower = controls.throttle * noseWheelieConfig.WheelieMultiplier;
         rb->AddRelativeTorque(Vector3(-5.0f * wheeliePower, 0, 0), ForceMode::Acceleration);
     } else {
         rb->setAngularDrag(2);
     }
     if (isOnWheelie) {
         if (rWheelRb)
-            rWheelRb->AddTorque(
-                motoGeometry.rPhysicsWheel->transform()->right() * -noseWheelieConfig.WheelieBrakeForce,
-                ForceMode::Force);
+            rWheelRb->AddTorque(motoGeometry.rPhysicsWheel->transform()->right() * -noseWheelieConfig.WheelieBrakeForce,
+                                ForceMode::Force);
         Wheelie();
-        if ((mobileController && mobileController->backwardPressed() != 0) || noseWheelieInput)
-            BreakWheelie();
-    } else if (noseWheelieInput && speed >= noseWheelieConfig.minSpeedToNoseWheelie) {
+        if (controls.brake || controls.noseWheelie) BreakWheelie();
+    } else if (controls.noseWheelie && speed >= noseWheelieConfig.minSpeedToNoseWheelie) {
         rb->setAngularDrag(noseWheelieConfig.noseWheelieDrag);
         noseWheeliePower = Mathf::Clamp(speed, 0.0f, 1.0f) * noseWheelieConfig.noseWheelieMultiplier;
         rb->AddTorque(right * (5.0f * noseWheeliePower), ForceMode::Acceleration);
-    } else if (isOnNoseWheelie && !noseWheelieInput) {
+    } else if (isOnNoseWheelie && !controls.noseWheelie) {
         rb->AddTorque(right * (-5.0f * noseWheelieConfig.noseWheelieBrakeForce), ForceMode::Force);
     }
 }
 
 void MotoController::Wheelie() {
-    rb->AddTorque(transform()->up() * (customSteerAxis * noseWheelieConfig.wheelieAngularMultiplier),
+    rb->AddTorque(transform()->up() * (controls.steer * noseWheelieConfig.wheelieAngularMultiplier),
                   ForceMode::Acceleration);
 }
 
 void MotoController::BreakWheelie() {
-    rb->AddTorque(
-        transform()->right() * (customAccelerationAxis * -5.0f * noseWheelieConfig.WheelieBrakeForce),
-        ForceMode::Acceleration);
+    rb->AddTorque(transform()->right() * (controls.throttle * -5.0f * noseWheelieConfig.WheelieBrakeForce),
+                  ForceMode::Acceleration);
 }
 
 float MotoController::PitchOf(const Transform& t) {
@@ -372,9 +341,7 @@ float MotoController::PitchOf(const Transform& t) {
     return std::acos(Mathf::Clamp(Vector3::Dot(forward, heading) / denom, -1.0f, 1.0f)) * Mathf::Rad2Deg;
 }
 
-void MotoController::AdjustCenterOfMass() {
-    rb->setCenterOfMass(rb->centerOfMass() + CenterOfMassOffset);
-}
+void MotoController::AdjustCenterOfMass() { rb->setCenterOfMass(rb->centerOfMass() + CenterOfMassOffset); }
 
 void MotoController::UpdateWheelie() {
     RaycastHit h;
@@ -394,10 +361,9 @@ void MotoController::UpdateNoseWheelie() {
 
 void MotoController::HandleNoseWheelie() {
     float lean = customLeanAxis.value();
-    bool joystick = mobileController && mobileController->isJoystick;
-    bool freeze = joystick ? (isOnNoseWheelie && -joystickNoseWheelieSensitivity <= lean &&
-                              lean <= joystickNoseWheelieSensitivity)
-                           : (isOnNoseWheelie && lean == 0.0f);
+    bool freeze = controls.joystick ? (isOnNoseWheelie && -joystickNoseWheelieSensitivity <= lean &&
+                                       lean <= joystickNoseWheelieSensitivity)
+                                    : (isOnNoseWheelie && lean == 0.0f);
     rb->setConstraints(freeze ? RigidbodyConstraints::FreezeRotationY : RigidbodyConstraints::None);
 }
 
@@ -406,21 +372,9 @@ void MotoController::Update() {
     const float dt = Time::deltaTime();
     UpdateWheelie();
     motoGeometry.rVisualWheel->transform()->setRotation(motoGeometry.rPhysicsWheel->transform()->rotation());
-    if (MotoProceduralIKHandler* ik = ikHandler.get()) {
-        float forward = ik->leanFowardAngle.value();
-        ik->leanFowardAngle.setValue(forward + dt * 5.0f * ((isOnWheelie ? 50.0f : 5.0f) - forward));
-        float sideways = ik->leanSidewaysAngle.value();
-        if (isOnWheelie) {
-            if (customSteerAxis != 0.0f) lastLeft_ = customSteerAxis < 0;
-            sideways += dt * 2.5f * ((lastLeft_ ? 15.0f : -15.0f) - sideways);
-        } else {
-            sideways += (customSteerAxis * 40.0f - sideways) * dt * 8.5f;
-        }
-        ik->leanSidewaysAngle.setValue(sideways);
-    }
     UpdateNoseWheelie();
     HandleNoseWheelie();
-    if (MotoProceduralIKHandler* ik = ikHandler.get()) ik->isOnWheelie.setValue(isOnWheelie);
+    updated.Invoke(dt);
 }
 
 }  // namespace game

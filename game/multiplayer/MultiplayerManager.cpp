@@ -6,7 +6,7 @@
 #include "engine/ui/Text.h"
 #include "game/multiplayer/ServerPanelManager.h"
 #include "game/multiplayer/ServicesPoll.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 

@@ -7,7 +7,7 @@
 
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/multiplayer/ServicesPoll.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkModule.h"
 #include "net/NetworkTransport.h"

@@ -2,6 +2,7 @@
 
 #include "engine/render/Camera.h"
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 
 using namespace engine;
 
@@ -16,7 +17,7 @@ void ShowNames::Update() {
         Transform* plate = bike->NamePlate->transform()->GetChild(0);
         Vector3 at = bike->transform()->position() + Vector3::up() * kHeight;
         plate->setPosition(at);
-        if (MotoController::Owner && cam) {
+        if (LocalPlayer::Bike() && cam) {
             Vector3 forward = at - cam->position();
             if (forward.sqrMagnitude() > 1e-6f)
                 plate->setRotation(Quaternion::LookRotation(forward, Vector3::up()));

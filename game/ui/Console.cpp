@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "game/bike/MotoController.h"
 #include "game/bike/PlayerText.h"
+#include "game/player/LocalPlayer.h"
 #include "net/FixedString.h"
 #include "net/NetworkManager.h"
 
@@ -25,7 +26,7 @@ std::optional<uint64_t> CurrentTick() {
 MotoController* Console::LocalBike() const {
     // The class-wide handle is the one local bike of the app; when several games run in one
     // process (tests), only a bike of this panel's own game counts.
-    MotoController* owner = MotoController::Owner.get();
+    MotoController* owner = LocalPlayer::Bike().get();
     if (owner && &owner->engine() == &engine()) return owner;
     for (MotoController* m : engine().FindObjectsOfType<MotoController>())
         if (m->IsOwner()) return m;

@@ -7,6 +7,7 @@
 #include "game/bike/NameLabel.h"
 #include "game/bike/PlayerText.h"
 #include "game/multiplayer/ShowNames.h"
+#include "game/player/LocalPlayer.h"
 #include "game/ui/Console.h"
 
 using namespace engine;
@@ -138,7 +139,7 @@ TEST(Chat, SendingWithoutALocalBikeLogsAndKeepsTheText) {
     ui::Canvas* canvas = ui::CreateCanvas("Tela");
     auto* chat = content::BuildChatPanel(canvas->transform())->GetComponent<game::Console>();
     engine.Frame(0.02f);
-    ASSERT_FALSE(game::MotoController::Owner);
+    ASSERT_FALSE(game::LocalPlayer::Bike());
     LogCapture log;
     ui::InputField* field = GameObject::Find("ChatTexto")->GetComponent<ui::InputField>();
     field->setText("alô");
