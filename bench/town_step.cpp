@@ -38,7 +38,7 @@ struct Town {
         if (bike) {
             bike->GetComponent<game::MobileController0>()->setEnabled(false);
             bike->rawCustomAccelerationAxis.setValue(0.0f);
-            bike->customAccelerationAxis = 0.0f;
+            bike->controls.throttle = 0.0f;
         }
     }
 };
