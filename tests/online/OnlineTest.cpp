@@ -21,6 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Engine.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/UiFactory.h"
+#include "game/multiplayer/MultiplayerManager.h"
+#include "game/multiplayer/ServerPanelManager.h"
+#include "game/multiplayer/ServicesPoll.h"
 #include "services/client/ServicesClient.h"
 
 extern char** environ;
@@ -350,5 +356,167 @@ TEST_F(Online, JoiningALobbyThatIsGoneEndsOnTheMenuWithTheMessage) {
     EXPECT_EQ((*notice)["text"].get<std::string>().rfind("Não foi possivel se conectar", 0), 0u);
     EXPECT_NE(FindNode(ui, "Garagem"), nullptr);
 }
+
+// The lobby browser's paging and failures, in this process against the services.
+namespace pagetest {
+
+using namespace engine;
+
+struct Browser : Online {
+    std::unique_ptr<Engine> engine;
+    game::MultiplayerManager* page = nullptr;
+    GameObject* content = nullptr;
+
+    void SetUp() override {
+        Online::SetUp();
+        ::setenv("MOTO_SERVICES_URL", url.c_str(), 1);
+        PlayerPrefs::Open(":memory:");
+        engine = std::make_unique<Engine>();
+        Engine::Scope scope(*engine);
+        ui::Canvas* canvas = ui::CreateCanvas("Tela");
+        content = GameObject::Create("Lista", canvas->transform());
+        GameObject* logic = GameObject::Create("Menu");
+        auto& client = game::ServicesPoll::Use();
+        if (!client.IsSignedIn()) client.SignInAnonymously();
+        page = logic->AddComponent<game::MultiplayerManager>();
+        page->ContentParent = content;
+        page->ServerPanelTemplate =
+            Template{"Sala", [](GameObject& root) { root.AddComponent<game::ServerPanelManager>(); }};
+        page->status = ui::CreateText(canvas->transform(), "Estado", "");
+    }
+    void TearDown() override {
+        engine.reset();
+        PlayerPrefs::Close();
+        Online::TearDown();
+    }
+    void Frames(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            engine->Frame(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
+    int Rows() const { return static_cast<int>(content->transform()->childCount()); }
+    std::string Status() const { return page->status->gameObject()->activeSelf() ? page->status->text : ""; }
+};
+
+TEST_F(Browser, PagesOfTenNewestFirstEndWithoutATokenAndFailuresSaySo) {
+    // Thirteen lobbies, the oldest without a name of its own.
+    std::vector<std::unique_ptr<services::ServicesClient>> hosts;
+    for (int i = 0; i < 13; ++i) {
+        hosts.push_back(
+            std::make_unique<services::ServicesClient>(services::ServicesClient::Options{url, 3000}));
+        ASSERT_TRUE(hosts.back()->Wait(hosts.back()->SignInAnonymously()));
+        auto made = hosts.back()->CreateLobby(i == 0 ? "Error.Name.null" : "Sala" + std::to_string(i), 4);
+        ASSERT_TRUE(hosts.back()->Wait(made) && made.ok());
+    }
+    Frames(3);  // the sign-in, the stale-lobby leave, then the first page
+    ASSERT_EQ(Rows(), 10) << Status();
+    EXPECT_EQ(content->transform()->GetChild(0)->gameObject()->name, "Sala:Sala12");
+    EXPECT_EQ(Status(), "");
+    {
+        LogCapture log;
+        page->Continue(0.05f);
+        page->Continue(0.05f);  // a second scroll to the end while the page loads does nothing
+        Frames(2.5f);
+        EXPECT_EQ(log.Count(LogLevel::Info, "Completing"), 1);
+    }
+    EXPECT_EQ(Rows(), 12);  // the lobby named "Error.Name.null" stays out on every page
+    ASSERT_TRUE(page->response);
+    EXPECT_TRUE(page->response->continuationToken.empty());
+    {
+        // The last page had no continuation token: paging stops instead of starting over.
+        LogCapture log;
+        page->Continue(0.0f);
+        Frames(2);
+        EXPECT_EQ(log.Count(LogLevel::Info, "Completing"), 0);
+        EXPECT_EQ(Rows(), 12);
+    }
+
+    // Without the services: a failed first page says so; it does not look like "no lobbies".
+    services.reset();
+    {
+        LogCapture log;
+        page->Refresh();
+        Frames(7);
+        EXPECT_TRUE(log.HasError("lobby query failed"));
+    }
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Status().rfind("Não foi possível buscar as salas", 0), 0u) << Status();
+}
+
+TEST(LobbyForm, NamesAreJudgedByWholeCharactersAndTheEndMarkIsNotStored) {
+    const std::string mark = "\xE2\x80\x8B";
+    struct Case {
+        std::string displayed;
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        {"A" + mark, "A"},
+        {"Sala_1:" + mark, "Sala_1:"},
+        {"abcdefghijkl", "abcdefghijkl"},       // 12 without the mark
+        {"abcdefghijkl" + mark, std::nullopt},  // 13 with it
+        {"abcdefghijk" + mark, "abcdefghijk"},
+        {"a", std::nullopt},           // too short
+        {"a b" + mark, std::nullopt},  // space
+        {"a-b" + mark, std::nullopt},  // hyphen
+        {"\xC5\x81"
+         "ab" +
+             mark,
+         std::nullopt},  // U+0141 is not "A"
+        {"a\xC4\x8B"
+         "b" +
+             mark,
+         std::nullopt},                    // U+010B is a letter beyond 'z', not the end mark
+        {"a" + mark + "b", std::nullopt},  // the mark only at the end
+        {mark + mark, std::nullopt},
+        {"ab\xFF" + mark, std::nullopt},  // broken bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game::MultiplayerManager::AcceptLobbyName(c.displayed), c.stored) << c.displayed;
+    for (auto [text, n] : std::vector<std::pair<std::string, std::optional<int>>>{{"2", 2},
+                                                                                  {"10", 10},
+                                                                                  {"5", 5},
+                                                                                  {"1", {}},
+                                                                                  {"11", {}},
+                                                                                  {"0", {}},
+                                                                                  {"-3", {}},
+                                                                                  {"5 ", {}},
+                                                                                  {"", {}},
+                                                                                  {"x", {}}})
+        EXPECT_EQ(game::MultiplayerManager::AcceptPlayerCount(text), n) << text;
+}
+
+TEST(LobbyRow, FillBandsTakeTheLastMatchAndAZeroMaximumCountsAsFull) {
+    EXPECT_EQ(game::ServerPanelManager::Fill(3, 10), 0.3f);
+    EXPECT_EQ(game::ServerPanelManager::Fill(2, 0), 1.0f);
+    std::vector<game::PlayersIndicator> bands = {
+        {0, 0.5f, {"verde"}}, {0.5f, 1, {"amarelo"}}, {0.9f, 1, {"vermelho"}}};
+    EXPECT_EQ(game::ServerPanelManager::BandFor(bands, 0.5f)->img.sprite, "amarelo");
+    EXPECT_EQ(game::ServerPanelManager::BandFor(bands, 1.0f)->img.sprite, "vermelho");
+    EXPECT_EQ(game::ServerPanelManager::BandFor(bands, 1.2f), nullptr);
+}
+
+TEST(LobbyForm, ARefusedFormStoresNothing) {
+    PlayerPrefs::Open(":memory:");
+    {
+        Engine engine;
+        Engine::Scope scope(engine);
+        ui::Canvas* canvas = ui::CreateCanvas("Tela");
+        auto* page = GameObject::Create("Menu")->AddComponent<game::MultiplayerManager>();
+        page->ServerName = ui::CreateText(canvas->transform(), "Nome", "Sala\xE2\x80\x8B");
+        page->PlayerAmount = ui::CreateText(canvas->transform(), "Jogadores", "muitos");
+        page->warning = GameObject::Create("Aviso");
+        page->warning->SetActive(false);
+        LogCapture log;
+        page->Host();
+        EXPECT_TRUE(log.HasError("player count"));
+        EXPECT_TRUE(page->warning->activeSelf());
+        for (const char* key : {"Mode", "LobbyName", "LobbyMaxPlayers"})
+            EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+    }
+    PlayerPrefs::Close();
+}
+
+}  // namespace pagetest
 
 }  // namespace
