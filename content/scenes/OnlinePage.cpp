@@ -69,7 +69,12 @@ void BuildOnlinePage(Transform* root, GameObject& logic) {
     logic.AddComponent<game::Initialize>();
     auto* page = logic.AddComponent<game::MultiplayerManager>();
 
+    // The button that opens the page, under it.
+    ui::Button* open = Btn(root, "Online", "Jogar online", {0, 1}, {360, 70}, {30, -405}, nullptr);
     ui::Image* panel = Panel(root, "PainelOnline", {0.5f, 0.5f}, {1120, 640});
+    open->onClick.AddListener([o = Ref<GameObject>(panel->gameObject())] {
+        if (o) o->SetActive(true);
+    });
     Transform* p = panel->transform();
     Label(p, "OnlineTitulo", "Jogar online", 40, {0.5f, 1}, {600, 56}, {0, -20})->bold = true;
 
@@ -131,10 +136,6 @@ void BuildOnlinePage(Transform* root, GameObject& logic) {
     outdated->gameObject()->SetActive(false);
     page->DesatualizadoMessage = outdated->gameObject();
 
-    Btn(root, "Online", "Jogar online", {0, 1}, {360, 70}, {30, -405},
-        [o = Ref<GameObject>(panel->gameObject())] {
-            if (o) o->SetActive(true);
-        });
     panel->gameObject()->SetActive(false);
 }
 
