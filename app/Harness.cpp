@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/input/Input.h"
@@ -58,19 +60,30 @@ ordered_json ValueOf(const net::NetworkVariableBase* v) {
     return nullptr;
 }
 
+// Every replicated variable of the bike and its parts, as "Component.name": value.
+ordered_json VarsOf(game::MotoController& m) {
+    ordered_json vars = ordered_json::object();
+    for (net::NetworkBehaviour* b : m.gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
+        std::string type = ShortTypeName(typeid(*b));
+        for (const net::NetworkVariableBase* var : b->variables()) vars[type + "." + var->name()] = ValueOf(var);
+    }
+    return vars;
+}
+
 }  // namespace
 
 Harness::~Harness() {
     if (report_) std::fclose(report_);
 }
 
-bool Harness::OpenReport(const std::string& path, float everySeconds, std::string& error) {
+bool Harness::OpenReport(const std::string& path, float everySeconds, bool peerVars, std::string& error) {
     report_ = std::fopen(path.c_str(), "w");
     if (!report_) {
         error = "cannot write the report file " + path;
         return false;
     }
     every_ = everySeconds;
+    peerVars_ = peerVars;
     return true;
 }
 
@@ -115,13 +128,15 @@ void Harness::BeginFrame() {
     }
 }
 
-std::string Harness::ReportLine(double t) {
+std::string Harness::ReportLine(double t, bool peerVars) {
     game::MotoController* m = game::LocalPlayer::Bike().get();
     if (!m || !m->rb) return {};
     Transform* tr = m->transform();
     Vector3 v = m->rb->velocity();
     ordered_json j;
     j["t"] = t;
+    // Wall-clock seconds, so reports of several processes line up.
+    j["wall"] = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     j["speed"] = v.magnitude();
     j["fwd"] = Vector3::Dot(v, tr->forward());
     j["gear"] = m->engineSettings.currentGear;
@@ -153,12 +168,7 @@ std::string Harness::ReportLine(double t) {
     j["temp"] = audio && audio->temp.value();
     Camera* cam = Camera::main();
     j["camera"] = cam ? Vec(cam->transform()->position()) : ordered_json(nullptr);
-    ordered_json vars = ordered_json::object();
-    for (net::NetworkBehaviour* b : m->gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
-        std::string type = ShortTypeName(typeid(*b));
-        for (const net::NetworkVariableBase* var : b->variables()) vars[type + "." + var->name()] = ValueOf(var);
-    }
-    j["vars"] = vars;
+    j["vars"] = VarsOf(*m);
     // The other players as this app sees them, and the end of its chat list.
     ordered_json players = ordered_json::array();
     for (game::MotoController* other : FindObjectsOfType<game::MotoController>()) {
@@ -170,6 +180,7 @@ std::string Harness::ReportLine(double t) {
         p["dislodged"] = s && s->dislodged.value();
         game::NameLabel* plate = other->namePlateLabel();
         p["plate"] = plate ? ordered_json(plate->text) : ordered_json(nullptr);
+        if (peerVars) p["vars"] = VarsOf(*other);
         players.push_back(p);
     }
     j["players"] = players;
@@ -178,6 +189,7 @@ std::string Harness::ReportLine(double t) {
         std::vector<std::string> lines = console->Lines();
         size_t from = lines.size() > kReportChatLines ? lines.size() - kReportChatLines : 0;
         for (size_t i = from; i < lines.size(); ++i) chat.push_back(lines[i]);
+        j["chatCount"] = console->LinesReceived();
     }
     j["chat"] = chat;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -187,7 +199,7 @@ void Harness::AfterLateUpdate() {
     if (!report_) return;
     double t = engine().time.time;
     if (t + 1e-9 < nextReport_) return;
-    std::string line = ReportLine(t);
+    std::string line = ReportLine(t, peerVars_);
     if (line.empty()) return;
     nextReport_ = t + every_;
     std::fputs(line.c_str(), report_);

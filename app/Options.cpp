@@ -45,6 +45,7 @@ std::string HelpText() {
            "                         or '<s> type FIELD TEXT'; times in real seconds\n"
            "  --report FILE          write JSON lines about the local bike\n"
            "  --report-every S       seconds between report lines (default 0.1)\n"
+           "  --report-peer-vars     the report gives every other player's replicated variables too\n"
            "  --record-audio FILE    write what the game plays, in game time, to a WAV file\n"
            "  --realtime             headless runs keep pace with the clock, one fixed frame time at a\n"
            "                         time (games that play together over the network)\n"
@@ -149,6 +150,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = a + " needs a file path";
                 return std::nullopt;
             }
+        } else if (a == "--report-peer-vars") {
+            o.reportPeerVars = true;
         } else if (a == "--report-every") {
             float f;
             if (!value(v)) return std::nullopt;

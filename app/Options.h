@@ -31,6 +31,7 @@ struct Options {
     std::string scriptPath;          // timed input events
     std::string reportPath;          // JSON lines about the local bike
     float reportEvery = 0.1f;        // s between report lines
+    bool reportPeerVars = false;     // the report lists the other players' replicated variables
     std::string recordAudioPath;     // WAV of every sound played, in game time
 };
 

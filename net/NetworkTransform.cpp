@@ -101,10 +101,14 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     }
     double t = static_cast<double>(tickFull) / rate;
     double measured = now - t;
-    if (!haveTimeline_ || measured < clockOffset_)
-        clockOffset_ = measured;
-    else
-        clockOffset_ += (measured - clockOffset_) * 0.02;  // follows a slower path slowly
+    // The offset is the lowest of the last second: the least-delayed sample fixes the timeline,
+    // and one that came through unusually fast (or a clock that drifted) is forgotten within a
+    // second, where a lowest-ever value would keep the shown pose past the newest sample.
+    if (!haveTimeline_) offsets_.clear();
+    while (!offsets_.empty() && offsets_.back().second >= measured) offsets_.pop_back();
+    offsets_.push_back({now, measured});
+    while (offsets_.front().first < now - kOffsetWindow) offsets_.pop_front();
+    clockOffset_ = offsets_.front().second;
 
     // After a rest, the object stood still until just before this sample.
     if (latestWasRest_ && s.kind != TransformSample::Kind::Teleport &&
@@ -134,7 +138,16 @@ void NetworkTransform::Update() {
     }
     const Sample& b = buffer_[1];
     if (renderTime >= b.time) {
-        Show(b.position, b.rotation);
+        // Past the newest sample: the next ones are late or lost. The copy carries on along its
+        // last motion for a short while instead of stopping and then jumping ahead when they
+        // come; a copy at rest stays put.
+        double span = b.time - a.time;
+        double ahead = std::min(renderTime - b.time, static_cast<double>(maxExtrapolation));
+        if (latestWasRest_ || span <= 0 || span > kMaxExtrapolationSpan || ahead <= 0) {
+            Show(b.position, b.rotation);
+            return;
+        }
+        Show(b.position + (b.position - a.position) * static_cast<float>(ahead / span), b.rotation);
         return;
     }
     float f = static_cast<float>((renderTime - a.time) / (b.time - a.time));

@@ -54,6 +54,7 @@ void Console::MessageAppend(const std::string& line) {
     GameObject* row = Instantiate(TextBoxTemplate, content);
     if (auto* label = row->GetComponentInChildren<ui::Text>(true)) label->text = playertext::Clean(line);
     lines_.emplace_back(row);
+    ++received_;
     while (lines_.size() > kMaxLines) {
         if (lines_.front()) Destroy(lines_.front().get());
         lines_.pop_front();

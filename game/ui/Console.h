@@ -44,6 +44,8 @@ public:
 
     // The lines of the list, oldest first.
     std::vector<std::string> Lines() const;
+    // How many lines the list has taken in since it was made, those it has let go included.
+    size_t LinesReceived() const { return received_; }
 
 private:
     void Pump();
@@ -51,6 +53,7 @@ private:
     std::deque<engine::Ref<engine::GameObject>> lines_;
     std::deque<std::string> pending_;  // lines waiting for their network tick
     std::optional<uint64_t> wroteAt_;  // network tick of the last write
+    size_t received_ = 0;
 };
 
 }  // namespace game

@@ -149,6 +149,16 @@ void EnetTransport::ConfigurePeer(ENetPeer* peer, bool connecting) const {
     uint32_t timeout = connecting ? settings_.connectTimeoutMs : settings_.disconnectTimeoutMs;
     enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeout, timeout);
     enet_peer_ping_interval(peer, settings_.pingIntervalMs);
+    if (!connecting) {
+        // ENet's packet throttle drops unreliable packets on the sending side whenever the round
+        // trip grows past its recent mean, which jitter and loss do all the time: on a bad link
+        // most transform samples would never leave. The game sends little, so the throttle
+        // stays fully open (no congestion control for unreliable data).
+        peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+        peer->packetThrottleLimit = ENET_PEER_PACKET_THROTTLE_SCALE;
+        peer->packetThrottleAcceleration = ENET_PEER_PACKET_THROTTLE_SCALE;
+        peer->packetThrottleDeceleration = 0;
+    }
 }
 
 void EnetTransport::Shutdown(uint32_t reason) {
