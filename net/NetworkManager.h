@@ -54,7 +54,7 @@ public:
     int malformedMessageLimit = 8;  // a peer sending this many malformed messages is disconnected
     bool dontDestroy = true;        // keep the manager's object across scene loads
     // Server: a connection that has not said a valid hello after this long is dropped (s).
-    double helloTimeoutSeconds = 3;
+    double helloTimeoutSeconds = 5;
     // Server: remote clients admitted at once (a lobby's size less the host); 0 = the transport's
     // own limit only.
     uint32_t maxClients = 0;

@@ -88,6 +88,7 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     if (s.kind == TransformSample::Kind::Teleport) {
         buffer_.clear();
         haveTimeline_ = false;
+        haveRenderTime_ = false;
         Show(p, q);
     }
     // The sample carries its tick modulo 32; the time since the previous arrival says how many
@@ -101,9 +102,9 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     }
     double t = static_cast<double>(tickFull) / rate;
     double measured = now - t;
-    // The offset is the lowest of the last second: the least-delayed sample fixes the timeline,
-    // and one that came through unusually fast (or a clock that drifted) is forgotten within a
-    // second, where a lowest-ever value would keep the shown pose past the newest sample.
+    // The offset is the lowest of the last two seconds: the least-delayed sample fixes the
+    // timeline, and one that came through unusually fast (or a clock that drifted) is forgotten
+    // within two seconds, where a lowest-ever value would keep the shown pose past the newest sample.
     if (!haveTimeline_) offsets_.clear();
     while (!offsets_.empty() && offsets_.back().second >= measured) offsets_.pop_back();
     offsets_.push_back({now, measured});
@@ -114,7 +115,10 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     if (latestWasRest_ && s.kind != TransformSample::Kind::Teleport &&
         (buffer_.empty() || t - buffer_.back().time > 1.5 / rate))
         buffer_.push_back({t - 1.0 / rate, latestPosition_, latestRotation_});
-    if (!buffer_.empty() && t < buffer_.back().time) buffer_.clear();  // a timeline reset
+    if (!buffer_.empty() && t < buffer_.back().time) {  // a timeline reset
+        buffer_.clear();
+        haveRenderTime_ = false;
+    }
     buffer_.push_back({t, p, q});
     while (buffer_.size() > 64) buffer_.pop_front();
 
@@ -129,7 +133,20 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
 
 void NetworkTransform::Update() {
     if (!IsSpawned() || IsOwner() || !interpolate || buffer_.empty()) return;
-    double renderTime = engine().time.unscaledTime - clockOffset_ - interpolationDelay;
+    // The shown time runs with the frames, a little faster or slower (at most a tenth) to catch up
+    // with where the samples say it should be; only a large error makes it jump. The estimate
+    // itself jumps whenever a sample comes through faster than those before it.
+    const double now = engine().time.unscaledTime;
+    const double target = now - clockOffset_ - interpolationDelay;
+    if (!haveRenderTime_ || std::abs(target - renderTime_) > kRenderTimeSnap) {
+        renderTime_ = target;
+    } else {
+        double rate = std::clamp(1.0 + (target - renderTime_) * 2.0, 0.9, 1.1);
+        renderTime_ += std::max(0.0, now - lastUpdate_) * rate;
+    }
+    haveRenderTime_ = true;
+    lastUpdate_ = now;
+    const double renderTime = renderTime_;
     while (buffer_.size() > 2 && buffer_[1].time <= renderTime) buffer_.pop_front();
     const Sample& a = buffer_.front();
     if (renderTime <= a.time || buffer_.size() == 1) {

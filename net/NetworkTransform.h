@@ -74,9 +74,13 @@ private:
     double lastArrival_ = 0;
     double clockOffset_ = 0;  // local arrival time minus sender time, lowest of the window (s)
     static constexpr double kMaxExtrapolationSpan = 0.25;  // s between the last two samples, at most, to go on from
-    static constexpr double kOffsetWindow = 1.0;            // s of arrivals the offset is taken from
+    static constexpr double kOffsetWindow = 2.0;            // s of arrivals the offset is taken from
     std::deque<std::pair<double, double>> offsets_;       // (arrival, offset), offsets rising
     bool haveTimeline_ = false;
+    double renderTime_ = 0;  // sender time shown now (s)
+    double lastUpdate_ = 0;  // local time of the last Update (s)
+    bool haveRenderTime_ = false;
+    static constexpr double kRenderTimeSnap = 0.5;  // s of error past which the shown time jumps
 };
 
 }  // namespace net

@@ -34,6 +34,11 @@ case "$PRESET" in
   bad-long) d_clients=7 d_delay=100 d_jitter=30 d_loss=20 d_ride=300 d_part=20 ;;
   *) echo "netns-check: unknown preset '$PRESET' (two, bad or bad-long)" >&2; exit 2 ;;
 esac
+# Eight games pace themselves by the clock: on a machine with few cores the short form takes fewer.
+if [ "$PRESET" = bad ] && [ -z "${CLIENTS:-}" ] && [ "$(nproc)" -lt 4 ]; then
+  d_clients=3
+  echo "netns-check: $(nproc) cores: three clients instead of seven"
+fi
 CLIENTS=${CLIENTS:-$d_clients}
 DELAY_MS=${DELAY_MS:-$d_delay}
 JITTER_MS=${JITTER_MS:-$d_jitter}
@@ -205,7 +210,7 @@ start_rider() {  # who k file-name end-wall [last]
   stop=$(python3 -c "import sys; print(max(2.0, float(sys.argv[1]) - float(sys.argv[2])))" "$STOP_WALL" "$(now)")
   ride_script $who 2 "$stop" "${last:-1e9}" >"$WORK/$file.txt"
   local mode=(--pref-int Mode=1 --pref-string "ID=$ID")
-  [ $who -eq 0 ] && mode=(--pref-int Mode=0 --pref-string LobbyName=Rede)
+  [ $who -eq 0 ] && mode=(--pref-int Mode=0 --pref-string LobbyName=Rede --pref-int LobbyMaxPlayers=$((CLIENTS + 1 < 2 ? 2 : CLIENTS + 1)))
   # shellcheck disable=SC2086  # MOTO_WRAP: a command to run each game under (a debugger), unquoted
   ip netns exec $(ns_of $k) ${MOTO_WRAP:-} "$BIN/moto" --headless --realtime --seed $((3 + who)) --scene 2 \
     --prefs "$WORK/${NAMES[$who]}.sqlite" --pref-string playername=${NAMES[$who]} "${mode[@]}" --pref-int jm=0 \
@@ -337,6 +342,8 @@ for f, who in runs.items():
     for line in reports[f]:
         seen = {}
         for p in line["players"]:
+            if not p["name"]:
+                continue  # a bike whose rider's name has not arrived yet
             seen[p["name"]] = p["pos"]
             prev = last.get(p["name"])
             if prev is not None:
@@ -472,5 +479,6 @@ print("netns-check:", "passed" if not problems else f"failed ({len(problems)} pr
 sys.exit(1 if problems else 0)
 EOF
 rc=$?
-echo "logs in $WORK"
+# The logs stay after a failure, or when KEEP_LOGS is set.
+if [ $rc -eq 0 ] && [ -z "${KEEP_LOGS:-}" ]; then rm -rf "$WORK"; else echo "logs in $WORK"; fi
 exit $rc
