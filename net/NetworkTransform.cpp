@@ -89,6 +89,8 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
         buffer_.clear();
         haveTimeline_ = false;
         haveRenderTime_ = false;
+        correction_ = engine::Vector3::zero();
+        wasExtrapolated_ = false;
         Show(p, q);
     }
     // The sample carries its tick modulo 32; the time since the previous arrival says how many
@@ -149,26 +151,42 @@ void NetworkTransform::Update() {
     const double renderTime = renderTime_;
     while (buffer_.size() > 2 && buffer_[1].time <= renderTime) buffer_.pop_front();
     const Sample& a = buffer_.front();
-    if (renderTime <= a.time || buffer_.size() == 1) {
-        Show(a.position, a.rotation);
-        return;
-    }
-    const Sample& b = buffer_[1];
-    if (renderTime >= b.time) {
-        // Past the newest sample: the next ones are late or lost. The copy carries on along its
-        // last motion for a short while instead of stopping and then jumping ahead when they
-        // come; a copy at rest stays put.
-        double span = b.time - a.time;
-        double ahead = std::min(renderTime - b.time, static_cast<double>(maxExtrapolation));
-        if (latestWasRest_ || span <= 0 || span > kMaxExtrapolationSpan || ahead <= 0) {
-            Show(b.position, b.rotation);
-            return;
+    Vector3 p = a.position;
+    Quaternion q = a.rotation;
+    bool extrapolated = false;
+    if (renderTime > a.time && buffer_.size() > 1) {
+        const Sample& b = buffer_[1];
+        if (renderTime < b.time) {
+            float f = static_cast<float>((renderTime - a.time) / (b.time - a.time));
+            p = Vector3::Lerp(a.position, b.position, f);
+            q = Quaternion::Slerp(a.rotation, b.rotation, f);
+        } else {
+            // Past the newest sample: the next ones are late or lost. The copy carries on along
+            // its last motion for a short while instead of stopping and then jumping ahead when
+            // they come; a copy at rest stays put.
+            double span = b.time - a.time;
+            double ahead = std::min(renderTime - b.time, static_cast<double>(maxExtrapolation));
+            p = b.position;
+            q = b.rotation;
+            if (!latestWasRest_ && span > 0 && span <= kMaxExtrapolationSpan && ahead > 0) {
+                p = b.position + (b.position - a.position) * static_cast<float>(ahead / span);
+                extrapolated = true;
+            }
         }
-        Show(b.position + (b.position - a.position) * static_cast<float>(ahead / span), b.rotation);
-        return;
     }
-    float f = static_cast<float>((renderTime - a.time) / (b.time - a.time));
-    Show(Vector3::Lerp(a.position, b.position, f), Quaternion::Slerp(a.rotation, b.rotation, f));
+    // When the samples come back after a guess, the guess was off (the bike hit something,
+    // turned): the copy glides from where it is to the true path instead of jumping there.
+    if (wasExtrapolated_ && !extrapolated && haveShown_) correction_ = shownPosition_ - p;
+    wasExtrapolated_ = extrapolated;
+    // It fades by a share each second and by a least speed, so it is always gone soon.
+    const float dt = static_cast<float>(std::max(0.0, now - lastCorrection_));
+    lastCorrection_ = now;
+    const float error = correction_.magnitude();
+    const float left = std::max(0.0f, error * std::exp(-dt / kCorrectionTime) - kMinCorrectionSpeed * dt);
+    correction_ = error > 0 ? correction_ * (left / error) : Vector3::zero();
+    Show(p + correction_, q);
+    shownPosition_ = p + correction_;
+    haveShown_ = true;
 }
 
 void NetworkTransform::Show(Vector3 p, Quaternion q) {

@@ -26,7 +26,7 @@ public:
     float rotationThreshold = 0.2f;    // degrees the owner must turn before a sample is sent
     float interpolationDelay = 0.1f;   // s remote copies are shown behind the newest sample
     bool interpolate = true;           // false: remote copies jump to each sample
-    float maxExtrapolation = 0.2f;     // s remote copies go on along their last motion past the newest sample
+    float maxExtrapolation = 0.15f;     // s remote copies go on along their last motion past the newest sample
     int restTicks = 3;                 // ticks without movement before the resting pose goes out
 
     // Owner only: moves the object at once; other peers jump there without blending.
@@ -81,6 +81,13 @@ private:
     double lastUpdate_ = 0;  // local time of the last Update (s)
     bool haveRenderTime_ = false;
     static constexpr double kRenderTimeSnap = 0.5;  // s of error past which the shown time jumps
+    engine::Vector3 correction_;      // shown minus true position, fading out (m)
+    engine::Vector3 shownPosition_;   // the position shown last (m)
+    bool haveShown_ = false;
+    bool wasExtrapolated_ = false;
+    double lastCorrection_ = 0;       // local time the correction last faded (s)
+    static constexpr float kCorrectionTime = 0.2f;      // s for a correction to fade to a third
+    static constexpr float kMinCorrectionSpeed = 2.0f;  // m/s a correction fades at the least
 };
 
 }  // namespace net

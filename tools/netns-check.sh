@@ -202,18 +202,27 @@ EOF
 }
 
 # Starts rider `who` (0 the host) in machine `k`, riding until the wall time STOP_WALL and ending at
-# END (wall time), or at `last` seconds of its run for the client that will be cut off.
-start_rider() {  # who k file-name end-wall [last]
-  local who=$1 k=$2 file=$3 end=$4 last=${5:-}
-  local seconds stop
+# END (wall time), or at `last` seconds of its run for the client that will be cut off. With `menu`
+# it starts on the menu and joins through the lobby browser, as a player who comes back does (the
+# menu first leaves the lobby it may still belong to).
+start_rider() {  # who k file-name end-wall [last] [menu]
+  local who=$1 k=$2 file=$3 end=$4 last=${5:-} menu=${6:-}
+  local seconds stop first=2
   seconds=$(secs_until "$end")
   stop=$(python3 -c "import sys; print(max(2.0, float(sys.argv[1]) - float(sys.argv[2])))" "$STOP_WALL" "$(now)")
-  ride_script $who 2 "$stop" "${last:-1e9}" >"$WORK/$file.txt"
-  local mode=(--pref-int Mode=1 --pref-string "ID=$ID")
-  [ $who -eq 0 ] && mode=(--pref-int Mode=0 --pref-string LobbyName=Rede --pref-int LobbyMaxPlayers=$((CLIENTS + 1 < 2 ? 2 : CLIENTS + 1)))
+  local mode=(--scene 2 --pref-int Mode=1 --pref-string "ID=$ID")
+  [ $who -eq 0 ] && mode=(--scene 2 --pref-int Mode=0 --pref-string LobbyName=Rede --pref-int LobbyMaxPlayers=$((CLIENTS + 1 < 2 ? 2 : CLIENTS + 1)))
+  if [ -n "$menu" ]; then
+    mode=(--scene 1)
+    first=16
+  fi
+  {
+    [ -n "$menu" ] && printf '1 tap Online\n10 tap Sala:Rede\n'
+    ride_script $who $first "$stop" "${last:-1e9}"
+  } >"$WORK/$file.txt"
   # shellcheck disable=SC2086  # MOTO_WRAP: a command to run each game under (a debugger), unquoted
-  ip netns exec $(ns_of $k) ${MOTO_WRAP:-} "$BIN/moto" --headless --realtime --seed $((3 + who)) --scene 2 \
-    --prefs "$WORK/${NAMES[$who]}.sqlite" --pref-string playername=${NAMES[$who]} "${mode[@]}" --pref-int jm=0 \
+  ip netns exec $(ns_of $k) ${MOTO_WRAP:-} "$BIN/moto" --headless --realtime --seed $((3 + who)) "${mode[@]}" \
+    --prefs "$WORK/${NAMES[$who]}.sqlite" --pref-string playername=${NAMES[$who]} --pref-int jm=0 \
     --script "$WORK/$file.txt" --report "$WORK/$file.jsonl" --report-every 0.016 --report-peer-vars \
     --seconds "$seconds" >"$WORK/$file.log" 2>&1 &
   LAST_PID=$!
@@ -223,7 +232,7 @@ T0=$(now)
 STOP_WALL=$(add "$T0" $((RIDE_SECONDS + 8)))
 END_WALL=$(add "$STOP_WALL" $QUIET_SECONDS)
 ID=""
-start_rider 0 1 r0 "$END_WALL"
+start_rider 0 1 r0 "$(add "$END_WALL" 6)"  # the host stays until every client has ended
 GAME_PIDS=($LAST_PID)
 GAME_FILES=(r0)
 
@@ -253,7 +262,8 @@ T1=$(now)
 for c in $(seq 1 $CLIENTS); do
   if [ $c -eq $CUT ]; then
     # Its run ends on the menu a while after the link comes back.
-    start_rider $c $((c + 1)) r$c "$(add "$T1" $((PARTITION_AT + PARTITION_SECONDS + 4)))" $((PARTITION_AT - 2))
+    start_rider $c $((c + 1)) r$c "$(add "$T1" $((PARTITION_AT + PARTITION_SECONDS + 4)))" \
+      "$(secs_until "$(add "$T1" $((PARTITION_AT - 3)))")"
   else
     start_rider $c $((c + 1)) r$c "$END_WALL"
   fi
@@ -281,7 +291,7 @@ EOF
   wait "${GAME_PIDS[$CUT]}"
   echo "exit r$CUT $?" >>"$STATUS_FILE"
   # It joins again, as the same player.
-  start_rider $CUT $((CUT + 1)) r${CUT}b "$END_WALL"
+  start_rider $CUT $((CUT + 1)) r${CUT}b "$END_WALL" "" menu
   REJOIN_PID=$LAST_PID
   echo "rejoin $(now)" >>"$STATUS_FILE"
 fi
