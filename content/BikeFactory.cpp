@@ -5,6 +5,8 @@
 #include "content/BikeAccessories.h"
 #include "content/BikeCamera.h"
 #include "content/OnlinePieces.h"
+#include "content/BikePieces.h"
+#include "content/DeliveryContent.h"
 #include "content/rider/RagdollFactory.h"
 #include "content/rider/RiderFactory.h"
 #include "content/rider/Tricks.h"
@@ -26,6 +28,7 @@
 #include "game/rider/MotoAnimController.h"
 #include "game/rider/MotoProceduralIKHandler.h"
 #include "game/rider/MotoStatus.h"
+#include "game/workshop/OficinaController.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkTransform.h"
 
@@ -75,8 +78,7 @@ std::shared_ptr<Mesh> Box(Vector3 s) {
     return Meshes().Get(Str("box", s.x, "x", s.y, "x", s.z), [&] { return Primitives::Box(s); });
 }
 std::shared_ptr<Mesh> RBox(Vector3 s, float r) {
-    return Meshes().Get(Str("rbox", s.x, "x", s.y, "x", s.z, "r", r),
-                        [&] { return Primitives::RoundedBox(s, r, 3); });
+    return Meshes().Get(Str("rbox", s.x, "x", s.y, "x", s.z, "r", r), [&] { return Primitives::RoundedBox(s, r, 3); });
 }
 std::shared_ptr<Mesh> Cyl(float r, float h) {
     return Meshes().Get(Str("cyl", r, "x", h), [&] { return Primitives::Cylinder(r, h, 16); });
@@ -125,9 +127,10 @@ Rigidbody* Body(GameObject& go, float mass, int iterations) {
 }
 
 // Body work for each kind of bike, on the bike's root (which sits on the ground between the wheels).
+// With `pieces` the exhaust, seat and bodywork are the workshop's piece groups instead.
 void StyleBody(GameObject& root, Transform* handles, const BikeData& d,
                const std::shared_ptr<Material>& paint, const std::shared_ptr<Material>& trim,
-               const std::shared_ptr<Material>& metal, const std::shared_ptr<Material>& seat) {
+               const std::shared_ptr<Material>& metal, const std::shared_ptr<Material>& seat, bool pieces) {
     const float half = d.wheelbase * 0.5f;
     const float axleY = d.rearRadius;
     const std::string& s = d.style;
@@ -143,31 +146,33 @@ void StyleBody(GameObject& root, Transform* handles, const BikeData& d,
     // Motor bikes: engine block, tank, seat, tail, exhaust; each kind adds its own shapes.
     Part(root, "Engine", RBox({0.3f, 0.3f, 0.38f}, 0.05f), metal, {0, axleY + 0.12f, 0.02f});
     Part(root, "Frame", RBox({0.12f, 0.1f, 0.9f}, 0.03f), trim, {0, axleY + 0.42f, 0.05f}, {-12, 0, 0});
-    Part(root, "Exhaust", Cyl(0.045f, 0.7f), metal, {0.16f, axleY + 0.05f, -0.3f}, {95, 0, 0});
+    if (!pieces) Part(root, "Exhaust", Cyl(0.045f, 0.7f), metal, {0.16f, axleY + 0.05f, -0.3f}, {95, 0, 0});
     Part(root, "Tail", RBox({0.22f, 0.12f, 0.35f}, 0.04f), paint, {0, axleY + 0.55f, -0.48f}, {-8, 0, 0});
+    const SeatShape seatShape = SeatFor(d);
+    if (!pieces) Part(root, bikeparts::kSeat, RBox(seatShape.size, 0.03f), seat, seatShape.position);
     if (s == "sport") {
-        Part(root, "Fairing", RBox({0.42f, 0.45f, 0.7f}, 0.12f), paint, {0, axleY + 0.48f, 0.35f},
-             {-20, 0, 0});
+        if (!pieces) {
+            Part(root, "Fairing", RBox({0.42f, 0.45f, 0.7f}, 0.12f), paint, {0, axleY + 0.48f, 0.35f},
+                 {-20, 0, 0});
+            Part(root, "Screen", RBox({0.3f, 0.2f, 0.03f}, 0.05f), trim, {0, axleY + 0.78f, 0.55f},
+                 {-35, 0, 0});
+        }
         Part(root, "Tank", RBox({0.36f, 0.22f, 0.42f}, 0.09f), paint, {0, axleY + 0.62f, 0.02f});
-        Part(root, "Screen", RBox({0.3f, 0.2f, 0.03f}, 0.05f), trim, {0, axleY + 0.78f, 0.55f}, {-35, 0, 0});
-        Part(root, bikeparts::kSeat, RBox({0.26f, 0.08f, 0.4f}, 0.03f), seat, {0, axleY + 0.6f, -0.3f});
     } else if (s == "trail") {
         Part(root, "Tank", RBox({0.32f, 0.22f, 0.42f}, 0.08f), paint, {0, axleY + 0.66f, 0.08f});
-        Part(root, bikeparts::kSeat, RBox({0.22f, 0.08f, 0.7f}, 0.03f), seat, {0, axleY + 0.68f, -0.22f});
-        Part(root, "RearFender", RBox({0.16f, 0.03f, 0.5f}, 0.01f), paint, {0, axleY + 0.6f, -0.62f},
-             {-15, 0, 0});
+        Part(root, "RearFender", RBox({0.16f, 0.03f, 0.5f}, 0.01f), paint, {0, axleY + 0.6f, -0.62f}, {-15, 0, 0});
         Part(*handles->gameObject(), "FrontFender", RBox({0.14f, 0.03f, 0.42f}, 0.01f), paint,
              {0, d.frontRadius + 0.12f, 0.05f}, {10, 0, 0});
-        Part(*handles->gameObject(), "NumberPlate", RBox({0.26f, 0.22f, 0.03f}, 0.04f), trim,
-             {0, 0.62f, 0.12f}, {-15, 0, 0});
+        Part(*handles->gameObject(), "NumberPlate", RBox({0.26f, 0.22f, 0.03f}, 0.04f), trim, {0, 0.62f, 0.12f}, {-15, 0, 0});
     } else {
         // street and police: a round tank, a flat seat, a round headlight.
         Part(root, "Tank", RBox({0.34f, 0.24f, 0.44f}, 0.1f), paint, {0, axleY + 0.6f, 0.1f});
-        Part(root, bikeparts::kSeat, RBox({0.26f, 0.08f, 0.55f}, 0.03f), seat, {0, axleY + 0.58f, -0.25f});
-        Part(root, "SideCover", RBox({0.3f, 0.16f, 0.2f}, 0.04f), paint, {0, axleY + 0.38f, -0.15f});
+        if (!pieces)
+            Part(root, "SideCover", RBox({0.3f, 0.16f, 0.2f}, 0.04f), paint, {0, axleY + 0.38f, -0.15f});
         if (s == "police") {
-            Part(root, "Windshield", RBox({0.5f, 0.35f, 0.03f}, 0.08f), trim, {0, axleY + 0.95f, 0.52f},
-                 {-15, 0, 0});
+            if (!pieces)
+                Part(root, "Windshield", RBox({0.5f, 0.35f, 0.03f}, 0.08f), trim, {0, axleY + 0.95f, 0.52f},
+                     {-15, 0, 0});
             Part(root, "CaseLeft", RBox({0.18f, 0.3f, 0.4f}, 0.05f), paint, {-0.28f, axleY + 0.32f, -0.45f});
             Part(root, "CaseRight", RBox({0.18f, 0.3f, 0.4f}, 0.05f), paint, {0.28f, axleY + 0.32f, -0.45f});
             Part(root, "SirenMast", Cyl(0.018f, 0.28f), trim, {0, axleY + 0.68f, -0.55f});
@@ -202,7 +207,11 @@ void BuildBike(GameObject& root, const BikeData& d) {
     GameObject* handles = GameObject::Create(bikeparts::kHandles, root.transform());
     handles->transform()->setLocalPosition({0, 0, half});
     float barY = pedal ? 1.02f : d.frontRadius + 0.78f;
-    Part(*handles, "Handlebar", Cyl(0.018f, pedal ? 0.56f : 0.7f), trim, {0, barY, -0.12f}, {0, 0, 90});
+    // Motor bikes: the bars, exhaust, seat and bodywork are the workshop's piece groups.
+    const bool pieces = !pedal && AddPieceGroups(root, handles->transform(), d,
+                                                 BikeColours{paint, trim, metal, seat, rubber});
+    if (!pieces)
+        Part(*handles, "Handlebar", Cyl(0.018f, pedal ? 0.56f : 0.7f), trim, {0, barY, -0.12f}, {0, 0, 90});
     Part(*handles, "GripLeft", Cyl(0.025f, 0.12f), seat, {pedal ? -0.26f : -0.33f, barY, -0.12f}, {0, 0, 90});
     Part(*handles, "GripRight", Cyl(0.025f, 0.12f), seat, {pedal ? 0.26f : 0.33f, barY, -0.12f}, {0, 0, 90});
     float forkLen = barY - d.frontRadius;
@@ -211,14 +220,12 @@ void BuildBike(GameObject& root, const BikeData& d) {
              {side * (pedal ? 0.05f : 0.1f), d.frontRadius + forkLen * 0.5f, -0.06f}, {-6, 0, 0});
     if (!pedal) {
         for (float side : {-1.0f, 1.0f}) {
-            Part(*handles, "MirrorStem", Cyl(0.008f, 0.2f), trim, {side * 0.28f, barY + 0.09f, -0.11f},
-                 {0, 0, side * 12});
-            Part(*handles, "Mirror", RBox({0.09f, 0.06f, 0.02f}, 0.02f), metal,
-                 {side * 0.3f, barY + 0.2f, -0.1f});
+            Part(*handles, "MirrorStem", Cyl(0.008f, 0.2f), trim, {side * 0.28f, barY + 0.09f, -0.11f}, {0, 0, side * 12});
+            Part(*handles, "Mirror", RBox({0.09f, 0.06f, 0.02f}, 0.02f), metal, {side * 0.3f, barY + 0.2f, -0.1f});
         }
     }
-    GameObject* frontWheel = VisualWheel(*handles, bikeparts::kFrontWheel, {0, d.frontRadius, 0},
-                                         d.frontRadius, pedal, rubber, metal);
+    GameObject* frontWheel = VisualWheel(*handles, bikeparts::kFrontWheel, {0, d.frontRadius, 0}, d.frontRadius, pedal,
+                                         rubber, metal);
 
     // Front fork body: slides along its y axis on a spring (set up by the suspension component).
     GameObject* fork = GameObject::Create(bikeparts::kFrontSuspension, root.transform());
@@ -243,8 +250,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
             beam->transform()->setLocalRotation(along);
         }
     }
-    GameObject* rearWheel =
-        VisualWheel(*arm, bikeparts::kRearWheel, toAxle, d.rearRadius, pedal, rubber, metal);
+    GameObject* rearWheel = VisualWheel(*arm, bikeparts::kRearWheel, toAxle, d.rearRadius, pedal, rubber, metal);
 
     // Physics wheels, jointed to the fork and the swingarm, free to spin about x.
     // The tyres give a little on contact, so a kerb's edge compresses them instead of flinging the
@@ -255,10 +261,9 @@ void BuildBike(GameObject& root, const BikeData& d) {
         m->contactDamping = d.tyreDamping;
         return m;
     };
-    auto frontMat = tyreMaterial(d.frontFriction, "FrontTyre");
-    auto rearMat = tyreMaterial(d.rearFriction, "RearTyre");
-    auto wheelBody = [&](const char* name, Vector3 at, float radius, Rigidbody* to,
-                         std::shared_ptr<PhysicMaterial> m) {
+    auto frontMat = tyreMaterial(d.tuning.wheelFrictionSettings.fFriction, "FrontTyre");
+    auto rearMat = tyreMaterial(d.tuning.wheelFrictionSettings.rFriction, "RearTyre");
+    auto wheelBody = [&](const char* name, Vector3 at, float radius, Rigidbody* to, std::shared_ptr<PhysicMaterial> m) {
         GameObject* w = GameObject::Create(name, root.transform());
         w->layer = Physics::IgnoreRaycastLayer;
         w->transform()->setLocalPosition(at);
@@ -276,11 +281,10 @@ void BuildBike(GameObject& root, const BikeData& d) {
     // Rear spring, lamps and the body work.
     GameObject* spring = nullptr;
     if (!pedal) {
-        spring =
-            Part(root, bikeparts::kSpring, Cyl(0.04f, 0.3f), Paint("Spring", {0.85f, 0.75f, 0.1f, 1}, 0.6f),
-                 {0.12f, d.rearRadius + 0.32f, -0.25f}, {-30, 0, 0});
+        spring = Part(root, bikeparts::kSpring, Cyl(0.04f, 0.3f), Paint("Spring", {0.85f, 0.75f, 0.1f, 1}, 0.6f),
+                      {0.12f, d.rearRadius + 0.32f, -0.25f}, {-30, 0, 0});
     }
-    StyleBody(root, handles->transform(), d, paint, trim, metal, seat);
+    StyleBody(root, handles->transform(), d, paint, trim, metal, seat, pieces);
     AddBikeAccessories(root, handles->transform(), d);
     GameObject* pedals = nullptr;
     if (d.pedals) {
@@ -299,6 +303,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
     status->angularThreshold = d.angularThreshold;
     status->safeTime = d.safeTime;
     root.AddComponent<game::DeliveryController>();
+    AddDeliveryBag(root, d);
     if (GameObject* rider = BuildRider(root, d)) {
         auto* anim = rider->AddComponent<game::MotoAnimController>();
         Transform* rig = rider->transform()->Find(riderparts::kRig);
@@ -314,22 +319,16 @@ void BuildBike(GameObject& root, const BikeData& d) {
         pose->MaxMin = RiderSeatFor(d.style).MaxMin;
         pose->rotationOffset = RiderSeatFor(d.style).rotationOffset;
         for (const char* hand : {"mixamorig:LeftHand", "mixamorig:RightHand"})
-            if (Transform* h = rider->transform()->FindDeep(hand))
-                h->gameObject()->AddComponent<game::HandController>();
+            if (Transform* h = rider->transform()->FindDeep(hand)) h->gameObject()->AddComponent<game::HandController>();
         AddTricks(root, d);
         status->ragdollTemplate = RagdollTemplate(d, rider->transform()->localPosition().y);
     }
 
     // Components.
     auto* moto = root.AddComponent<game::MotoController>();
-    moto->engineSettings = d.engine;
-    moto->airTimeSettings = d.airTime;
-    moto->noseWheelieConfig.WheelieBrakeForce = d.wheelieBrakeForce;
-    moto->noseWheelieConfig.WheelieMultiplier = d.wheelieMultiplier;
-    moto->noseWheelieConfig.WheelieDrag = d.wheelieDrag;
-    moto->noseWheelieConfig.wheelieAngularMultiplier = d.wheelieAngularMultiplier;
-    moto->noseWheelieConfig.SetSceneValues(d.noseWheelieBrakeForce, d.noseWheelieMultiplier,
-                                           d.noseWheelieDrag, d.minSpeedToNoseWheelie);
+    moto->tuning() = d.tuning;
+    moto->wheelFrictionSettings.fPhysicMaterial = frontMat;
+    moto->wheelFrictionSettings.rPhysicMaterial = rearMat;
     moto->motoGeometry.handles = handles;
     moto->motoGeometry.fVisualWheel = frontWheel;
     moto->motoGeometry.rVisualWheel = rearWheel;
@@ -337,20 +336,6 @@ void BuildBike(GameObject& root, const BikeData& d) {
     moto->motoGeometry.rPhysicsWheel = rPhys;
     moto->motoGeometry.Pedals = pedals;
     moto->motoGeometry.pedalSpeed = d.pedalSpeed;
-    moto->wheelFrictionSettings.fPhysicMaterial = frontMat;
-    moto->wheelFrictionSettings.rPhysicMaterial = rearMat;
-    moto->wheelFrictionSettings.fFriction = d.frontFriction;
-    moto->wheelFrictionSettings.rFriction = d.rearFriction;
-    moto->steerAngle = d.steerAngle;
-    moto->steerControls = d.steerControls;
-    moto->RotationAxis = d.rotationAxis;
-    moto->leanCurve = d.leanCurve;
-    moto->centerOfMassOffset = d.centerOfMassOffset;
-    moto->CenterOfMassOffset = d.raisedCenterOfMassOffset;
-    moto->angleToAdjustCenter = d.angleToAdjustCenter;
-    moto->groundConformity = d.groundConformity;
-    moto->rotationHandleMax = d.rotationHandleMax;
-    moto->sensiRotHandle = d.sensiRotHandle;
 
     auto* suspension = root.AddComponent<game::MotoSuspensionManager>();
     suspension->enable = d.suspension;
@@ -366,6 +351,8 @@ void BuildBike(GameObject& root, const BikeData& d) {
     root.AddComponent<net::NetworkObject>();
     root.AddComponent<net::NetworkTransform>();
     AddBikeCamera(root);
+    AddWorkshopCamera(root);
+    root.AddComponent<game::OficinaController>()->bikeId = d.id;
     moto->NamePlateTemplate = NamePlateTemplate();
     // Other players' copies of the bike need neither its touch controls nor its rider's camera.
     auto* strip = root.AddComponent<game::RemoveComponents>();

@@ -190,7 +190,7 @@ if who % 2 == 1:  # a wheelie held until the rider is thrown off, then back on t
     while t + 12 < stop:
         ev += [(t, "press Wheelie"), (t + 4, "release Wheelie"), (t + 9, "tap Respawn")]
         t += 40
-k, t = 1, start + 10 + who * 0.7
+k, t = 1, start + 18 + who * 0.7
 while t + 3 < stop:
     ev += [(t, f"type ChatTexto linha {k} de {names[who]}"), (t + 0.2, "tap Enviar")]
     k, t = k + 1, t + 15
@@ -211,7 +211,7 @@ start_rider() {  # who k file-name end-wall [last] [menu]
   seconds=$(secs_until "$end")
   stop=$(python3 -c "import sys; print(max(2.0, float(sys.argv[1]) - float(sys.argv[2])))" "$STOP_WALL" "$(now)")
   local mode=(--scene 2 --pref-int Mode=1 --pref-string "ID=$ID")
-  [ $who -eq 0 ] && mode=(--scene 2 --pref-int Mode=0 --pref-string LobbyName=Rede --pref-int LobbyMaxPlayers=$((CLIENTS + 1 < 2 ? 2 : CLIENTS + 1)))
+  [ $who -eq 0 ] && mode=(--scene 2 --pref-int Mode=0 --pref-string LobbyName=Rede --pref-int LobbyMaxPlayers=$((CLIENTS + 2 < 10 ? CLIENTS + 2 : 10)))
   if [ -n "$menu" ]; then
     mode=(--scene 1)
     first=16
@@ -399,6 +399,8 @@ def same(got, want):
         return all(abs(a - b) <= 1e-4 * max(1.0, abs(b)) for a, b in zip(got, want))
     return got == want
 cut_window = (marks.get("cut_start", 0) - 1, marks.get("rejoin", 0) + 15) if cut else (0, 0)
+# The values must match once everyone has stood still for a while: the last lines.
+quiet_from = min(reports[f][-1]["wall"] for f in runs if reports[f] and not (cut and f == f"r{cut}")) - 1.5
 compared = mismatched = 0
 for f, who in runs.items():
     lines = reports[f]
@@ -426,10 +428,12 @@ for f, who in runs.items():
                 compared += 1
                 if not any(same(got, o["vars"].get(key)) for o in recent):
                     mismatched += 1
-                    if mismatched <= 10:
-                        problems.append(f"{names[who]} holds {name}'s {key} = {got} at {line['wall']:.2f}; "
+                    if line is lines[-1] or line["wall"] >= quiet_from:
+                        problems.append(f"at the end {names[who]} holds {name}'s {key} = {got}; "
                                         f"its owner's latest {recent[-1]['vars'].get(key)}")
-print(f"replicated values: {compared} compared, {mismatched} not held by their owners in the last {REPLICA_WINDOW:.0f} s")
+print(f"replicated values: {compared} compared along the way, {mismatched} not held by their owners in the "
+      f"last {REPLICA_WINDOW:.0f} s (a reliable change held up on the lossy link); at the end: "
+      f"{'all equal' if not any(p.startswith('at the end') for p in problems) else 'some differ'}")
 whole = [f for f, w in runs.items() if not (cut and w == cut)]
 everyone = set(names[w] for w in runs.values())
 # Who sees whom once everyone stands still (a second before the first of them ends).
@@ -441,29 +445,38 @@ for f in whole + ([f"r{cut}b"] if cut else []):
         if missing:
             problems.append(f"{names[runs[f]]} does not see {sorted(missing)} at the end")
 
-# Chat: rebuild every player's whole chat list from the windows of its report lines.
+# Chat: rebuild every player's whole chat list from the windows of its report lines, with the time
+# each line first showed.
 def chat_of(lines):
-    seq = {}
+    seq, when = {}, {}
     for l in lines:
         n, window = l.get("chatCount", 0), l["chat"]
         for i, text in enumerate(window):
             seq[n - len(window) + i] = text
-    return [seq[i] for i in sorted(seq)]
+            when.setdefault(n - len(window) + i, l["wall"])
+    return [seq[i] for i in sorted(seq)], [when[i] for i in sorted(seq)]
 chats = {f: chat_of(reports[f]) for f in runs}
-sent = set()
+sent = {}  # line -> when its sender showed it
 for f, who in runs.items():
-    sent |= {t for t in chats[f] if t.startswith(names[who] + ": ")}
+    for text, at in zip(*chats[f]):
+        if text.startswith(names[who] + ": "):
+            sent.setdefault(text, at)
 for f in runs:
-    for t in set(chats[f]):
-        if chats[f].count(t) != 1:
-            problems.append(f"{names[runs[f]]} got '{t}' {chats[f].count(t)} times")
+    got = chats[f][0]
+    for t in set(got):
+        if got.count(t) != 1:
+            problems.append(f"{names[runs[f]]} got '{t}' {got.count(t)} times")
+expected = 0
 for f in whole:
-    got = set(chats[f])
-    lost = sent - got
+    joined = reports[f][0]["wall"] if reports[f] else float("inf")
+    due = {t for t, at in sent.items() if at > joined + 2.0}  # sent once this player was in the game
+    expected += len(due)
+    lost = due - set(chats[f][0])
     if lost:
         problems.append(f"{names[runs[f]]} never got {sorted(lost)[:5]}")
-print(f"chat: {len(sent)} lines sent, each arrived once at all {len(whole)} players in the game throughout"
-      if not any("got '" in p or "never got" in p for p in problems) else f"chat: {len(sent)} lines sent")
+ok_chat = not any("got '" in p or "never got" in p for p in problems)
+print(f"chat: {len(sent)} lines sent, {expected} deliveries due to the players in the game throughout: "
+      + ("each arrived exactly once" if ok_chat else "some missing or doubled"))
 
 if cut:
     name = names[cut]

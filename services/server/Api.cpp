@@ -544,6 +544,19 @@ ApiResponse Api::Route(const ApiRequest& r) {
     if (is({"v1", "lobbies", "query"})) {
         route = "POST /v1/lobbies/query";
         if (m != "POST") return fail(405, "method_not_allowed", "use POST");
+        const uint64_t generation = store_.LobbyGeneration();
+        {
+            std::lock_guard lock(cacheMutex_);
+            auto it = queryCache_.find(r.body);
+            if (it != queryCache_.end() && it->second.generation == generation &&
+                now - it->second.madeMs >= 0 && now - it->second.madeMs < 250 &&
+                std::find(it->second.members.begin(), it->second.members.end(), player) ==
+                    it->second.members.end()) {
+                ApiResponse a;
+                a.body = it->second.body;
+                return answer(a);
+            }
+        }
         json b = Body(r.body);
         int count = IntField(b, "count", 1, 100, 10);
         int skip = IntField(b, "skip", 0, 10000, 0);
@@ -593,33 +606,80 @@ ApiResponse Api::Route(const ApiRequest& r) {
         std::optional<LobbyRecord> after;
         if (!token.empty()) after = PositionOf(order, token);
 
-        std::vector<LobbyRecord> all = store_.AllLobbies();
-        std::vector<const LobbyRecord*> hits;
-        for (const auto& l : all) {
-            if (l.isPrivate || l.lastUpdatedMs < now - config_.inactiveMs) continue;
+        // The walk runs newest first; a query in that order stops once it has what it shows
+        // (plus one, to know whether a next page exists) and starts at its token's position.
+        // Other orders keep the best of every match in a bounded heap.
+        const bool newestFirst = order.size() == 1 && order[0].field == Field::Created && !order[0].asc;
+        const size_t want = sample ? static_cast<size_t>(count) : static_cast<size_t>(skip + count + 1);
+        const int64_t activeSince = now - config_.inactiveMs;
+        auto before = [&](const LobbyRecord& a, const LobbyRecord& b) { return Before(order, a, b); };
+        std::optional<LobbyCursor> cursor;
+        if (after && newestFirst) cursor = LobbyCursor{after->createdMs, after->id};
+        std::vector<LobbyRecord> hits;
+        uint32_t matched = 0;
+        store_.VisitLobbies(cursor ? &*cursor : nullptr, [&](const LobbyRecord& l) {
+            if (l.isPrivate || l.lastUpdatedMs < activeSince) return true;
             if (!std::all_of(filters.begin(), filters.end(), [&](const Filter& f) { return f.Match(l); }))
-                continue;
-            if (after) {
-                // The position's stand-in has no players, so availableSlots reads its maxPlayers.
-                if (!Before(order, *after, l)) continue;
+                return true;
+            // The position's stand-in has no players, so availableSlots reads its maxPlayers.
+            if (after && !newestFirst && !Before(order, *after, l)) return true;
+            if (sample) {
+                // Reservoir sampling: every match has the same chance to be shown.
+                ++matched;
+                if (hits.size() < want) {
+                    hits.push_back(l);
+                } else {
+                    uint32_t j = randombytes_uniform(matched);
+                    if (j < want) hits[j] = l;
+                }
+                return true;
             }
-            hits.push_back(&l);
-        }
-        std::sort(hits.begin(), hits.end(),
-                  [&](const LobbyRecord* a, const LobbyRecord* b) { return Before(order, *a, *b); });
+            if (newestFirst) {
+                hits.push_back(l);
+                return hits.size() < want;
+            }
+            if (hits.size() < want) {
+                hits.push_back(l);
+                std::push_heap(hits.begin(), hits.end(), before);
+            } else if (before(l, hits.front())) {
+                std::pop_heap(hits.begin(), hits.end(), before);
+                hits.back() = l;
+                std::push_heap(hits.begin(), hits.end(), before);
+            }
+            return true;
+        });
+        if (!sample && !newestFirst) std::sort_heap(hits.begin(), hits.end(), before);
         json results = json::array();
         json next = nullptr;
         if (sample) {
             std::shuffle(hits.begin(), hits.end(), std::mt19937(randombytes_random()));
-            for (size_t i = 0; i < hits.size() && i < static_cast<size_t>(count); ++i)
-                results.push_back(lobbyJson(*hits[i], isMember(*hits[i])));
+            for (const auto& l : hits) results.push_back(lobbyJson(l, isMember(l)));
         } else {
             size_t begin = std::min(hits.size(), static_cast<size_t>(skip));
             size_t end = std::min(hits.size(), begin + static_cast<size_t>(count));
-            for (size_t i = begin; i < end; ++i) results.push_back(lobbyJson(*hits[i], isMember(*hits[i])));
-            if (end < hits.size() && end > begin) next = TokenOf(order, *hits[end - 1]);
+            for (size_t i = begin; i < end; ++i) results.push_back(lobbyJson(hits[i], isMember(hits[i])));
+            if (end < hits.size() && end > begin) next = TokenOf(order, hits[end - 1]);
         }
-        return answer(Json(200, {{"results", results}, {"continuationToken", next}}));
+        ApiResponse a = Json(200, {{"results", results}, {"continuationToken", next}});
+        if (!sample) {
+            CachedQuery c;
+            c.generation = generation;
+            c.madeMs = now;
+            c.body = a.body;
+            bool member = false;
+            size_t begin = std::min(hits.size(), static_cast<size_t>(skip));
+            size_t end = std::min(hits.size(), begin + static_cast<size_t>(count));
+            for (size_t i = begin; i < end; ++i) {
+                member |= isMember(hits[i]);
+                c.members.insert(c.members.end(), hits[i].players.begin(), hits[i].players.end());
+            }
+            if (!member) {
+                std::lock_guard lock(cacheMutex_);
+                if (queryCache_.size() > 1024) queryCache_.clear();
+                queryCache_[r.body] = std::move(c);
+            }
+        }
+        return answer(a);
     }
 
     if (parts.size() >= 3 && parts[1] == "lobbies") {
@@ -649,17 +709,28 @@ ApiResponse Api::Route(const ApiRequest& r) {
             if (m != "POST") return fail(405, "method_not_allowed", "use POST");
             Body(r.body);
             StoreResult s = store_.Heartbeat(id, player, now);
+            if (s == StoreResult::Forbidden)
+                Log(Level::Warn, "refused a heartbeat from a player who does not host the lobby id=" + id +
+                                     " player=" + player);
             return storeFail(s);
         }
         if (parts.size() == 3) {
             if (m == "GET") {
                 auto l = store_.GetLobby(id);
                 if (!l) return storeFail(StoreResult::NotFound);
-                return answer(Json(200, lobbyJson(*l, isMember(*l))));
+                const bool member = isMember(*l);
+                if (!member && std::any_of(l->data.begin(), l->data.end(),
+                                           [](const auto& kv) { return kv.second.memberOnly; }))
+                    Log(Level::Info,
+                        "withheld member-only lobby data from a non-member id=" + id + " player=" + player);
+                return answer(Json(200, lobbyJson(*l, member)));
             }
             if (m != "DELETE") return fail(405, "method_not_allowed", "use GET or DELETE");
             StoreResult s = store_.DeleteLobby(id, player);
             if (s == StoreResult::Ok) Log(Level::Info, "lobby deleted id=" + id);
+            if (s == StoreResult::Forbidden)
+                Log(Level::Warn, "refused deleting a lobby by a player who does not host it id=" + id +
+                                     " player=" + player);
             return storeFail(s);
         }
         if (parts.size() == 5) {
@@ -668,6 +739,9 @@ ApiResponse Api::Route(const ApiRequest& r) {
             if (!IsHex(who, 24)) return fail(404, "player_not_found", "that player is not in the lobby");
             StoreResult s = store_.RemovePlayer(id, player, who, now);
             if (s == StoreResult::Ok) Log(Level::Info, "player left lobby id=" + id + " player=" + who);
+            if (s == StoreResult::Forbidden)
+                Log(Level::Warn, "refused removing another player from a lobby the caller does not host id=" +
+                                     id + " player=" + player + " removing=" + who);
             return storeFail(s);
         }
     }
@@ -727,8 +801,11 @@ ApiResponse Api::Route(const ApiRequest& r) {
         const std::string& id = parts[3];
         auto a = IsHex(id, 32) ? store_.GetAllocation(id) : std::nullopt;
         if (!a) return fail(404, "allocation_not_found", "no such allocation (it may have been released)");
-        if (a->ownerId != player)
+        if (a->ownerId != player) {
+            Log(Level::Warn, "refused a join code to a player who does not own the allocation id=" + id +
+                                 " player=" + player);
             return fail(403, "forbidden", "only the allocation's owner may ask for its join code");
+        }
         for (int attempt = 0; attempt < 8; ++attempt) {
             std::string candidate;
             for (int i = 0; i < kCodeLength; ++i)

@@ -3,7 +3,10 @@
 // fuzzer drive the same code. The HTTP server only moves bytes.
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "services/server/Common.h"
 #include "services/server/Store.h"
@@ -55,6 +58,17 @@ public:
 private:
     struct Caller;
     ApiResponse Route(const ApiRequest& r);
+
+    // Answers to identical queries, reused while no lobby changed (and for a moment at most, since
+    // the inactivity cut-off moves with time). Only answers that show no member fields are kept.
+    struct CachedQuery {
+        uint64_t generation = 0;
+        int64_t madeMs = 0;
+        std::string body;
+        std::vector<std::string> members;  // everyone in the listed lobbies
+    };
+    std::mutex cacheMutex_;
+    std::unordered_map<std::string, CachedQuery> queryCache_;
 
     Store& store_;
     ApiConfig config_;

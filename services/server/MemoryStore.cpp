@@ -1,8 +1,10 @@
 // The in-memory store: one process, nothing to install. One mutex makes every operation atomic.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
+#include "services/server/LobbyIndex.h"
 #include "services/server/Store.h"
 
 namespace services {
@@ -17,100 +19,92 @@ public:
 
     bool CreateLobby(const LobbyRecord& lobby) override {
         std::lock_guard lock(m_);
-        return lobbies_.emplace(lobby.id, lobby).second;
+        if (lobbies_.Find(lobby.id)) return false;
+        lobbies_.Put(lobby);
+        ++generation_;
+        return true;
     }
 
     std::optional<LobbyRecord> GetLobby(const std::string& id) override {
         std::lock_guard lock(m_);
-        auto it = lobbies_.find(id);
-        if (it == lobbies_.end()) return std::nullopt;
-        return it->second;
+        const LobbyRecord* l = lobbies_.Find(id);
+        if (!l) return std::nullopt;
+        return *l;
     }
 
     StoreResult JoinLobby(const std::string& id, const std::string& player, int64_t nowMs,
                           LobbyRecord& out) override {
         std::lock_guard lock(m_);
-        auto it = lobbies_.find(id);
-        if (it == lobbies_.end()) return StoreResult::NotFound;
-        LobbyRecord& l = it->second;
-        if (std::find(l.players.begin(), l.players.end(), player) == l.players.end()) {
-            if (static_cast<int>(l.players.size()) >= l.maxPlayers) return StoreResult::Full;
-            l.players.push_back(player);
-            l.lastUpdatedMs = nowMs;
+        const LobbyRecord* l = lobbies_.Find(id);
+        if (!l) return StoreResult::NotFound;
+        if (std::find(l->players.begin(), l->players.end(), player) != l->players.end()) {
+            out = *l;
+            return StoreResult::Ok;
         }
-        out = l;
+        if (static_cast<int>(l->players.size()) >= l->maxPlayers) return StoreResult::Full;
+        out = *l;
+        out.players.push_back(player);
+        out.lastUpdatedMs = nowMs;
+        lobbies_.Put(out);
+        ++generation_;
         return StoreResult::Ok;
     }
 
     StoreResult Heartbeat(const std::string& id, const std::string& actor, int64_t nowMs) override {
         std::lock_guard lock(m_);
-        auto it = lobbies_.find(id);
-        if (it == lobbies_.end()) return StoreResult::NotFound;
-        if (it->second.hostId != actor) return StoreResult::Forbidden;
-        it->second.lastUpdatedMs = nowMs;
+        LobbyRecord* l = lobbies_.Find(id);
+        if (!l) return StoreResult::NotFound;
+        if (l->hostId != actor) return StoreResult::Forbidden;
+        l->lastUpdatedMs = nowMs;
+        ++generation_;
         return StoreResult::Ok;
     }
 
     StoreResult DeleteLobby(const std::string& id, const std::string& actor) override {
         std::lock_guard lock(m_);
-        auto it = lobbies_.find(id);
-        if (it == lobbies_.end()) return StoreResult::NotFound;
-        if (it->second.hostId != actor) return StoreResult::Forbidden;
-        lobbies_.erase(it);
+        const LobbyRecord* l = lobbies_.Find(id);
+        if (!l) return StoreResult::NotFound;
+        if (l->hostId != actor) return StoreResult::Forbidden;
+        lobbies_.Erase(id);
+        ++generation_;
         return StoreResult::Ok;
     }
 
     StoreResult RemovePlayer(const std::string& id, const std::string& actor, const std::string& player,
                              int64_t nowMs) override {
         std::lock_guard lock(m_);
-        auto it = lobbies_.find(id);
-        if (it == lobbies_.end()) return StoreResult::NotFound;
-        LobbyRecord& l = it->second;
-        if (actor != player && actor != l.hostId) return StoreResult::Forbidden;
-        auto p = std::find(l.players.begin(), l.players.end(), player);
-        if (p == l.players.end()) return StoreResult::NotMember;
-        if (player == l.hostId) {
-            lobbies_.erase(it);
+        const LobbyRecord* l = lobbies_.Find(id);
+        if (!l) return StoreResult::NotFound;
+        if (actor != player && actor != l->hostId) return StoreResult::Forbidden;
+        auto p = std::find(l->players.begin(), l->players.end(), player);
+        if (p == l->players.end()) return StoreResult::NotMember;
+        ++generation_;
+        if (player == l->hostId) {
+            lobbies_.Erase(id);
             return StoreResult::Ok;
         }
-        l.players.erase(p);
-        l.lastUpdatedMs = nowMs;
+        LobbyRecord after = *l;
+        after.players.erase(after.players.begin() + (p - l->players.begin()));
+        after.lastUpdatedMs = nowMs;
+        lobbies_.Put(after);
         return StoreResult::Ok;
     }
 
-    std::vector<LobbyRecord> AllLobbies() override {
-        std::vector<LobbyRecord> out;
-        {
-            std::lock_guard lock(m_);
-            out.reserve(lobbies_.size());
-            for (const auto& [id, l] : lobbies_) out.push_back(l);
-        }
-        std::sort(out.begin(), out.end(), [](const LobbyRecord& a, const LobbyRecord& b) {
-            return a.createdMs != b.createdMs ? a.createdMs > b.createdMs : a.id > b.id;
-        });
-        return out;
+    void VisitLobbies(const LobbyCursor* after,
+                      const std::function<bool(const LobbyRecord&)>& visit) override {
+        std::lock_guard lock(m_);
+        lobbies_.Visit(after, visit);
     }
 
     std::vector<std::string> LobbiesOf(const std::string& player) override {
         std::lock_guard lock(m_);
-        std::vector<std::string> out;
-        for (const auto& [id, l] : lobbies_)
-            if (std::find(l.players.begin(), l.players.end(), player) != l.players.end()) out.push_back(id);
-        std::sort(out.begin(), out.end());
-        return out;
+        return lobbies_.LobbiesOf(player);
     }
 
     int DeleteStaleLobbies(int64_t beforeMs, int64_t) override {
         std::lock_guard lock(m_);
-        int n = 0;
-        for (auto it = lobbies_.begin(); it != lobbies_.end();) {
-            if (it->second.lastUpdatedMs < beforeMs) {
-                it = lobbies_.erase(it);
-                ++n;
-            } else {
-                ++it;
-            }
-        }
+        int n = lobbies_.EraseIf([&](const LobbyRecord& l) { return l.lastUpdatedMs < beforeMs; });
+        if (n > 0) ++generation_;
         // Expired allocations and rate windows go at the same pace.
         int64_t now = now_();
         for (auto it = allocations_.begin(); it != allocations_.end();)
@@ -121,6 +115,8 @@ public:
             it = allocations_.count(it->second) ? std::next(it) : joinCodes_.erase(it);
         return n;
     }
+
+    uint64_t LobbyGeneration() override { return generation_.load(); }
 
     int64_t LobbyCount() override {
         std::lock_guard lock(m_);
@@ -200,7 +196,8 @@ private:
     };
     std::function<int64_t()> now_;
     std::mutex m_;
-    std::unordered_map<std::string, LobbyRecord> lobbies_;
+    std::atomic<uint64_t> generation_{0};
+    LobbyIndex lobbies_;
     std::unordered_map<std::string, Held> allocations_;
     std::unordered_map<std::string, std::string> joinCodes_;
     std::unordered_map<std::string, Counter> counters_;

@@ -225,6 +225,27 @@ void Relay::Run() {
         metrics_.relayAllocations--;
     };
 
+    // Every refusal is logged, up to a rate: a flood of forged datagrams cannot flood the log,
+    // and what was left out is counted in the next line.
+    int64_t refusalWindowMs = 0;
+    int refusalsInWindow = 0, refusalsUnlogged = 0;
+    auto nextRefusalWindow = [&](int64_t now) {
+        if (now - refusalWindowMs < 1000) return;
+        if (refusalsUnlogged > 0)
+            Log(Level::Warn, "relay refused " + std::to_string(refusalsUnlogged) +
+                                 " more datagrams in the last second without logging each");
+        refusalWindowMs = now;
+        refusalsInWindow = refusalsUnlogged = 0;
+    };
+    auto refuse = [&](const std::string& what, const std::string& allocation, const Addr& from) {
+        nextRefusalWindow(SteadyMs());
+        if (++refusalsInWindow > 20) {
+            ++refusalsUnlogged;
+            return;
+        }
+        Log(Level::Warn, "relay refused " + what + " allocation=" + allocation + " from=" + from.Text());
+    };
+
     auto control = [&](const uint8_t* data, size_t len, const Addr& from) {
         metrics_.relayControl++;
         auto c = relay::Parse({data, len});
@@ -248,6 +269,9 @@ void Relay::Run() {
                 // Only allocations that name this relay are served here.
                 if (!rec || rec->relayPort != port_ || rec->relayHost != config_.advertisedHost) {
                     metrics_.relayDropped++;
+                    refuse(rec ? "a hello for an allocation of another relay"
+                               : "a hello for an unknown allocation",
+                           key, from);
                     return;
                 }
                 auto fresh = std::make_unique<State::Allocation>();
@@ -286,13 +310,13 @@ void Relay::Run() {
         if (pit == s.pending.end() || ait == s.allocations.end() || pit->second.alloc != c->allocation ||
             pit->second.role != c->role || pit->second.nonce != c->nonce || pit->second.expiresMs < now) {
             metrics_.relayDropped++;
+            refuse("a bind that answers no open challenge (replayed, expired or forged)", key, from);
             return;
         }
         s.pending.erase(pit);  // each challenge answers once
         State::Allocation& a = *ait->second;
         if (!relay::Verify(*c, a.auth)) {
-            Log(Level::Warn,
-                "relay refused a bind with a wrong proof allocation=" + key + " from=" + from.Text());
+            refuse("a bind with a wrong proof", key, from);
             send(s.mainFd, from,
                  signedControl(a, relay::Type::Refused, c->role, c->nonce, 0, relay::Code::BadProof));
             return;
@@ -310,6 +334,7 @@ void Relay::Run() {
             return;
         }
         if (!a.hostBound) {
+            refuse("a client bind before the host bound", key, from);
             send(s.mainFd, from,
                  signedControl(a, relay::Type::Refused, c->role, c->nonce, 0, relay::Code::NoHost));
             return;
@@ -321,6 +346,7 @@ void Relay::Run() {
                 return;
             }
         if (static_cast<int>(a.conns.size()) >= a.maxConnections) {
+            refuse("a client bind to a full allocation", key, from);
             send(s.mainFd, from,
                  signedControl(a, relay::Type::Refused, c->role, c->nonce, 0, relay::Code::Full));
             return;
@@ -350,8 +376,13 @@ void Relay::Run() {
 
     epoll_event events[64];
     int64_t lastSweep = SteadyMs();
+    auto lastTraffic = SteadyClock::now() - std::chrono::seconds(1);
     while (!stop_) {
-        int n = epoll_wait(s.epfd, events, 64, 50);
+        // Right after traffic the loop polls without sleeping for a moment: a game's datagrams
+        // come in bursts, and waking a sleeping thread costs more than the forwarding itself.
+        bool spin = SteadyClock::now() - lastTraffic < std::chrono::microseconds(200);
+        int n = epoll_wait(s.epfd, events, 64, spin ? 0 : 50);
+        if (n > 0) lastTraffic = SteadyClock::now();
         for (int e = 0; e < n; ++e) {
             int fd = events[e].data.fd;
             for (int rounds = 0; rounds < 8; ++rounds) {
@@ -419,6 +450,7 @@ void Relay::Run() {
         int64_t now = SteadyMs();
         if (now - lastSweep < 100) continue;
         lastSweep = now;
+        nextRefusalWindow(now);
         for (auto it = s.pending.begin(); it != s.pending.end();)
             it = it->second.expiresMs < now ? s.pending.erase(it) : std::next(it);
         std::vector<std::pair<std::string, relay::Code>> gone;

@@ -42,6 +42,12 @@ struct AllocationRecord {
 
 enum class StoreResult { Ok, NotFound, Full, Forbidden, NotMember };
 
+// A place in the walk over lobbies: just after the lobby made at `createdMs` with this id.
+struct LobbyCursor {
+    int64_t createdMs = 0;
+    std::string id;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -58,12 +64,17 @@ public:
     // `actor` removes `player` (itself, or anyone when actor is the host). The host leaving deletes it.
     virtual StoreResult RemovePlayer(const std::string& id, const std::string& actor,
                                      const std::string& player, int64_t nowMs) = 0;
-    // Every lobby, newest first (queries filter and page these).
-    virtual std::vector<LobbyRecord> AllLobbies() = 0;
+    // Walks the lobbies newest first (creation time descending, then id ascending), from just
+    // after `after` when given, while `visit` returns true; queries filter and page these. The
+    // record lives only during the call, which must not call back into the store.
+    virtual void VisitLobbies(const LobbyCursor* after,
+                              const std::function<bool(const LobbyRecord&)>& visit) = 0;
     virtual std::vector<std::string> LobbiesOf(const std::string& player) = 0;
     // Deletes lobbies not updated since `beforeMs`; returns how many.
     virtual int DeleteStaleLobbies(int64_t beforeMs, int64_t nowMs) = 0;
     virtual int64_t LobbyCount() = 0;
+    // Changes whenever any lobby changes (made, joined, left, heartbeat, deleted).
+    virtual uint64_t LobbyGeneration() = 0;
 
     // Allocations live for `ttlMs` unless touched again.
     virtual bool PutAllocation(const AllocationRecord& a, int64_t nowMs, int64_t ttlMs) = 0;

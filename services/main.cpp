@@ -17,6 +17,7 @@
 
 #include "services/server/Api.h"
 #include "services/server/Common.h"
+#include "services/server/HttpServer.h"
 #include "services/server/Relay.h"
 #include "services/server/Store.h"
 
@@ -37,7 +38,8 @@ Usage: moto-services [flags]
                          Without it: MOTO_SERVICES_SECRET, else a file made at first start
                          under $XDG_CONFIG_HOME (or ~/.config)/moto-services/secret
   --region NAME          the relay region this instance serves (default local)
-  --threads N            HTTP worker threads (default 64)
+  --http epoll|httplib   HTTP server: our epoll loops (default) or cpp-httplib
+  --threads N            HTTP event loops (epoll, default 4) or worker threads (httplib, default 64)
   --signin-rate N        sign-ins per minute per address (default 30; 0 = no limit)
   --request-rate N       requests per minute per player (default 600; 0 = no limit)
   --join-rate N          join-code attempts per minute per player (default 20; 0 = no limit)
@@ -155,12 +157,62 @@ std::string StatusCode(int status) {
     }
 }
 
+// cpp-httplib as the HTTP server (--http httplib): one worker thread per open connection.
+int StartHttplib(std::unique_ptr<httplib::Server>& server,
+                 std::function<ApiResponse(const ApiRequest&)> handle, const std::string& host, int port,
+                 int threads) {
+    server = std::make_unique<httplib::Server>();
+    server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    server->set_payload_max_length(kMaxBodyBytes);
+    server->set_keep_alive_max_count(1000000);
+    // Headers and body go out as separate writes: without this, Nagle holds the body back until
+    // the client acknowledges the headers (a delayed ack, tens of ms).
+    server->set_tcp_nodelay(true);
+    // Idle keep-alive connections are closed after this long (also bounds how long a stop waits).
+    server->set_keep_alive_timeout(2);
+    server->set_read_timeout(5, 0);
+    server->set_write_timeout(5, 0);
+    auto serve = [handle](const httplib::Request& req, httplib::Response& res) {
+        ApiRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        r.body = req.body;
+        r.authorization = req.get_header_value("Authorization");
+        r.remoteAddress = req.remote_addr;
+        ApiResponse a = handle(r);
+        res.status = a.status;
+        if (a.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(a.retryAfterSeconds));
+        if (a.status != 204) res.set_content(a.body, a.contentType.c_str());
+    };
+    server->Get(".*", serve);
+    server->Post(".*", serve);
+    server->Delete(".*", serve);
+    server->Put(".*", serve);
+    server->Patch(".*", serve);
+    server->Options(".*", serve);
+    server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty() || res.status == 204) return;
+        std::string code = StatusCode(res.status);
+        res.set_content("{\"error\":{\"code\":\"" + code + "\",\"message\":\"the request was refused (HTTP " +
+                            std::to_string(res.status) + ")\"}}",
+                        "application/json");
+    });
+    server->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(R"({"error":{"code":"internal","message":"the request could not be carried out"}})",
+                        "application/json");
+    });
+    return port == 0 ? server->bind_to_any_port(host.c_str())
+                     : (server->bind_to_port(host.c_str(), port) ? port : -1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:7350", storeUrl = "memory", secretFile, relayHost, relayBind,
                 region = "local";
-    int relayPort = 7351, threads = 64;
+    int relayPort = 7351, threads = 0;
+    std::string httpKind = "epoll";
     ApiConfig api;
     RelayConfig rc;
     Level level = Level::Info;
@@ -204,7 +256,13 @@ int main(int argc, char** argv) {
             region = need(i);
         else if (a == "--threads")
             threads = static_cast<int>(number(i, 1, 4096));
-        else if (a == "--signin-rate")
+        else if (a == "--http") {
+            httpKind = need(i);
+            if (httpKind != "epoll" && httpKind != "httplib") {
+                std::fprintf(stderr, "moto-services: --http is epoll or httplib\n");
+                return 2;
+            }
+        } else if (a == "--signin-rate")
             api.signInPerMinute = static_cast<int>(number(i, 0, 1000000000));
         else if (a == "--request-rate")
             api.requestsPerMinute = static_cast<int>(number(i, 0, 1000000000));
@@ -262,7 +320,11 @@ int main(int argc, char** argv) {
     } else {
         store = MakeRedisStore(storeUrl, error);
         if (!store) {
-            Log(Level::Error, "cannot use the store " + storeUrl + ": " + error);
+            // A URL may carry credentials before an '@': those stay out of the log.
+            std::string shown = storeUrl;
+            if (auto at = shown.rfind('@'); at != std::string::npos && shown.rfind("redis://", 0) == 0)
+                shown = "redis://***" + shown.substr(at);
+            Log(Level::Error, "cannot use the store " + shown + ": " + error);
             return 1;
         }
     }
@@ -282,51 +344,30 @@ int main(int argc, char** argv) {
     api.allocationIdleMs = rc.idleMs;
     Api handler(*store, api, clock, metrics);
 
-    httplib::Server server;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    server.set_payload_max_length(kMaxBodyBytes);
-    server.set_keep_alive_max_count(1000000);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    auto serve = [&handler](const httplib::Request& req, httplib::Response& res) {
-        ApiRequest r;
-        r.method = req.method;
-        r.path = req.path;
-        r.body = req.body;
-        r.authorization = req.get_header_value("Authorization");
-        r.remoteAddress = req.remote_addr;
-        ApiResponse a = handler.Handle(r);
-        res.status = a.status;
-        if (a.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(a.retryAfterSeconds));
-        if (a.status != 204) res.set_content(a.body, a.contentType.c_str());
-    };
-    server.Get(".*", serve);
-    server.Post(".*", serve);
-    server.Delete(".*", serve);
-    server.Put(".*", serve);
-    server.Patch(".*", serve);
-    server.Options(".*", serve);
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty() || res.status == 204) return;
-        std::string code = StatusCode(res.status);
-        res.set_content("{\"error\":{\"code\":\"" + code + "\",\"message\":\"the request was refused (HTTP " +
-                            std::to_string(res.status) + ")\"}}",
-                        "application/json");
-    });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(R"({"error":{"code":"internal","message":"the request could not be carried out"}})",
-                        "application/json");
-    });
-
-    int bound = port == 0 ? server.bind_to_any_port(host.c_str())
-                          : (server.bind_to_port(host.c_str(), port) ? port : -1);
-    if (bound <= 0) {
-        Log(Level::Error, "cannot listen on " + listen);
-        relay.Stop();
-        return 1;
+    auto handle = [&handler](const ApiRequest& r) { return handler.Handle(r); };
+    std::unique_ptr<HttpServer> epollServer;
+    std::unique_ptr<httplib::Server> server;
+    std::thread http;
+    int bound = -1;
+    if (httpKind == "epoll") {
+        epollServer = std::make_unique<HttpServer>(handle, threads > 0 ? threads : 4);
+        if (!epollServer->Start(host, static_cast<uint16_t>(port), error)) {
+            Log(Level::Error, error);
+            relay.Stop();
+            return 1;
+        }
+        bound = epollServer->port();
+    } else {
+        bound = StartHttplib(server, handle, host, port, threads > 0 ? threads : 64);
+        if (bound <= 0) {
+            Log(Level::Error, "cannot listen on " + listen);
+            relay.Stop();
+            return 1;
+        }
+        http = std::thread([&server] { server->listen_after_bind(); });
+        // stop() only works on a running server: wait for it before taking signals.
+        while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::thread http([&server] { server.listen_after_bind(); });
 
     std::mutex sweepMutex;
     std::condition_variable sweepWake;
@@ -347,8 +388,11 @@ int main(int argc, char** argv) {
     int sig = 0;
     sigwait(&stopSignals, &sig);
     Log(Level::Info, std::string("stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
-    server.stop();
-    http.join();
+    if (epollServer) epollServer->Stop();
+    if (server) {
+        server->stop();
+        http.join();
+    }
     {
         std::lock_guard lock(sweepMutex);
         stopping = true;
