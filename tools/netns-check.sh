@@ -65,7 +65,7 @@ P=mt$$  # prefix of every namespace and device made here
 ip netns add ${P}probe 2>/dev/null || skip "cannot make network namespaces here (it needs root and a kernel that allows them)"
 ip netns del ${P}probe
 
-WORK=$(mktemp -d /tmp/moto-netns.XXXXXX)
+WORK=$(mktemp -d -t moto-netns.XXXXXX)
 NS_LAN=${P}lan NS_SVC=${P}svc NS_HOST=${P}host
 MADE=($NS_LAN)
 PIDS=()
@@ -440,7 +440,8 @@ for f, who in runs.items():
                 compared += 1
                 if not any(same(got, o["vars"].get(key)) for o in recent):
                     mismatched += 1
-                    if line is lines[-1] or line["wall"] >= quiet_from:
+                    # The cut-off run's own last lines are from the cut: along the way only.
+                    if (line is lines[-1] or line["wall"] >= quiet_from) and not (cut and f == f"r{cut}"):
                         (shortfalls if cut and f == f"r{cut}b" else problems).append(f"at the end {names[who]} holds {name}'s {key} = {got}; "
                                         f"its owner's latest {recent[-1]['vars'].get(key)}")
 print(f"replicated values: {compared} compared along the way, {mismatched} not held by their owners in the "

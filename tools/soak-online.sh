@@ -19,7 +19,7 @@ LOG_BYTES_PER_MINUTE=${LOG_BYTES_PER_MINUTE:-2048}
 [ -x "$BUILD/bin/moto" ] && [ -x "$BUILD/bin/moto-services" ] || { echo "soak: no game in $BUILD/bin" >&2; exit 2; }
 [ "$SECONDS_TO_RIDE" -ge 30 ] 2>/dev/null || { echo "soak: ride at least 30 s" >&2; exit 2; }
 BIN=$(cd "$BUILD/bin" && pwd)
-WORK=$(mktemp -d /tmp/moto-soak.XXXXXX)
+WORK=$(mktemp -d -t moto-soak.XXXXXX)
 PIDS=()
 cleanup() { for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done; }
 trap cleanup EXIT
