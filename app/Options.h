@@ -27,12 +27,14 @@ struct Options {
     std::optional<float> screenshotAt;
     std::string dumpUiPath;
     std::optional<float> dumpUiAt;
-    int width = 1280, height = 720;  // px, window size
-    std::string scriptPath;          // timed input events
-    std::string reportPath;          // JSON lines about the local bike
-    float reportEvery = 0.1f;        // s between report lines
-    bool reportPeerVars = false;     // the report lists the other players' replicated variables
-    std::string recordAudioPath;     // WAV of every sound played, in game time
+    int width = 1280, height = 720;   // px, window size
+    std::string scriptPath;           // timed input events
+    std::string reportPath;           // JSON lines about the local bike
+    float reportEvery = 0.1f;         // s between report lines
+    bool reportPeerVars = false;      // the report lists the other players' replicated variables
+    std::string recordAudioPath;      // WAV of every sound played, in game time
+    std::string controlPath;          // lockstep control steps, one JSON line each ("-": standard input)
+    std::optional<std::string> logLevel;  // lowest log level printed: debug, info, warning, error
 };
 
 // Parses argv. On a bad flag or value returns nothing and sets `error` to a message for the user.

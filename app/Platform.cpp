@@ -28,6 +28,7 @@ bool Platform::Start(Engine& e, const Options& o) {
         }
         // Keyboard, mouse, touch and focus reach the input module through the window's events.
         window.sdlEvents().AddListener([&e](const SDL_Event& ev) { FeedSdlEvent(e, ev); });
+        StartSdlGamepads();
     } else if (o.screenshotAt) {
         std::fprintf(
             stderr,
@@ -78,6 +79,7 @@ float Platform::WaitForFrame(Engine& e, const Options& o) {
 }
 
 void Platform::Stop(Engine& e) {
+    if (windowed_) StopSdlGamepads();
     if (Window* w = e.findModule<Window>()) w->Close();
 }
 

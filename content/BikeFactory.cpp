@@ -348,6 +348,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
     suspension->spring = spring;
 
     auto* touch = root.AddComponent<game::MobileController0>();
+    touch->joystickYSensitivity = d.joystickYSensitivity;
     root.AddComponent<net::NetworkObject>();
     root.AddComponent<net::NetworkTransform>();
     AddBikeCamera(root);
