@@ -145,8 +145,10 @@ std::string Harness::ReportLine(double t, bool peerVars) {
     Vector3 v = m->rb->velocity();
     ordered_json j;
     j["t"] = t;
-    // Wall-clock seconds, so reports of several processes line up.
-    j["wall"] = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // Wall-clock seconds, so reports of several games side by side line up (only then: a report
+    // of one game stays the same from run to run).
+    if (peerVars)
+        j["wall"] = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     j["speed"] = v.magnitude();
     j["fwd"] = Vector3::Dot(v, tr->forward());
     j["gear"] = m->engineSettings.currentGear;

@@ -27,7 +27,8 @@ public:
     bool scriptFailed() const { return scriptFailed_; }
 
     // One report line for the local bike (empty when there is no local bike); with `peerVars`
-    // each other player's entry carries that bike's replicated variables.
+    // each other player's entry carries that bike's replicated variables, and the line the wall
+    // clock.
     static std::string ReportLine(double t, bool peerVars = false);
 
 private:
