@@ -2,6 +2,8 @@
 
 #include <cxxabi.h>
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/input/Input.h"
@@ -12,6 +14,8 @@
 #include "game/accessories/PiscaAlertaSetasSystem.h"
 #include "game/accessories/SirenSystem.h"
 #include "game/bike/MotoController.h"
+#include "game/bike/NameLabel.h"
+#include "game/ui/Console.h"
 #include "game/player/LocalPlayer.h"
 #include "game/rider/MotoStatus.h"
 #include "game/rider/TricksController.h"
@@ -32,6 +36,8 @@ std::string ShortTypeName(const std::type_info& t) {
     auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
+
+constexpr size_t kReportChatLines = 10;  // the last lines of the chat list in each report line
 
 ordered_json Vec(Vector3 v) { return ordered_json::array({v.x, v.y, v.z}); }
 
@@ -54,19 +60,30 @@ ordered_json ValueOf(const net::NetworkVariableBase* v) {
     return nullptr;
 }
 
+// Every replicated variable of the bike and its parts, as "Component.name": value.
+ordered_json VarsOf(game::MotoController& m) {
+    ordered_json vars = ordered_json::object();
+    for (net::NetworkBehaviour* b : m.gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
+        std::string type = ShortTypeName(typeid(*b));
+        for (const net::NetworkVariableBase* var : b->variables()) vars[type + "." + var->name()] = ValueOf(var);
+    }
+    return vars;
+}
+
 }  // namespace
 
 Harness::~Harness() {
     if (report_) std::fclose(report_);
 }
 
-bool Harness::OpenReport(const std::string& path, float everySeconds, std::string& error) {
+bool Harness::OpenReport(const std::string& path, float everySeconds, bool peerVars, std::string& error) {
     report_ = std::fopen(path.c_str(), "w");
     if (!report_) {
         error = "cannot write the report file " + path;
         return false;
     }
     every_ = everySeconds;
+    peerVars_ = peerVars;
     return true;
 }
 
@@ -121,13 +138,17 @@ void Harness::BeginFrame() {
     }
 }
 
-std::string Harness::ReportLine(double t) {
+std::string Harness::ReportLine(double t, bool peerVars) {
     game::MotoController* m = game::LocalPlayer::Bike().get();
     if (!m || !m->rb) return {};
     Transform* tr = m->transform();
     Vector3 v = m->rb->velocity();
     ordered_json j;
     j["t"] = t;
+    // Wall-clock seconds, so reports of several games side by side line up (only then: a report
+    // of one game stays the same from run to run).
+    if (peerVars)
+        j["wall"] = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     j["speed"] = v.magnitude();
     j["fwd"] = Vector3::Dot(v, tr->forward());
     j["gear"] = m->engineSettings.currentGear;
@@ -159,12 +180,30 @@ std::string Harness::ReportLine(double t) {
     j["temp"] = audio && audio->temp.value();
     Camera* cam = Camera::main();
     j["camera"] = cam ? Vec(cam->transform()->position()) : ordered_json(nullptr);
-    ordered_json vars = ordered_json::object();
-    for (net::NetworkBehaviour* b : m->gameObject()->GetComponentsInChildren<net::NetworkBehaviour>(true)) {
-        std::string type = ShortTypeName(typeid(*b));
-        for (const net::NetworkVariableBase* var : b->variables()) vars[type + "." + var->name()] = ValueOf(var);
+    j["vars"] = VarsOf(*m);
+    // The other players as this app sees them, and the end of its chat list.
+    ordered_json players = ordered_json::array();
+    for (game::MotoController* other : FindObjectsOfType<game::MotoController>()) {
+        if (other->IsOwner()) continue;
+        ordered_json p;
+        p["name"] = other->playerName.value().str();
+        p["pos"] = Vec(other->transform()->position());
+        auto* s = other->GetComponent<game::MotoStatus>();
+        p["dislodged"] = s && s->dislodged.value();
+        game::NameLabel* plate = other->namePlateLabel();
+        p["plate"] = plate ? ordered_json(plate->text) : ordered_json(nullptr);
+        if (peerVars) p["vars"] = VarsOf(*other);
+        players.push_back(p);
     }
-    j["vars"] = vars;
+    j["players"] = players;
+    ordered_json chat = ordered_json::array();
+    if (auto* console = FindObjectOfType<game::Console>(true)) {
+        std::vector<std::string> lines = console->Lines();
+        size_t from = lines.size() > kReportChatLines ? lines.size() - kReportChatLines : 0;
+        for (size_t i = from; i < lines.size(); ++i) chat.push_back(lines[i]);
+        j["chatCount"] = console->LinesReceived();
+    }
+    j["chat"] = chat;
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -172,7 +211,7 @@ void Harness::AfterLateUpdate() {
     if (!report_) return;
     double t = engine().time.time;
     if (t + 1e-9 < nextReport_) return;
-    std::string line = ReportLine(t);
+    std::string line = ReportLine(t, peerVars_);
     if (line.empty()) return;
     nextReport_ = t + every_;
     std::fputs(line.c_str(), report_);

@@ -17,7 +17,7 @@ public:
 
     void SetScript(std::vector<ScriptEvent> events) { player_ = std::make_unique<ScriptPlayer>(std::move(events)); }
     // Opens the report file; false with a message when it cannot be written.
-    bool OpenReport(const std::string& path, float everySeconds, std::string& error);
+    bool OpenReport(const std::string& path, float everySeconds, bool peerVars, std::string& error);
 
     void BeginFrame() override;
     void AfterLateUpdate() override;
@@ -26,13 +26,16 @@ public:
     // stops and exits non-zero, so a scripted check cannot pass having done nothing.
     bool scriptFailed() const { return scriptFailed_; }
 
-    // One report line for the local bike (empty when there is no local bike).
-    static std::string ReportLine(double t);
+    // One report line for the local bike (empty when there is no local bike); with `peerVars`
+    // each other player's entry carries that bike's replicated variables, and the line the wall
+    // clock.
+    static std::string ReportLine(double t, bool peerVars = false);
 
 private:
     std::unique_ptr<ScriptPlayer> player_;
     FILE* report_ = nullptr;
     float every_ = 0.1f;
+    bool peerVars_ = false;
     double nextReport_ = 0;
     bool scriptFailed_ = false;
 };

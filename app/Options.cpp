@@ -49,7 +49,11 @@ std::string HelpText() {
            "                         or '<s> type FIELD TEXT'; times in real seconds\n"
            "  --report FILE          write JSON lines about the local bike\n"
            "  --report-every S       seconds between report lines (default 0.1)\n"
+           "  --report-peer-vars     for reports of several games side by side: every other player's\n"
+           "                         replicated variables, and the wall clock\n"
            "  --record-audio FILE    write what the game plays, in game time, to a WAV file\n"
+           "  --realtime             headless runs keep pace with the clock, one fixed frame time at a\n"
+           "                         time (games that play together over the network)\n"
            "  --control FILE|-       lockstep control: one JSON step a line (hold, stick, frames), one\n"
            "                         report line on standard output after each step (needs --headless)\n"
            "  --log-level LEVEL      lowest log level shown: debug, info (default), warning, error\n"
@@ -73,6 +77,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         };
         std::string v;
         if (a == "--headless") o.headless = true;
+        else if (a == "--realtime") o.realtime = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--dump-prefs") o.dumpPrefs = true;
         else if (a == "--stats") o.stats = true;
@@ -152,6 +157,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = a + " needs a file path";
                 return std::nullopt;
             }
+        } else if (a == "--report-peer-vars") {
+            o.reportPeerVars = true;
         } else if (a == "--report-every") {
             float f;
             if (!value(v)) return std::nullopt;
@@ -182,8 +189,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!value(v)) return std::nullopt;
             auto x = v.find('x');
             long long w = 0, h = 0;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 64 ||
-                h < 64 || w > 8192 || h > 8192) {
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
+                w < 64 || h < 64 || w > 8192 || h > 8192) {
                 error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), not '" + v + "'";
                 return std::nullopt;
             }

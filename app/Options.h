@@ -14,15 +14,16 @@ struct PrefAssignment {
 
 struct Options {
     bool headless = false;
-    float frameDt = 1.0f / 60.0f;     // s, fixed frame time of headless runs
-    std::optional<float> seconds;     // s, stop after this much game time
-    std::optional<unsigned> seed;     // fixes the shared random generator
-    std::string scene;                // build index or name of the first scene; empty: index 0
-    std::string prefsPath;            // empty: the user's data directory
+    float frameDt = 1.0f / 60.0f;  // s, fixed frame time of headless runs
+    bool realtime = false;         // headless: keep pace with the clock (several games playing together)
+    std::optional<float> seconds;  // s, stop after this much game time
+    std::optional<unsigned> seed;  // fixes the shared random generator
+    std::string scene;             // build index or name of the first scene; empty: index 0
+    std::string prefsPath;         // empty: the user's data directory
     bool dumpPrefs = false;
     bool help = false;
     std::vector<PrefAssignment> prefs;
-    std::string screenshotPath;       // with screenshotAt: save the frame at that time
+    std::string screenshotPath;  // with screenshotAt: save the frame at that time
     std::optional<float> screenshotAt;
     std::string dumpUiPath;
     std::optional<float> dumpUiAt;
@@ -32,6 +33,7 @@ struct Options {
     std::string scriptPath;           // timed input events
     std::string reportPath;           // JSON lines about the local bike
     float reportEvery = 0.1f;         // s between report lines
+    bool reportPeerVars = false;      // the report lists the other players' replicated variables
     std::string recordAudioPath;      // WAV of every sound played, in game time
     std::string controlPath;          // lockstep control steps, one JSON line each ("-": standard input)
     std::optional<std::string> logLevel;  // lowest log level printed: debug, info, warning, error

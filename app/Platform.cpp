@@ -22,14 +22,17 @@ bool Platform::Start(Engine& e, const Options& o) {
         w.title = "moto";
         Window& window = e.module<Window>();
         if (!window.Open(w)) {
-            std::fprintf(stderr, "moto: no window can be opened (see the log above); --headless runs without one\n");
+            std::fprintf(stderr,
+                         "moto: no window can be opened (see the log above); --headless runs without one\n");
             return false;
         }
         // Keyboard, mouse, touch and focus reach the input module through the window's events.
         window.sdlEvents().AddListener([&e](const SDL_Event& ev) { FeedSdlEvent(e, ev); });
         StartSdlGamepads();
     } else if (o.screenshotAt) {
-        std::fprintf(stderr, "moto: --screenshot needs the window, which --headless leaves out; no screenshot is taken\n");
+        std::fprintf(
+            stderr,
+            "moto: --screenshot needs the window, which --headless leaves out; no screenshot is taken\n");
         screenshotDone_ = true;
     }
     return true;
@@ -47,7 +50,19 @@ float Platform::NextFrameTime(Engine& e, const Options& o) {
 }
 
 float Platform::WaitForFrame(Engine& e, const Options& o) {
-    if (!windowed_) return o.frameDt;
+    if (!windowed_) {
+        if (o.realtime) {
+            // Frame n starts no earlier than n fixed frame times after the first.
+            if (paceStart_ == std::chrono::steady_clock::time_point{})
+                paceStart_ = std::chrono::steady_clock::now();
+            ++pacedFrames_;
+            auto due = paceStart_ +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(pacedFrames_ * static_cast<double>(o.frameDt)));
+            std::this_thread::sleep_until(due);
+        }
+        return o.frameDt;
+    }
     auto now = std::chrono::steady_clock::now();
     // Without a frame rate of its own the game runs at the 60 frames a phone's display gives.
     int fps = e.time.targetFrameRate > 0 ? e.time.targetFrameRate : 60;

@@ -107,7 +107,7 @@ int Run(const Options& o) {
     }
     if (!o.reportPath.empty()) {
         std::string error;
-        if (!engine.module<Harness>().OpenReport(o.reportPath, o.reportEvery, error)) {
+        if (!engine.module<Harness>().OpenReport(o.reportPath, o.reportEvery, o.reportPeerVars, error)) {
             std::fprintf(stderr, "moto: %s\n", error.c_str());
             return 2;
         }

@@ -30,6 +30,8 @@ private:
     bool screenshotDone_ = false;
     bool dumpUiDone_ = false;
     std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::time_point paceStart_;  // --realtime: when the first frame began
+    long long pacedFrames_ = 0;
 };
 
 }  // namespace app

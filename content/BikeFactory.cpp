@@ -4,6 +4,7 @@
 
 #include "content/BikeAccessories.h"
 #include "content/BikeCamera.h"
+#include "content/OnlinePieces.h"
 #include "content/BikePieces.h"
 #include "content/DeliveryContent.h"
 #include "content/rider/RagdollFactory.h"
@@ -22,6 +23,7 @@
 #include "game/bike/MotoSuspensionManager.h"
 #include "game/delivery/DeliveryController.h"
 #include "game/input/MobileController0.h"
+#include "game/multiplayer/RemoveComponents.h"
 #include "game/rider/HandController.h"
 #include "game/rider/MotoAnimController.h"
 #include "game/rider/MotoProceduralIKHandler.h"
@@ -355,12 +357,19 @@ void BuildBike(GameObject& root, const BikeData& d) {
     suspension->rearDamper = d.rearDamper;
     suspension->spring = spring;
 
-    root.AddComponent<game::MobileController0>()->joystickYSensitivity = d.joystickYSensitivity;
+    auto* touch = root.AddComponent<game::MobileController0>();
+    touch->joystickYSensitivity = d.joystickYSensitivity;
     root.AddComponent<net::NetworkObject>();
     root.AddComponent<net::NetworkTransform>();
     AddBikeCamera(root);
     AddWorkshopCamera(root);
     root.AddComponent<game::OficinaController>()->bikeId = d.id;
+    moto->NamePlateTemplate = NamePlateTemplate();
+    // Other players' copies of the bike need neither its touch controls nor its rider's camera.
+    auto* strip = root.AddComponent<game::RemoveComponents>();
+    strip->components.emplace_back(touch);
+    if (Transform* mount = root.transform()->Find(bikecamera::kMount))
+        strip->objects.emplace_back(mount->gameObject());
 }
 
 Template BikeTemplate(const BikeData& data) {

@@ -74,6 +74,7 @@ bool NetworkManager::StartClient() {
 
 bool NetworkManager::StartSession(Mode mode) {
     engine::Engine::Scope scope(engine());
+    lastDisconnectReason_ = 0;
     if (!registered_) {
         Debug::LogError("This NetworkManager is not the game's manager (another one was created first)");
         return false;
@@ -107,7 +108,9 @@ bool NetworkManager::StartSession(Mode mode) {
     return true;
 }
 
-void NetworkManager::Shutdown() { Stop(); }
+void NetworkManager::Shutdown() {
+    Stop();
+}
 
 void NetworkManager::Stop() {
     if (!session_ || shuttingDown_) return;

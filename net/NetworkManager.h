@@ -54,7 +54,7 @@ public:
     int malformedMessageLimit = 8;  // a peer sending this many malformed messages is disconnected
     bool dontDestroy = true;        // keep the manager's object across scene loads
     // Server: a connection that has not said a valid hello after this long is dropped (s).
-    double helloTimeoutSeconds = 3;
+    double helloTimeoutSeconds = 5;
     // Server: remote clients admitted at once (a lobby's size less the host); 0 = the transport's
     // own limit only.
     uint32_t maxClients = 0;
@@ -116,6 +116,9 @@ public:
     void NetworkUpdate(double unscaledDeltaTime);
     Session* session() const { return session_.get(); }
     bool sceneUnloading() const;
+    // Client: why the last connection to the server ended (a DisconnectReason; None when the
+    // server gave none, as when the connection timed out).
+    uint32_t lastDisconnectReason() const { return lastDisconnectReason_; }
 
 protected:
     void Awake() override;
@@ -133,6 +136,7 @@ private:
     bool shuttingDown_ = false;
     bool registered_ = false;
     ClientId localClientId_ = kServerClientId;
+    uint32_t lastDisconnectReason_ = 0;
     NetworkTickSystem tick_;
     std::unique_ptr<Session> session_;
     std::vector<std::unique_ptr<Session>> retired_;  // ended sessions, freed at the next frame

@@ -88,6 +88,9 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     if (s.kind == TransformSample::Kind::Teleport) {
         buffer_.clear();
         haveTimeline_ = false;
+        haveRenderTime_ = false;
+        correction_ = engine::Vector3::zero();
+        wasExtrapolated_ = false;
         Show(p, q);
     }
     // The sample carries its tick modulo 32; the time since the previous arrival says how many
@@ -101,16 +104,23 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     }
     double t = static_cast<double>(tickFull) / rate;
     double measured = now - t;
-    if (!haveTimeline_ || measured < clockOffset_)
-        clockOffset_ = measured;
-    else
-        clockOffset_ += (measured - clockOffset_) * 0.02;  // follows a slower path slowly
+    // The offset is the lowest of the last two seconds: the least-delayed sample fixes the
+    // timeline, and one that came through unusually fast (or a clock that drifted) is forgotten
+    // within two seconds, where a lowest-ever value would keep the shown pose past the newest sample.
+    if (!haveTimeline_) offsets_.clear();
+    while (!offsets_.empty() && offsets_.back().second >= measured) offsets_.pop_back();
+    offsets_.push_back({now, measured});
+    while (offsets_.front().first < now - kOffsetWindow) offsets_.pop_front();
+    clockOffset_ = offsets_.front().second;
 
     // After a rest, the object stood still until just before this sample.
     if (latestWasRest_ && s.kind != TransformSample::Kind::Teleport &&
         (buffer_.empty() || t - buffer_.back().time > 1.5 / rate))
         buffer_.push_back({t - 1.0 / rate, latestPosition_, latestRotation_});
-    if (!buffer_.empty() && t < buffer_.back().time) buffer_.clear();  // a timeline reset
+    if (!buffer_.empty() && t < buffer_.back().time) {  // a timeline reset
+        buffer_.clear();
+        haveRenderTime_ = false;
+    }
     buffer_.push_back({t, p, q});
     while (buffer_.size() > 64) buffer_.pop_front();
 
@@ -125,20 +135,58 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
 
 void NetworkTransform::Update() {
     if (!IsSpawned() || IsOwner() || !interpolate || buffer_.empty()) return;
-    double renderTime = engine().time.unscaledTime - clockOffset_ - interpolationDelay;
+    // The shown time runs with the frames, a little faster or slower (at most a tenth) to catch up
+    // with where the samples say it should be; only a large error makes it jump. The estimate
+    // itself jumps whenever a sample comes through faster than those before it.
+    const double now = engine().time.unscaledTime;
+    const double target = now - clockOffset_ - interpolationDelay;
+    if (!haveRenderTime_ || std::abs(target - renderTime_) > kRenderTimeSnap) {
+        renderTime_ = target;
+    } else {
+        double rate = std::clamp(1.0 + (target - renderTime_) * 2.0, 0.9, 1.1);
+        renderTime_ += std::max(0.0, now - lastUpdate_) * rate;
+    }
+    haveRenderTime_ = true;
+    lastUpdate_ = now;
+    const double renderTime = renderTime_;
     while (buffer_.size() > 2 && buffer_[1].time <= renderTime) buffer_.pop_front();
     const Sample& a = buffer_.front();
-    if (renderTime <= a.time || buffer_.size() == 1) {
-        Show(a.position, a.rotation);
-        return;
+    Vector3 p = a.position;
+    Quaternion q = a.rotation;
+    bool extrapolated = false;
+    if (renderTime > a.time && buffer_.size() > 1) {
+        const Sample& b = buffer_[1];
+        if (renderTime < b.time) {
+            float f = static_cast<float>((renderTime - a.time) / (b.time - a.time));
+            p = Vector3::Lerp(a.position, b.position, f);
+            q = Quaternion::Slerp(a.rotation, b.rotation, f);
+        } else {
+            // Past the newest sample: the next ones are late or lost. The copy carries on along
+            // its last motion for a short while instead of stopping and then jumping ahead when
+            // they come; a copy at rest stays put.
+            double span = b.time - a.time;
+            double ahead = std::min(renderTime - b.time, static_cast<double>(maxExtrapolation));
+            p = b.position;
+            q = b.rotation;
+            if (!latestWasRest_ && span > 0 && span <= kMaxExtrapolationSpan && ahead > 0) {
+                p = b.position + (b.position - a.position) * static_cast<float>(ahead / span);
+                extrapolated = true;
+            }
+        }
     }
-    const Sample& b = buffer_[1];
-    if (renderTime >= b.time) {
-        Show(b.position, b.rotation);
-        return;
-    }
-    float f = static_cast<float>((renderTime - a.time) / (b.time - a.time));
-    Show(Vector3::Lerp(a.position, b.position, f), Quaternion::Slerp(a.rotation, b.rotation, f));
+    // When the samples come back after a guess, the guess was off (the bike hit something,
+    // turned): the copy glides from where it is to the true path instead of jumping there.
+    if (wasExtrapolated_ && !extrapolated && haveShown_) correction_ = shownPosition_ - p;
+    wasExtrapolated_ = extrapolated;
+    // It fades by a share each second and by a least speed, so it is always gone soon.
+    const float dt = static_cast<float>(std::max(0.0, now - lastCorrection_));
+    lastCorrection_ = now;
+    const float error = correction_.magnitude();
+    const float left = std::max(0.0f, error * std::exp(-dt / kCorrectionTime) - kMinCorrectionSpeed * dt);
+    correction_ = error > 0 ? correction_ * (left / error) : Vector3::zero();
+    Show(p + correction_, q);
+    shownPosition_ = p + correction_;
+    haveShown_ = true;
 }
 
 void NetworkTransform::Show(Vector3 p, Quaternion q) {

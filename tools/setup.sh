@@ -19,6 +19,8 @@ PACKAGES=(
   libopenal-dev libopenal1
   # networking and services
   libenet-dev libsodium-dev libcpp-httplib-dev libhiredis-dev redis-server
+  # network faults between test hosts in namespaces (tools/netns-check.sh): loss, delay
+  nftables vde-switch vde-wirefilter iproute2
   # service benchmarks (moto-services against a static server)
   wrk nginx-light curl python3
   # desktop integration and headless display for screenshots

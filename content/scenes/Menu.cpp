@@ -1,12 +1,13 @@
 // The menu scene: the garage with a turning display of each bike, unlock panels for the locked
 // ones, the money label, the name entry, the once-per-run welcome panel, a random tip and an
-// options page. The left column is kept free for the online page and the workshop.
+// options page, the online page (lobby list and host form) and the notice of a failed connection.
 #include <cstdlib>
 
 #include "content/BikeDisplay.h"
 #include "content/RidingScene.h"
 #include "content/scenes/AdPlacements.h"
 #include "content/Scenes.h"
+#include "content/scenes/OnlinePage.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
 #include "engine/render/Camera.h"
@@ -216,7 +217,11 @@ void BuildMenu() {
         On(panel, [](game::PanelInicial& p) { p.FecharPanel(); }));
     welcome.root->SetActive(false);
 
-    // What went wrong last (a local game that could not start, a missing data file), over all.
+    // The online page.
+    BuildOnlinePage(root, *logic);
+
+    // What went wrong last (a connection that failed, a local game that could not start, a missing
+    // data file), over everything.
     ErrorNoticePanel(screen);
 
     // Options hidden until asked for (after the settings component has read its slider).

@@ -3,6 +3,7 @@
 // PlayerSpawner that brings in the chosen bike, and the options panel.
 #include "content/DeliveryContent.h"
 #include "content/MinimapScreen.h"
+#include "content/OnlinePieces.h"
 #include "content/PhoneScreen.h"
 #include "content/RidingControls.h"
 #include "content/RidingLayout.h"
@@ -20,7 +21,6 @@
 #include "game/shell/FecharJogo.h"
 #include "game/shell/OpenLink.h"
 #include "game/shell/OptionsMenu.h"
-#include "game/shell/TrocaDeCenaNew.h"
 #include "game/shell/TrocarCena.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -144,6 +144,8 @@ void BuildPlay() {
     overlay->sortingOrder = 10;
     Transform* root = overlay->transform();
     Transform* safeRoot = ui::CreateSafeArea(overlay);
+    BuildNamePlates();
+    BuildChatPanel(safeRoot);
     auto* loading = ui::CreateImage(root, "Conectando", {0.05f, 0.07f, 0.12f, 0.92f});
     loading->rectTransform()->Stretch();
     loading->gameObject()->tag = "LoadingScreen";
@@ -154,18 +156,7 @@ void BuildPlay() {
     connector->loadingScreen = loading->gameObject();
     connector->localPort = game::RelayConnector::LocalPortFromEnvironment(connector->localPort);
 
-    // Online games need services this build does not have: say so and offer the local ride.
-    Modal offline = ModalPanel(root, "SemJogoOnline", {720, 280});
-    auto* text =
-        Label(offline.panel->transform(), "SemJogoOnlineTexto",
-              "O jogo online ainda não está disponível nesta versão.", 28, {0.5f, 1}, {660, 90}, {0, -40});
-    text->wrap = true;
-    auto* switcher = offline.root->AddComponent<game::TrocaDeCenaNew>();
-    Btn(offline.panel->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {300, 96}, {0, 40},
-        On(switcher, [](game::TrocaDeCenaNew& s) { s.TrocarDeCena(game::TrocarCena::kPlaySceneName); }));
-    offline.root->SetActive(false);
-    connector->onlineUnavailable = offline.root;
-    // The local game starts before the first frame; the overlay is for connections that take time.
+    // The local game starts before the first frame; online starts show the overlay while they connect.
     loading->gameObject()->SetActive(false);
 
     // Under the signal buttons, clear of the minimap and the trick choices.

@@ -3,6 +3,8 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/bike/NameLabel.h"
+#include "game/bike/PlayerText.h"
 #include "game/player/LocalPlayer.h"
 #include "game/player/PrefKeys.h"
 
@@ -41,6 +43,11 @@ void MotoController::Awake() {
 }
 
 void MotoController::Start() {
+    console = FindObjectOfType<ChatLog>(true);
+    message.OnValueChanged.AddListener(
+        [this](const net::FixedString512& previous, const net::FixedString512& current) {
+            AddToConsole(previous, current);
+        });
     rb = GetComponent<Rigidbody>();
     if (!rb) {
         Debug::LogError(Str("MotoController on ", gameObject()->name, " needs a Rigidbody on the same object"));
@@ -84,11 +91,26 @@ void MotoController::Start() {
         for (Rigidbody* body : GetComponentsInChildren<Rigidbody>(true)) body->setIsKinematic(true);
     }
     if (IsOwner()) {
-        playerName.setValue(
-            net::FixedString32(PlayerPrefs::GetString(prefkeys::kPlayerName, prefkeys::kPlayerNameDefault)));
+        playerName.setValue(net::FixedString32(
+            playertext::Clean(PlayerPrefs::GetString(prefkeys::kPlayerName, prefkeys::kPlayerNameDefault))));
         LocalPlayer::SetBike(this);
         ownerReady().Invoke(this);
+    } else if (NamePlateTemplate) {
+        NamePlate = Instantiate(NamePlateTemplate, transform());
     }
+}
+
+NameLabel* MotoController::namePlateLabel() const {
+    if (!NamePlate) return nullptr;
+    return NamePlate->GetComponentInChildren<NameLabel>(true);
+}
+
+void MotoController::AddToConsole(const net::FixedString512&, const net::FixedString512& current) {
+    if (current.size() < 2) return;
+    if (!console) console = FindObjectOfType<ChatLog>(true);
+    if (!console) return;
+    console->MessageAppend(playertext::Clean(playerName.value().view()) + ": " +
+                           playertext::Clean(current.view()));
 }
 
 // While the controller rides the bike it writes the roll itself, so the solver holds it; a bike
@@ -103,6 +125,8 @@ void MotoController::OnDisable() {
 
 void MotoController::OnDestroy() {
     if (LocalPlayer::Bike().get() == this) LocalPlayer::SetBike(nullptr);
+    // The name plate is a child of the bike and goes with it; one moved elsewhere is removed here.
+    if (NamePlate && !NamePlate->transform()->IsChildOf(transform())) Destroy(NamePlate.get());
 }
 
 void MotoController::FixedUpdate() {
@@ -115,6 +139,8 @@ void MotoController::FixedUpdate() {
 }
 
 void MotoController::OtherStep(float dt) {
+    // The name can arrive after the bike: copy it to the plate every step.
+    if (NameLabel* label = namePlateLabel()) label->text = playertext::Clean(playerName.value().view());
     const float dav = deltaAngularVelocity.value();
     motoGeometry.rVisualWheel->transform()->Rotate(Vector3::left(), dav * Mathf::Rad2Deg * dt, Space::Self);
     if (motoGeometry.Pedals && rawCustomAccelerationAxis.value() > 0)

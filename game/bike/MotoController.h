@@ -8,11 +8,14 @@
 #include "engine/physics/Rigidbody.h"
 #include "game/bike/BikeControls.h"
 #include "game/bike/BikeSettings.h"
+#include "game/bike/ChatLog.h"
 #include "net/FixedString.h"
 #include "net/NetworkBehaviour.h"
 #include "net/NetworkVariable.h"
 
 namespace game {
+
+class NameLabel;
 
 class MotoController : public net::NetworkBehaviour, public MotoTuning {
 public:
@@ -36,6 +39,16 @@ public:
     net::NetworkVariable<float> deltaAngularVelocity{this, "deltaAngularVelocity", 0.0f};  // rad/s
     net::NetworkVariable<net::FixedString32> playerName{this, "playerName", {}};
     net::NetworkVariable<net::FixedString512> message{this, "message", {}};
+
+    // Name plate and chat.
+    engine::Template NamePlateTemplate;         // the floating name plate shown above other players' bikes
+    engine::Ref<engine::GameObject> NamePlate;  // this copy's plate; only on copies owned elsewhere
+    engine::Ref<ChatLog> console;               // the scene's chat panel, found before the first frame
+    // Change handler of `message`: appends "<playerName>: <line>" to the chat; lines shorter than
+    // 2 bytes are not shown.
+    void AddToConsole(const net::FixedString512& previous, const net::FixedString512& current);
+    // The label of this copy's name plate (null on the owner's copy or without a plate).
+    NameLabel* namePlateLabel() const;
 
     // Live state.
     engine::Ref<engine::Rigidbody> rb, fWheelRb, rWheelRb, secondaryFWheelRb;

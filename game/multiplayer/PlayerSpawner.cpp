@@ -10,7 +10,15 @@ using namespace engine;
 namespace game {
 
 int PlayerSpawner::DrawSpawnIndex(int count) {
-    return Random::Range(0, count - 1);
+    return count <= 1 ? 0 : Random::Range(0, count);
+}
+
+int PlayerSpawner::ChooseFreePoint(int wanted, int count, const std::function<bool(int)>& occupied) {
+    for (int k = 0; k < count; ++k) {
+        int i = (wanted + k) % count;
+        if (!occupied(i)) return i;
+    }
+    return wanted;
 }
 
 void PlayerSpawner::Start() {
@@ -46,7 +54,20 @@ void PlayerSpawner::OnSpawnPlayer(const net::ServerCallParams& p, uint64_t playe
                             playerId, " gets no bike"));
         return;
     }
-    Transform* at = spawners[static_cast<size_t>(spawner)]->transform();
+    // Two players never start on one point: a point with a player's bike on it passes the bike
+    // to the next free one.
+    auto occupied = [&](int i) {
+        const GameObject* point = spawners[static_cast<size_t>(i)].get();
+        if (!point) return true;
+        const Vector3 p = point->transform()->position();
+        for (net::NetworkObject* o : manager->SpawnedObjects())
+            if (o->IsPlayerObject() && !o->GetComponent<PlayerSpawner>() &&
+                (o->transform()->position() - p).magnitude() < kOccupiedRadius)
+                return true;
+        return false;
+    };
+    const int chosen = ChooseFreePoint(spawner, static_cast<int>(spawners.size()), occupied);
+    Transform* at = spawners[static_cast<size_t>(chosen)]->transform();
     GameObject* bike = Instantiate(*t, at->position(), at->rotation());
     if (auto* o = bike->GetComponent<net::NetworkObject>()) o->SpawnAsPlayerObject(playerId, false);
 }

@@ -2,6 +2,7 @@
 // Every client's first player object: asks the server to create the bike stored under "IdBike"
 // at a random spawn point as that client's player object.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -25,8 +26,14 @@ public:
         }};
 
     void Start() override;
-    // The spawn index drawn for N spawn points: 0..N-2 (the last point is never chosen; N = 1 gives 0).
+    // The spawn index drawn for N spawn points: 0..N-1, each equally likely (N <= 1 gives 0).
     static int DrawSpawnIndex(int count);
+    // A spawn point counts as taken while a player's bike is this close to it (m).
+    static constexpr float kOccupiedRadius = 3.0f;
+    // The point a bike is created at: `wanted` when it is free, else the next free one in list
+    // order (wrapping), else `wanted` when every point is taken. `occupied` says whether a point
+    // has a bike on it.
+    static int ChooseFreePoint(int wanted, int count, const std::function<bool(int)>& occupied);
 
 private:
     void OnSpawnPlayer(const net::ServerCallParams& p, uint64_t playerId, int32_t motoID, int32_t spawner);

@@ -1,25 +1,48 @@
 #include "game/multiplayer/RelayConnector.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/multiplayer/ServicesPoll.h"
 #include "game/player/PrefKeys.h"
 #include "net/NetworkManager.h"
+#include "net/NetworkModule.h"
 #include "net/NetworkTransport.h"
+#include "services/client/RelayGlue.h"
 
 using namespace engine;
 
 namespace game {
 namespace {
 
-// Back to the menu when the local game's networking layer stops, unless the scene is being left
-// anyway (then the scene change under way wins).
-void ReturnToMenu() {
-    net::NetworkManager* m = net::NetworkManager::Singleton();
-    if (m && m->sceneUnloading()) return;
-    SceneManager::LoadScene(RelayConnector::kMenuScene);
+constexpr const char* kAppVersion = "1.0.0";
+
+const char* kHostFailure =
+    "Não foi possivel estabelecer uma conexão com o servidor, por favor cheque sua conexão a internet. "
+    "\nError message: ";
+const char* kJoinFailure =
+    "Não foi possivel se conectar, Talvez o Host tenha fechado o servidor ou o servidor está cheio. "
+    "\nError message: ";
+const char* kHeartbeatFailure =
+    "Não foi possivel continuar uma conexão com o servidor, cheque se a sua conexão a internet é estavel. "
+    "Se o problema persistir reinicie o jogo. \nMensagem de Erro: ";
+const char* kHostClosed = "O Host fechou o servidor.";
+const char* kHostStopped = "O Host fechou o servidor inesperadamente";
+const char* kConnectionLost = "A conexão com o servidor foi perdida.";
+const char* kNoStartKey = "o lobby não tem o código de conexão (START_KEY)";
+
+// Loads `scene` unless the scene is being left anyway (then the scene change under way wins).
+void LoadUnlessLeaving(int scene) {
+    net::NetworkModule* m = Engine::current().findModule<net::NetworkModule>();
+    if (m && m->sceneUnloading) return;
+    SceneManager::LoadScene(scene);
+}
+
+void HideLoadingOverlay() {
+    if (GameObject* overlay = GameObject::FindWithTag(RelayConnector::kLoadingTag)) overlay->SetActive(false);
 }
 
 }  // namespace
@@ -37,19 +60,20 @@ uint16_t RelayConnector::LocalPortFromEnvironment(uint16_t fallback) {
     return static_cast<uint16_t>(value);
 }
 
+const char* RelayConnector::AppVersion() {
+    return kAppVersion;
+}
+
 void RelayConnector::Start() {
     Application::setTargetFrameRate(60);
     mode = PlayerPrefs::GetInt(prefkeys::kMode, 0);
-    // The lobby to join; only the online join, which this build does not have, uses it.
-    [[maybe_unused]] const std::string lobbyId = PlayerPrefs::GetString(prefkeys::kId, "");
+    const std::string lobbyId = PlayerPrefs::GetString(prefkeys::kId, "");
     switch (mode) {
         case 0:
+            StartCoroutine(CreateRelay(true));
+            break;
         case 1:
-            Debug::LogError(
-                Str("Online play (Mode ", mode,
-                    ") is not available in this build: no game is started. Ride alone from the garage."));
-            if (loadingScreen) loadingScreen->SetActive(false);
-            if (onlineUnavailable) onlineUnavailable->SetActive(true);
+            StartCoroutine(JoinRelay(lobbyId));
             break;
         case 2:
             CreateServerLocal();
@@ -60,15 +84,173 @@ void RelayConnector::Start() {
     }
 }
 
-void RelayConnector::CreateServerLocal() {
+bool RelayConnector::Network(net::NetworkManager*& manager, net::NetworkTransport*& transport) const {
     GameObject* holder = GameObject::FindWithTag(kNetworkTag);
-    auto* transport = holder ? holder->GetComponent<net::NetworkTransport>() : nullptr;
-    auto* manager = holder ? holder->GetComponent<net::NetworkManager>() : nullptr;
-    if (!transport || !manager) {
-        Debug::LogError(Str("CreateServerLocal: no object tagged \"", kNetworkTag,
-                            "\" with a NetworkTransport and a NetworkManager; the local game cannot start"));
-        return;
+    transport = holder ? holder->GetComponent<net::NetworkTransport>() : nullptr;
+    manager = holder ? holder->GetComponent<net::NetworkManager>() : nullptr;
+    if (transport && manager) return true;
+    Debug::LogError(Str("RelayConnector: no object tagged \"", kNetworkTag,
+                        "\" with a NetworkTransport and a NetworkManager; no game can start"));
+    return false;
+}
+
+bool RelayConnector::ApplyRelay(net::NetworkTransport& transport,
+                                const services::Allocation& allocation) const {
+    transport.relayHooksFactory = services::MakeRelayHooks;
+    auto data = net::RelayServerData::FromAllocation(services::ToNetAllocation(allocation), kConnectionType);
+    if (!data) return false;
+    transport.SetRelayServerData(*data);
+    return true;
+}
+
+void RelayConnector::SetLoading(bool shown) const {
+    if (loadingScreen) loadingScreen->SetActive(shown);
+}
+
+Routine RelayConnector::SignIn(const char* failureText) {
+    services::ServicesClient& client = ServicesPoll::Use();
+    auto init = client.Initialize();
+    co_await WaitUntil([&init] { return init.done(); });
+    if (init.failed()) {
+        Debug::LogError(init.error().message);
+        co_await Fail(failureText + init.error().message);
+        co_return;
     }
+    if (client.IsSignedIn()) co_return;
+    auto signIn = client.SignInAnonymously();
+    co_await WaitUntil([&signIn] { return signIn.done(); });
+    if (signIn.failed()) {
+        Debug::LogError(signIn.error().message);
+        co_await Fail(failureText + signIn.error().message);
+    }
+}
+
+Routine RelayConnector::CreateRelay(bool willAppearloadingScreen) {
+    services::ServicesClient& client = ServicesPoll::Use();
+    // The overlay is up from the start: the sign-in may take a moment too.
+    SetLoading(true);
+    co_await SignIn(kHostFailure);
+    if (failing_) co_return;
+    SetLoading(willAppearloadingScreen);
+    int maxPlayers = PlayerPrefs::GetInt(prefkeys::kLobbyMaxPlayers, prefkeys::kLobbyMaxPlayersDefault);
+    if (maxPlayers < kMinPlayers || maxPlayers > kMaxPlayers) {
+        Debug::LogError(Str("The stored LobbyMaxPlayers ", maxPlayers, " is not from ", kMinPlayers, " to ",
+                            kMaxPlayers, "; hosting for ", prefkeys::kLobbyMaxPlayersDefault));
+        maxPlayers = prefkeys::kLobbyMaxPlayersDefault;
+    }
+    auto allocation = client.CreateAllocation(maxPlayers);
+    co_await WaitUntil([&allocation] { return allocation.done(); });
+    if (allocation.failed()) {
+        Debug::LogError(allocation.error().message);
+        co_await Fail(kHostFailure + allocation.error().message);
+        co_return;
+    }
+    lobbyAll = allocation.value();
+    net::NetworkManager* manager = nullptr;
+    net::NetworkTransport* transport = nullptr;
+    if (!Network(manager, transport) || !ApplyRelay(*transport, *lobbyAll)) {
+        co_await Fail(std::string(kHostFailure) + "relay data unusable");
+        co_return;
+    }
+    const std::string lobbyName = PlayerPrefs::GetString(prefkeys::kLobbyName, prefkeys::kLobbyNameDefault);
+    auto joinCode = client.GetJoinCode(lobbyAll->allocationId);
+    co_await WaitUntil([&joinCode] { return joinCode.done(); });
+    if (joinCode.failed()) {
+        Debug::LogError(joinCode.error().message);
+        co_await Fail(kHostFailure + joinCode.error().message);
+        co_return;
+    }
+    services::CreateLobbyOptions options;
+    options.isPrivate = false;
+    options.data["START_KEY"] = {joinCode.value(), services::DataObject::Visibility::Member};
+    options.data["VERSION"] = {kAppVersion, services::DataObject::Visibility::Public};
+    options.data["IOS"] = {"false", services::DataObject::Visibility::Public};
+    auto created = client.CreateLobby(lobbyName, maxPlayers, options);
+    co_await WaitUntil([&created] { return created.done(); });
+    if (created.failed()) {
+        Debug::LogError(created.error().message);
+        co_await Fail(kHostFailure + created.error().message);
+        co_return;
+    }
+    lobby = created.value();
+    StartCoroutine(LobbyHeartBeat(lobby->id, kHeartbeatSeconds));
+    StartCoroutine(Checker());
+    if (!manager->StartHost()) {
+        co_await Fail(std::string(kHostFailure) + "the relay could not be reached");
+        co_return;
+    }
+    failedAttempts = 0;
+    SetLoading(false);
+}
+
+Routine RelayConnector::JoinRelay(std::string lobbyId) {
+    services::ServicesClient& client = ServicesPoll::Use();
+    SetLoading(true);
+    // The menu signs the player in; a join started without the menu (a scripted run) does it here.
+    co_await SignIn(kJoinFailure);
+    if (failing_) co_return;
+    Debug::Log(Str("joining lobby: ", lobbyId));
+    auto joined = client.JoinLobbyById(lobbyId);
+    co_await WaitUntil([&joined] { return joined.done(); });
+    if (joined.failed()) {
+        Debug::LogError(joined.error().message);
+        co_await Fail(kJoinFailure + joined.error().message);
+        co_return;
+    }
+    lobby = joined.value();
+    Debug::Log("Joined lobby");
+    auto key = lobby->data.find("START_KEY");
+    if (key == lobby->data.end() || key->second.value.empty()) {
+        Debug::LogError(Str("Lobby ", lobbyId, " has no START_KEY: there is no relay to join"));
+        client.RemovePlayer(lobbyId, client.PlayerId());
+        co_await Fail(std::string(kJoinFailure) + kNoStartKey);
+        co_return;
+    }
+    auto allocation = client.JoinAllocation(key->second.value);
+    co_await WaitUntil([&allocation] { return allocation.done(); });
+    if (allocation.failed()) {
+        Debug::LogError(allocation.error().message);
+        client.RemovePlayer(lobbyId, client.PlayerId());
+        co_await Fail(kJoinFailure + allocation.error().message);
+        co_return;
+    }
+    net::NetworkManager* manager = nullptr;
+    net::NetworkTransport* transport = nullptr;
+    if (!Network(manager, transport) || !ApplyRelay(*transport, allocation.value())) {
+        client.RemovePlayer(lobbyId, client.PlayerId());
+        co_await Fail(std::string(kJoinFailure) + "relay data unusable");
+        co_return;
+    }
+    bool started = manager->StartClient();
+    Ref<net::NetworkManager> m = manager;
+    manager->OnServerStopped.AddListener([](bool) {
+        LoadUnlessLeaving(kMenuScene);
+        PlayerPrefs::SetString(prefkeys::kError, kHostStopped);
+    });
+    manager->OnClientStopped.AddListener([](bool) { LoadUnlessLeaving(kMenuScene); });
+    manager->OnClientConnectedCallback.AddListener([](net::ClientId) {
+        failedAttempts = 0;
+        HideLoadingOverlay();
+    });
+    manager->OnClientDisconnectCallback.AddListener([m](net::ClientId) {
+        // The host shut its game down, or this app's own connection went (a timeout says nothing
+        // about the host).
+        const bool hostClosed =
+            m && m->lastDisconnectReason() == static_cast<uint32_t>(net::DisconnectReason::Shutdown);
+        PlayerPrefs::SetString(prefkeys::kError, hostClosed ? kHostClosed : kConnectionLost);
+    });
+    manager->OnClientStarted.AddListener([] { HideLoadingOverlay(); });
+    Debug::Log(Str("Joined Relay Server?: ", started ? "True" : "False"));
+    if (!started) {
+        client.RemovePlayer(lobbyId, client.PlayerId());
+        co_await Fail(std::string(kJoinFailure) + "the relay could not be reached");
+    }
+}
+
+void RelayConnector::CreateServerLocal() {
+    net::NetworkManager* manager = nullptr;
+    net::NetworkTransport* transport = nullptr;
+    if (!Network(manager, transport)) return;
     transport->SetConnectionData(localAddress, localPort);
     bool started = manager->StartHost();
     if (!started && localPort != 0) {
@@ -89,9 +271,39 @@ void RelayConnector::CreateServerLocal() {
         SceneManager::LoadScene(kMenuScene);
         return;
     }
-    manager->OnServerStopped.AddListener([](bool) { ReturnToMenu(); });
-    manager->OnClientStopped.AddListener([](bool) { ReturnToMenu(); });
-    if (loadingScreen) loadingScreen->SetActive(false);
+    manager->OnServerStopped.AddListener([](bool) { LoadUnlessLeaving(kMenuScene); });
+    manager->OnClientStopped.AddListener([](bool) { LoadUnlessLeaving(kMenuScene); });
+    SetLoading(false);
+}
+
+Routine RelayConnector::Fail(std::string errorText) {
+    if (failing_ || left_) co_return;
+    failing_ = true;
+    PlayerPrefs::SetString(prefkeys::kError, errorText);
+    // A host that got this far has a lobby: take it down, so no one joins a game that is not there.
+    services::ServicesClient& client = ServicesPoll::Use();
+    if (mode == 0 && lobby) client.DeleteLobby(lobby->id);
+    lobby.reset();
+    // The allocation was never used; the relay service releases it once it has seen no traffic.
+    lobbyAll.reset();
+    net::NetworkManager* manager = nullptr;
+    net::NetworkTransport* transport = nullptr;
+    if (GameObject* holder = GameObject::FindWithTag(kNetworkTag))
+        if ((manager = holder->GetComponent<net::NetworkManager>()) && manager->IsListening())
+            manager->Shutdown();
+    ++failedAttempts;
+    if (failedAttempts >= kMaxAttempts) {
+        Debug::LogError(
+            Str("The online game could not start after ", failedAttempts, " attempts; back to the menu"));
+        failedAttempts = 0;
+        SetLoading(false);
+        SceneManager::LoadScene(kMenuScene);
+        co_return;
+    }
+    const float wait = kFirstRetryWait * std::pow(2.0f, static_cast<float>(failedAttempts - 1));
+    Debug::Log(Str("Trying again in ", wait, " s (attempt ", failedAttempts + 1, " of ", kMaxAttempts, ")"));
+    co_await WaitForSecondsRealtime(wait);
+    SceneManager::LoadScene(kPlayScene);
 }
 
 void RelayConnector::OnApplicationFocus(bool hasFocus) {
@@ -99,23 +311,79 @@ void RelayConnector::OnApplicationFocus(bool hasFocus) {
     Debug::Log(Str("Focus: ", hasFocus ? "True" : "False"));
 }
 
+Routine RelayConnector::LobbyHeartBeat(std::string lobbyID, float waitTimeSeconds) {
+    services::ServicesClient& client = ServicesPoll::Use();
+    while (true) {
+        if (isInBackground || left_) co_return;
+        if (!lobbyAll) co_return;
+        auto check = client.GetJoinCode(lobbyAll->allocationId);
+        co_await WaitUntil([&check] { return check.done(); });
+        if (left_) co_return;
+        if (check.failed()) {
+            Debug::LogError(check.error().message);
+            PlayerPrefs::SetString(prefkeys::kError, kHeartbeatFailure + check.error().message);
+            Leave(false);
+            co_return;
+        }
+        Debug::Log("Here");
+        client.SendHeartbeatPing(lobbyID);
+        co_await WaitForSecondsRealtime(waitTimeSeconds);
+    }
+}
+
+Routine RelayConnector::Checker() {
+    // Real time throughout: the game's time may be stopped (a paused game) while the app sits in
+    // the background, and the watch must still end the game.
+    co_await WaitForSecondsRealtime(kBackgroundWait);
+    while (!left_) {
+        if (isInBackground) {
+            Debug::Log("Waiting for 10 seconds;");
+            co_await WaitForSecondsRealtime(kBackgroundWait);
+            if (isInBackground) {
+                Leave(false);
+                co_return;
+            }
+        }
+        co_await NextFrame();
+    }
+}
+
 void RelayConnector::DestroyThis() {
     Destroy(this);
 }
 
 void RelayConnector::OnDestroy() {
-    Leave();
+    Leave(true);
 }
 
-void RelayConnector::Leave() {
+void RelayConnector::Leave(bool onDestroy) {
+    // The heartbeat, the background watch and the component's end may all ask; one leave runs.
     if (left_) return;
     left_ = true;
-    // A local game has no lobby to leave: shutting the networking layer down is all. Its stopped
-    // handlers then return to the menu, unless the scene is being left already.
-    if (GameObject* holder = GameObject::FindWithTag(kNetworkTag))
-        if (auto* manager = holder->GetComponent<net::NetworkManager>()) {
-            if (mode == 2 && manager->IsListening()) Destroy(manager->gameObject());
+    if (!onDestroy) Debug::Log("Leaving");
+    GameObject* holder = GameObject::FindWithTag(kNetworkTag);
+    net::NetworkManager* manager = holder ? holder->GetComponent<net::NetworkManager>() : nullptr;
+    // Mode 0 is the host of an online game, mode 1 a client of one.
+    const bool isHost = mode == 0;
+    if (mode == 0 || mode == 1) {
+        services::ServicesClient& client = ServicesPoll::Use();
+        // The request goes out now; the networking layer shuts down whatever its answer.
+        std::optional<services::Task<services::Unit>> request;
+        if (isHost) {
+            if (lobby) request = client.DeleteLobby(lobby->id);
+        } else if (lobby) {
+            // Only a client that got into the lobby has a place in it to give back.
+            request = client.RemovePlayer(PlayerPrefs::GetString(prefkeys::kId, ""), client.PlayerId());
         }
+        if (request) {
+            request->Then([](const services::Task<services::Unit>& t) {
+                if (t.failed()) Debug::LogError(Str("Leaving the lobby failed: ", t.error().message));
+            });
+            ServicesPoll::KeepUntilExit(*request);
+        }
+    }
+    if (manager) Destroy(manager->gameObject());
+    if (isHost) LoadUnlessLeaving(kPlayScene);
 }
 
 }  // namespace game

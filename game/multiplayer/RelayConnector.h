@@ -1,41 +1,83 @@
 #pragma once
-// Starts the play scene's networked game from the stored "Mode": 2 hosts on the loopback address
-// for riding alone; 0 (host online) and 1 (join online) need the relay and lobby services, which
-// this build does not have, so they start nothing and say so in the error log.
+// Starts the play scene's networked game from the stored "Mode":
+//   0  host online: sign in, reserve a relay allocation, publish its join code in a new public
+//      lobby, keep the lobby alive with heartbeats and host over the relay;
+//   1  join online: join the lobby stored under "ID", read the join code from its data, join the
+//      allocation and start as a client over the relay;
+//   2  ride alone: host on the loopback address.
+// A failed start stores its message under "error" and tries again after a growing wait; after
+// kMaxAttempts failures in a row it goes back to the menu, which shows the message. Leaving the
+// game (the background watch, a failed heartbeat check, or this component being destroyed) runs
+// one leave procedure, once.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "services/client/ServicesClient.h"
+
+namespace net {
+class NetworkManager;
+class NetworkTransport;
+}  // namespace net
 
 namespace game {
 
 class RelayConnector : public engine::MonoBehaviour {
 public:
     engine::Ref<engine::GameObject> loadingScreen;  // shown while connecting
-    // Shown when the stored mode asks for an online game, which this build cannot start.
-    engine::Ref<engine::GameObject> onlineUnavailable;
-    int mode = -1;  // the stored mode read before the first frame
+    std::optional<services::Lobby> lobby;           // the lobby created (host) or joined (client)
+    std::optional<services::Allocation> lobbyAll;   // the host's relay allocation
+    int mode = -1;                                  // the stored mode read before the first frame
     bool isInBackground = false;
     // Where the local game listens: the game's port, or 0 for any free one (tests, side-by-side runs).
     std::string localAddress = "127.0.0.1";
     uint16_t localPort = 27015;
 
     static constexpr int kMenuScene = 1;
+    static constexpr int kPlayScene = 2;
     static constexpr const char* kNetworkTag = "MultiplayerObj";
+    static constexpr const char* kLoadingTag = "LoadingScreen";
+    static constexpr const char* kConnectionType = "dtls";
+    static constexpr float kHeartbeatSeconds = 13;  // real time
+    static constexpr float kBackgroundWait = 10;    // s before the watch starts, and its grace period
+    static constexpr int kMinPlayers = 2, kMaxPlayers = 10;  // lobby sizes the game hosts
+    static constexpr int kMaxAttempts = 4;                   // failed starts in a row before the menu
+    static constexpr float kFirstRetryWait = 1;              // s of real time, doubled at every retry
+    // Failed online starts in a row in this run of the app (the play scene reloads between them).
+    static inline int failedAttempts = 0;
 
     void Start() override;
     void OnApplicationFocus(bool hasFocus) override;
     void OnDestroy() override;
 
+    engine::Routine CreateRelay(bool willAppearloadingScreen);
+    engine::Routine JoinRelay(std::string lobbyId);
     void CreateServerLocal();
     // Destroys this component, which ends the game.
     void DestroyThis();
+    engine::Routine Checker();
+    engine::Routine LobbyHeartBeat(std::string lobbyID, float waitTimeSeconds);
+
     // MOTO_LOCAL_PORT when it holds a port number (0 = any free port), else `fallback`.
     static uint16_t LocalPortFromEnvironment(uint16_t fallback);
+    // The app's version string, published in the lobby's "VERSION".
+    static const char* AppVersion();
+
+    bool leaving() const { return left_; }
 
 private:
-    void Leave();
+    // The leave procedure; `onDestroy` when the component is going away.
+    void Leave(bool onDestroy);
+    // A failed start: store the message, then retry after a wait or, after too many, go to the menu.
+    engine::Routine Fail(std::string errorText);
+    // Initialises the services and signs in when not signed in yet; a failure goes to Fail.
+    engine::Routine SignIn(const char* failureText);
+    bool Network(net::NetworkManager*& manager, net::NetworkTransport*& transport) const;
+    bool ApplyRelay(net::NetworkTransport& transport, const services::Allocation& allocation) const;
+    void SetLoading(bool shown) const;
     bool left_ = false;
+    bool failing_ = false;
 };
 
 }  // namespace game

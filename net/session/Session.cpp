@@ -208,6 +208,7 @@ void Session::Admit(ConnectionId c) {
 void Session::OnDisconnected(ConnectionId c, uint32_t reason) {
     auto it = byConnection_.find(c);
     if (role_ == Role::Client) {
+        manager_.lastDisconnectReason_ = reason;
         Debug::Log(Str(welcomed_ ? "Disconnected from the server: " : "Could not connect to the server: ",
                        DisconnectReasonText(reason)));
         Guard("a client disconnect callback",

@@ -1,5 +1,7 @@
 #include "net/transport/EnetTransport.h"
 
+#include <algorithm>
+
 #include <mutex>
 
 #include "engine/core/Log.h"
@@ -149,6 +151,16 @@ void EnetTransport::ConfigurePeer(ENetPeer* peer, bool connecting) const {
     uint32_t timeout = connecting ? settings_.connectTimeoutMs : settings_.disconnectTimeoutMs;
     enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, timeout, timeout);
     enet_peer_ping_interval(peer, settings_.pingIntervalMs);
+    if (!connecting) {
+        // ENet's packet throttle drops unreliable packets on the sending side whenever the round
+        // trip grows past its recent mean, which jitter and loss do all the time: on a bad link
+        // most transform samples would never leave. The game sends little, so the throttle
+        // stays fully open (no congestion control for unreliable data).
+        peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+        peer->packetThrottleLimit = ENET_PEER_PACKET_THROTTLE_SCALE;
+        peer->packetThrottleAcceleration = ENET_PEER_PACKET_THROTTLE_SCALE;
+        peer->packetThrottleDeceleration = 0;
+    }
 }
 
 void EnetTransport::Shutdown(uint32_t reason) {
@@ -232,6 +244,7 @@ void EnetTransport::Pump() {
                 break;
         }
     }
+    CapRetransmitWaits();
     ENetEvent ev;
     while (host_ && enet_host_service(host_, &ev, 0) > 0) {
         switch (ev.type) {
@@ -347,6 +360,25 @@ bool EnetTransport::Poll(TransportEvent& out) {
     out = std::move(events_.front());
     events_.pop_front();
     return true;
+}
+
+void EnetTransport::CapRetransmitWaits() {
+    // ENet doubles the wait before each resend of an unacknowledged reliable command and never
+    // stops: at a fifth of the datagrams lost each way, a few losses in a row leave a command (and
+    // every later one on its channel) waiting for many seconds, and then the peer is dropped as
+    // timed out although the link works. The wait is held to a couple of round trips instead; a
+    // link that is really gone is still dropped after disconnectTimeoutMs without any answer.
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        const enet_uint32 cap = std::clamp<enet_uint32>(
+            2 * (peer->roundTripTime + 4 * peer->roundTripTimeVariance), kMinRetransmitWaitMs, kMaxRetransmitWaitMs);
+        for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
+             it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
+            auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+            if (command->roundTripTimeout > cap) command->roundTripTimeout = cap;
+        }
+    }
 }
 
 void EnetTransport::Flush() {

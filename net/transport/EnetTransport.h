@@ -66,6 +66,9 @@ private:
     bool CreateHost(bool server);
     void Connect();
     void Pump();
+    void CapRetransmitWaits();
+    static constexpr uint32_t kMinRetransmitWaitMs = 200;   // ms, the shortest wait before a resend cap
+    static constexpr uint32_t kMaxRetransmitWaitMs = 1000;  // ms, the longest wait between resends
     void CollectTotals() const;
     void ConfigurePeer(ENetPeer* peer, bool connecting) const;
     void Closed(ConnectionId id);

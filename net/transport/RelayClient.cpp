@@ -102,14 +102,17 @@ public:
         return 1;
     }
 
+    static constexpr int kResendMs = 700;  // ms without an answer before the bind starts over
+
     State Poll(ENetHost* host) override {
         if (state_ != State::Pending) return state_;
         auto now = Clock::now();
         if (now - started_ > std::chrono::milliseconds(config_.bindTimeoutMs)) {
             failure_ = "the relay did not answer the bind";
             state_ = State::Failed;
-        } else if (now - lastSend_ > std::chrono::milliseconds(250)) {
-            // Datagrams get lost: start over with a fresh challenge.
+        } else if (now - lastSend_ > std::chrono::milliseconds(kResendMs)) {
+            // Datagrams get lost: start over with a fresh challenge. Not sooner than a slow round
+            // trip, or an answer on its way would always find a newer challenge asked for.
             challenged_ = false;
             SendHello(host);
         }

@@ -19,7 +19,7 @@ struct RelayPeerConfig {
     std::vector<uint8_t> key;         // the allocation's key (32 bytes)
     std::vector<uint8_t> hostSecret;  // the host's secret (32 bytes, or empty: key alone)
     bool encrypt = true;              // seal every payload end to end ("dtls")
-    uint32_t bindTimeoutMs = 5000;    // the bind fails when the relay has not bound us by then
+    uint32_t bindTimeoutMs = 10000;   // the bind fails when the relay has not bound us by then (ms)
 };
 
 // Null when the configuration is unusable (key not 32 bytes, no relay address); the reason is logged.

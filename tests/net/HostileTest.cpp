@@ -255,8 +255,9 @@ TEST_F(HostileTest, ConnectionsThatDoNotSayHelloAreDroppedAndCannotHoldTheServer
         RawClient raw;
         raw.Connect(port);
         bool sent = false;
-        // 3 s of hello time at 60 frames a second, and a little more.
-        for (int i = 0; i < 240 && !raw.dropped; ++i) {
+        // The hello time at 60 frames a second, and a little more.
+        const int frames = static_cast<int>(host->manager->helloTimeoutSeconds * 60) + 60;
+        for (int i = 0; i < frames && !raw.dropped; ++i) {
             Step();
             raw.Service();
             if (raw.connected && !sent) {

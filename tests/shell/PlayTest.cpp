@@ -157,19 +157,14 @@ TEST_F(PlayTest, AMissingTownFileAndAnUnknownSceneAreToldOnScreen) {
     EXPECT_NE(text().find("Não foi possível abrir"), std::string::npos);
 }
 
-TEST_F(PlayTest, OnlineModesAndUnknownModesStartNothing) {
-    struct Case {
-        int mode;
-        bool error;
-    };
-    for (Case c : {Case{0, true}, Case{1, true}, Case{3, false}, Case{-1, false}}) {
-        SCOPED_TRACE(c.mode);
+TEST_F(PlayTest, UnknownModesStartNothing) {
+    for (int mode : {3, -1}) {
+        SCOPED_TRACE(mode);
         LogCapture log;
-        EXPECT_EQ(OpenPlay(c.mode), nullptr);
+        EXPECT_EQ(OpenPlay(mode), nullptr);
         ASSERT_NE(Manager(), nullptr);
         EXPECT_FALSE(Manager()->IsListening());
-        EXPECT_EQ(log.HasError("not available in this build"), c.error);
-        EXPECT_EQ(Shown("SemJogoOnline"), c.error);
+        EXPECT_FALSE(log.HasError());
         EXPECT_FALSE(Shown("Conectando"));
         EXPECT_EQ(Scene(), content::kPlayIndex);
     }

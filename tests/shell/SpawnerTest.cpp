@@ -2,6 +2,7 @@
 // object; the server refuses a call for another client, and a bike or spawn index out of range.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/core/Engine.h"
@@ -94,9 +95,30 @@ TEST_F(SpawnerTest, EveryClientGetsItsStoredBikeAsItsPlayerObject) {
     net::ClientId clientId = client.manager->LocalClientId();
     EXPECT_NE(clientId, 0u);
     EXPECT_EQ(PlayerTemplate(host, clientId), kBikeB);
-    // With three spawn points the last (x = 20) is never used.
+    // Two players never start on one point.
+    std::vector<float> xs;
     for (auto* o : host.manager->SpawnedObjects())
-        if (o->templateId() == kBikeB) EXPECT_LT(o->transform()->position().x, 15.0f);
+        if (o->templateId() == kBikeB) xs.push_back(o->transform()->position().x);
+    ASSERT_EQ(xs.size(), 2u);
+    EXPECT_GE(std::abs(xs[0] - xs[1]), 10.0f);
+}
+
+TEST(SpawnPoint, ATakenPointPassesTheBikeToTheNextFreeOne) {
+    struct Case {
+        int wanted;
+        std::vector<bool> taken;
+        int chosen;
+    };
+    const Case cases[] = {
+        {0, {false, false, false}, 0}, {0, {true, false, false}, 1},
+        {2, {false, false, true}, 0},                               // wraps round
+        {1, {true, true, false}, 2},   {1, {true, true, true}, 1},  // all taken: the one asked for
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            game::PlayerSpawner::ChooseFreePoint(c.wanted, static_cast<int>(c.taken.size()),
+                                                 [&](int i) { return c.taken[static_cast<size_t>(i)]; }),
+            c.chosen);
 }
 
 TEST_F(SpawnerTest, TheServerRefusesOtherPlayersIdsAndIndicesOutOfRange) {
@@ -146,18 +168,18 @@ TEST_F(SpawnerTest, TheServerRefusesOtherPlayersIdsAndIndicesOutOfRange) {
     EXPECT_EQ(Count(host, kBikeB), 0);
 }
 
-TEST(SpawnIndex, TheLastSpawnPointIsNeverDrawnAndOneGivesZero) {
+TEST(SpawnIndex, EverySpawnPointCanBeDrawnAndOneOrNoneGivesZero) {
     Random::InitState(3);
+    EXPECT_EQ(game::PlayerSpawner::DrawSpawnIndex(0), 0);
     EXPECT_EQ(game::PlayerSpawner::DrawSpawnIndex(1), 0);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(game::PlayerSpawner::DrawSpawnIndex(2), 0);
     std::vector<int> seen(5, 0);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 2500; ++i) {
         int d = game::PlayerSpawner::DrawSpawnIndex(5);
         ASSERT_GE(d, 0);
-        ASSERT_LE(d, 3);
+        ASSERT_LE(d, 4);
         ++seen[static_cast<size_t>(d)];
     }
-    for (int i = 0; i < 4; ++i) EXPECT_GT(seen[static_cast<size_t>(i)], 350) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_GT(seen[static_cast<size_t>(i)], 400) << i;
 }
 
 }  // namespace

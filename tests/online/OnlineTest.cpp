@@ -1,0 +1,523 @@
+// Online play between separate game processes through a real moto-services process on the
+// loopback address: the lobby browser, a host and two clients that see each other's bikes,
+// names, chat lines and crashes, the host leaving, and a join to a lobby that is gone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/UiFactory.h"
+#include "game/multiplayer/MultiplayerManager.h"
+#include "game/multiplayer/ServerPanelManager.h"
+#include "game/multiplayer/ServicesPoll.h"
+#include "services/client/ServicesClient.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A child process with its output in a file.
+struct Process {
+    pid_t pid = -1;
+    fs::path log;
+
+    Process(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            fs::path logFile)
+        : log(std::move(logFile)) {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e; ++e) {
+            std::string kv = *e;
+            if (!env.count(kv.substr(0, kv.find('=')))) envStrings.push_back(kv);
+        }
+        for (auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (auto& e : envStrings) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Process() { Stop(); }
+    // Waits for the end; false when it did not end within `seconds` (then it is killed).
+    bool Wait(double seconds) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (pid > 0) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > until) {
+                Stop();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    void Stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 40; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+std::vector<json> Report(const fs::path& p) {
+    std::vector<json> lines;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) lines.push_back(json::parse(l));
+    return lines;
+}
+
+// The first node named `name` in a UI dump, or null.
+const json* FindNode(const json& node, const std::string& name) {
+    if (node.is_object() && node.value("name", "") == name) return &node;
+    const json* children = nullptr;
+    if (node.is_object() && node.contains("children")) children = &node["children"];
+    if (node.is_object() && node.contains("canvases")) children = &node["canvases"];
+    if (children)
+        for (const json& c : *children)
+            if (const json* f = FindNode(c, name)) return f;
+    return nullptr;
+}
+
+struct Online : ::testing::Test {
+    fs::path dir;
+    std::unique_ptr<Process> services;
+    std::string url;
+    std::vector<std::unique_ptr<Process>> games;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("moto-online-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        services = std::make_unique<Process>(
+            std::vector<std::string>{MOTO_BIN_DIR "/moto-services", "--listen", "127.0.0.1:0", "--relay-port",
+                                     "0", "--secret-file", (dir / "secret").string()},
+            std::map<std::string, std::string>{}, dir / "services.log");
+        std::regex ready("ready http=([0-9.]+:[0-9]+)");
+        for (int i = 0; i < 100 && url.empty(); ++i) {
+            std::smatch m;
+            std::string text = ReadFile(dir / "services.log");
+            if (std::regex_search(text, m, ready))
+                url = "http://" + m[1].str();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_FALSE(url.empty()) << ReadFile(dir / "services.log");
+    }
+    void TearDown() override {
+        games.clear();
+        services.reset();
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+
+    // A headless game at the clock's pace, named `who` (its files are who.*).
+    Process& Game(const std::string& who, std::vector<std::string> args, const std::string& script = "") {
+        std::vector<std::string> a = {MOTO_BIN_DIR "/moto",
+                                      "--headless",
+                                      "--realtime",
+                                      "--seed",
+                                      "7",
+                                      "--prefs",
+                                      (dir / (who + ".sqlite")).string()};
+        if (!script.empty()) {
+            std::ofstream(dir / (who + ".txt")) << script;
+            a.insert(a.end(), {"--script", (dir / (who + ".txt")).string()});
+        }
+        a.insert(a.end(), args.begin(), args.end());
+        games.push_back(
+            std::make_unique<Process>(a,
+                                      std::map<std::string, std::string>{{"MOTO_SERVICES_URL", url},
+                                                                         {"MOTO_LOCAL_PORT", "0"},
+                                                                         {"ALSOFT_DRIVERS", "null"},
+                                                                         {"MOTO_URL_OPENER", "true"}},
+                                      dir / (who + ".log")));
+        return *games.back();
+    }
+    std::vector<std::string> Rider(const std::string& who, const std::string& name, int mode, float seconds) {
+        return {"--scene",        "2",
+                "--pref-string",  "playername=" + name,
+                "--pref-int",     "Mode=" + std::to_string(mode),
+                "--pref-int",     "jm=0",
+                "--report",       (dir / (who + ".jsonl")).string(),
+                "--report-every", "0.25",
+                "--seconds",      std::to_string(seconds)};
+    }
+    // The id of the newest listed lobby named `name`, waiting up to `seconds`.
+    std::string WaitForLobby(const std::string& name, double seconds = 20) {
+        services::ServicesClient client({url, 3000});
+        EXPECT_TRUE(client.Wait(client.SignInAnonymously()));
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            services::QueryOptions q;
+            auto t = client.QueryLobbies(q);
+            if (client.Wait(t) && t.ok())
+                for (const auto& l : t.value().results)
+                    if (l.name == name) return l.id;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return {};
+    }
+    std::string Prefs(const std::string& who) {
+        std::string out;
+        FILE* p = popen(
+            (std::string(MOTO_BIN_DIR "/moto --dump-prefs --prefs ") + (dir / (who + ".sqlite")).string())
+                .c_str(),
+            "r");
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+        return out;
+    }
+};
+
+bool SeesPlayer(const json& line, const std::string& name) {
+    for (const json& p : line["players"])
+        if (p["name"] == name && p["plate"] == name) return true;
+    return false;
+}
+
+bool ChatHas(const json& line, const std::string& text) {
+    for (const json& c : line["chat"])
+        if (c == text) return true;
+    return false;
+}
+
+TEST_F(Online, AHostAndTwoClientsSeeEachOtherTheirNamesChatAndACrash) {
+    Process& host = Game(
+        "host",
+        [&] {
+            auto a = Rider("host", "Ana", 0, 42);
+            a.insert(a.end(), {"--pref-string", "LobbyName=Sala3"});
+            return a;
+        }(),
+        "24 type ChatTexto ola de Ana\n24.2 tap Enviar\n");
+    const std::string id = WaitForLobby("Sala3");
+    ASSERT_FALSE(id.empty()) << ReadFile(dir / "host.log");
+
+    auto client = [&](const std::string& who, const std::string& name,
+                      const std::string& script) -> Process& {
+        auto a = Rider(who, name, 1, 30);
+        a.insert(a.end(), {"--pref-string", "ID=" + id});
+        return Game(who, a, script);
+    };
+    // Bia rides and chats; Caio pulls a wheelie until he is thrown off, then gets back on.
+    Process& bia = client(
+        "bia", "Bia", "3 press Forward\n7 release Forward\n12 type ChatTexto oi de Bia\n12.2 tap Enviar\n");
+    Process& caio =
+        client("caio", "Caio",
+               "5 press Forward\n6 press Wheelie\n10 release Wheelie\n10 release Forward\n16 tap Respawn\n");
+
+    // The lobby browser of a fourth player, once both clients are in.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    Process& browser =
+        Game("browser",
+             {"--scene", "1", "--dump-ui", (dir / "browser.json").string(), "--at", "6", "--seconds", "6.5"},
+             "1 tap Online\n");
+    ASSERT_TRUE(browser.Wait(30));
+    ASSERT_TRUE(bia.Wait(60));
+    ASSERT_TRUE(caio.Wait(60));
+    ASSERT_TRUE(host.Wait(60));
+
+    const json ui = json::parse(ReadFile(dir / "browser.json"));
+    const json* row = FindNode(ui, "Sala:Sala3");
+    ASSERT_NE(row, nullptr) << ReadFile(dir / "browser.log");
+    const json* count = FindNode(*row, "JogadoresSala");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ((*count)["text"], "3/5");
+    EXPECT_NE(FindNode(*row, "Android"), nullptr);
+    EXPECT_EQ(FindNode(*row, "IOS"), nullptr);
+
+    const auto hostLines = Report(dir / "host.jsonl");
+    const auto biaLines = Report(dir / "bia.jsonl");
+    const auto caioLines = Report(dir / "caio.jsonl");
+    ASSERT_FALSE(hostLines.empty());
+    ASSERT_FALSE(biaLines.empty());
+    ASSERT_FALSE(caioLines.empty());
+    auto any = [](const std::vector<json>& lines, const std::function<bool(const json&)>& f) {
+        for (const json& l : lines)
+            if (f(l)) return true;
+        return false;
+    };
+    // Every player sees the other two bikes with their name plates.
+    EXPECT_TRUE(any(hostLines, [](const json& l) { return SeesPlayer(l, "Bia") && SeesPlayer(l, "Caio"); }));
+    EXPECT_TRUE(any(biaLines, [](const json& l) { return SeesPlayer(l, "Ana") && SeesPlayer(l, "Caio"); }));
+    EXPECT_TRUE(any(caioLines, [](const json& l) { return SeesPlayer(l, "Ana") && SeesPlayer(l, "Bia"); }));
+    // Chat lines arrive everywhere with the sender's name.
+    for (const auto* lines : {&hostLines, &biaLines, &caioLines}) {
+        EXPECT_TRUE(any(*lines, [](const json& l) { return ChatHas(l, "Bia: oi de Bia"); }));
+        EXPECT_TRUE(any(*lines, [](const json& l) { return ChatHas(l, "Ana: ola de Ana"); }));
+    }
+    // Caio's fall and his return are seen by the others.
+    for (const auto* lines : {&hostLines, &biaLines}) {
+        size_t fell = 0, back = 0;
+        for (size_t i = 0; i < lines->size(); ++i)
+            for (const json& p : (*lines)[i]["players"])
+                if (p["name"] == "Caio") {
+                    if (p["dislodged"] == true && !fell) fell = i;
+                    if (p["dislodged"] == false && fell && !back) back = i;
+                }
+        EXPECT_GT(fell, 0u);
+        EXPECT_GT(back, fell);
+    }
+}
+
+TEST_F(Online, WhenTheHostLeavesItsClientsGoToTheMenuWithTheMessage) {
+    Process& host = Game("host", [&] {
+        auto a = Rider("host", "Ana", 0, 12);
+        a.insert(a.end(), {"--pref-string", "LobbyName=Curta"});
+        return a;
+    }());
+    const std::string id = WaitForLobby("Curta");
+    ASSERT_FALSE(id.empty()) << ReadFile(dir / "host.log");
+    auto a = Rider("bia", "Bia", 1, 20);
+    a.insert(a.end(), {"--pref-string", "ID=" + id, "--dump-ui", (dir / "bia.json").string(), "--at", "19"});
+    Process& bia = Game("bia", a);
+    ASSERT_TRUE(host.Wait(40));
+    ASSERT_TRUE(bia.Wait(40));
+    // Bia was in the game, then the menu shows why it ended.
+    EXPECT_TRUE(SeesPlayer(Report(dir / "bia.jsonl").back(), "Ana"));
+    const json ui = json::parse(ReadFile(dir / "bia.json"));
+    const json* notice = FindNode(ui, "AvisoErroTexto");
+    ASSERT_NE(notice, nullptr) << ReadFile(dir / "bia.log");
+    EXPECT_EQ((*notice)["text"], "O Host fechou o servidor.");
+    EXPECT_NE(FindNode(ui, "Garagem"), nullptr);
+    // Shown once: the stored message is cleared as the notice shows it, not on every menu visit.
+    EXPECT_EQ(Prefs("bia").find("O Host fechou o servidor."), std::string::npos);
+}
+
+TEST_F(Online, JoiningALobbyThatIsGoneEndsOnTheMenuWithTheMessage) {
+    services::ServicesClient owner({url, 3000});
+    ASSERT_TRUE(owner.Wait(owner.SignInAnonymously()));
+    auto made = owner.CreateLobby("Fechada", 4);
+    ASSERT_TRUE(owner.Wait(made) && made.ok());
+    ASSERT_TRUE(owner.Wait(owner.DeleteLobby(made.value().id)));
+
+    auto a = Rider("bia", "Bia", 1, 16);
+    a.insert(a.end(), {"--pref-string", "ID=" + made.value().id, "--dump-ui", (dir / "bia.json").string(),
+                       "--at", "15"});
+    Process& bia = Game("bia", a);
+    ASSERT_TRUE(bia.Wait(40));
+    const std::string log = ReadFile(dir / "bia.log");
+    // A few tries with growing waits, not a reload loop.
+    size_t tries = 0;
+    for (size_t at = log.find("joining lobby: "); at != std::string::npos;
+         at = log.find("joining lobby: ", at + 1))
+        ++tries;
+    EXPECT_EQ(tries, 4u) << log;
+    const json ui = json::parse(ReadFile(dir / "bia.json"));
+    const json* notice = FindNode(ui, "AvisoErroTexto");
+    ASSERT_NE(notice, nullptr) << log;
+    EXPECT_EQ((*notice)["text"].get<std::string>().rfind("Não foi possivel se conectar", 0), 0u);
+    EXPECT_NE(FindNode(ui, "Garagem"), nullptr);
+}
+
+// The lobby browser's paging and failures, in this process against the services.
+namespace pagetest {
+
+using namespace engine;
+
+struct Browser : Online {
+    std::unique_ptr<Engine> engine;
+    game::MultiplayerManager* page = nullptr;
+    GameObject* content = nullptr;
+
+    void SetUp() override {
+        Online::SetUp();
+        ::setenv("MOTO_SERVICES_URL", url.c_str(), 1);
+        PlayerPrefs::Open(":memory:");
+        engine = std::make_unique<Engine>();
+        Engine::Scope scope(*engine);
+        ui::Canvas* canvas = ui::CreateCanvas("Tela");
+        content = GameObject::Create("Lista", canvas->transform());
+        GameObject* logic = GameObject::Create("Menu");
+        auto& client = game::ServicesPoll::Use();
+        if (!client.IsSignedIn()) client.SignInAnonymously();
+        page = logic->AddComponent<game::MultiplayerManager>();
+        page->ContentParent = content;
+        page->ServerPanelTemplate =
+            Template{"Sala", [](GameObject& root) { root.AddComponent<game::ServerPanelManager>(); }};
+        page->status = ui::CreateText(canvas->transform(), "Estado", "");
+    }
+    void TearDown() override {
+        engine.reset();
+        PlayerPrefs::Close();
+        Online::TearDown();
+    }
+    void Frames(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            engine->Frame(1.0f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
+    int Rows() const { return static_cast<int>(content->transform()->childCount()); }
+    std::string Status() const { return page->status->gameObject()->activeSelf() ? page->status->text : ""; }
+};
+
+TEST_F(Browser, PagesOfTenNewestFirstEndWithoutATokenAndFailuresSaySo) {
+    // Thirteen lobbies, the oldest without a name of its own.
+    std::vector<std::unique_ptr<services::ServicesClient>> hosts;
+    for (int i = 0; i < 13; ++i) {
+        hosts.push_back(
+            std::make_unique<services::ServicesClient>(services::ServicesClient::Options{url, 3000}));
+        ASSERT_TRUE(hosts.back()->Wait(hosts.back()->SignInAnonymously()));
+        auto made = hosts.back()->CreateLobby(i == 0 ? "Error.Name.null" : "Sala" + std::to_string(i), 4);
+        ASSERT_TRUE(hosts.back()->Wait(made) && made.ok());
+    }
+    Frames(3);  // the sign-in, the stale-lobby leave, then the first page
+    ASSERT_EQ(Rows(), 10) << Status();
+    EXPECT_EQ(content->transform()->GetChild(0)->gameObject()->name, "Sala:Sala12");
+    EXPECT_EQ(Status(), "");
+    {
+        LogCapture log;
+        page->Continue(0.05f);
+        page->Continue(0.05f);  // a second scroll to the end while the page loads does nothing
+        Frames(2.5f);
+        EXPECT_EQ(log.Count(LogLevel::Info, "Completing"), 1);
+    }
+    EXPECT_EQ(Rows(), 12);  // the lobby named "Error.Name.null" stays out on every page
+    ASSERT_TRUE(page->response);
+    EXPECT_TRUE(page->response->continuationToken.empty());
+    {
+        // The last page had no continuation token: paging stops instead of starting over.
+        LogCapture log;
+        page->Continue(0.0f);
+        Frames(2);
+        EXPECT_EQ(log.Count(LogLevel::Info, "Completing"), 0);
+        EXPECT_EQ(Rows(), 12);
+    }
+
+    // Without the services: a failed first page says so; it does not look like "no lobbies".
+    services.reset();
+    {
+        LogCapture log;
+        page->Refresh();
+        Frames(7);
+        EXPECT_TRUE(log.HasError("lobby query failed"));
+    }
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Status().rfind("Não foi possível buscar as salas", 0), 0u) << Status();
+}
+
+TEST(LobbyForm, NamesAreJudgedByWholeCharactersAndTheEndMarkIsNotStored) {
+    const std::string mark = "\xE2\x80\x8B";
+    struct Case {
+        std::string displayed;
+        std::optional<std::string> stored;
+    };
+    const Case cases[] = {
+        {"A" + mark, "A"},
+        {"Sala_1:" + mark, "Sala_1:"},
+        {"abcdefghijkl", "abcdefghijkl"},       // 12 without the mark
+        {"abcdefghijkl" + mark, std::nullopt},  // 13 with it
+        {"abcdefghijk" + mark, "abcdefghijk"},
+        {"a", std::nullopt},           // too short
+        {"a b" + mark, std::nullopt},  // space
+        {"a-b" + mark, std::nullopt},  // hyphen
+        {"\xC5\x81"
+         "ab" +
+             mark,
+         std::nullopt},  // U+0141 is not "A"
+        {"a\xC4\x8B"
+         "b" +
+             mark,
+         std::nullopt},                    // U+010B is a letter beyond 'z', not the end mark
+        {"a" + mark + "b", std::nullopt},  // the mark only at the end
+        {mark + mark, std::nullopt},
+        {"ab\xFF" + mark, std::nullopt},  // broken bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game::MultiplayerManager::AcceptLobbyName(c.displayed), c.stored) << c.displayed;
+    for (auto [text, n] : std::vector<std::pair<std::string, std::optional<int>>>{{"2", 2},
+                                                                                  {"10", 10},
+                                                                                  {"5", 5},
+                                                                                  {"1", {}},
+                                                                                  {"11", {}},
+                                                                                  {"0", {}},
+                                                                                  {"-3", {}},
+                                                                                  {"5 ", {}},
+                                                                                  {"", {}},
+                                                                                  {"x", {}}})
+        EXPECT_EQ(game::MultiplayerManager::AcceptPlayerCount(text), n) << text;
+}
+
+TEST(LobbyRow, FillBandsTakeTheLastMatchAndAZeroMaximumCountsAsFull) {
+    EXPECT_EQ(game::ServerPanelManager::Fill(3, 10), 0.3f);
+    EXPECT_EQ(game::ServerPanelManager::Fill(2, 0), 1.0f);
+    std::vector<game::PlayersIndicator> bands = {
+        {0, 0.5f, {"verde"}}, {0.5f, 1, {"amarelo"}}, {0.9f, 1, {"vermelho"}}};
+    EXPECT_EQ(game::ServerPanelManager::BandFor(bands, 0.5f)->img.sprite, "amarelo");
+    EXPECT_EQ(game::ServerPanelManager::BandFor(bands, 1.0f)->img.sprite, "vermelho");
+    EXPECT_EQ(game::ServerPanelManager::BandFor(bands, 1.2f), nullptr);
+}
+
+TEST(LobbyForm, ARefusedFormStoresNothing) {
+    PlayerPrefs::Open(":memory:");
+    {
+        Engine engine;
+        Engine::Scope scope(engine);
+        ui::Canvas* canvas = ui::CreateCanvas("Tela");
+        auto* page = GameObject::Create("Menu")->AddComponent<game::MultiplayerManager>();
+        page->ServerName = ui::CreateText(canvas->transform(), "Nome", "Sala\xE2\x80\x8B");
+        page->PlayerAmount = ui::CreateText(canvas->transform(), "Jogadores", "muitos");
+        page->warning = GameObject::Create("Aviso");
+        page->warning->SetActive(false);
+        LogCapture log;
+        page->Host();
+        EXPECT_TRUE(log.HasError("player count"));
+        EXPECT_TRUE(page->warning->activeSelf());
+        for (const char* key : {"Mode", "LobbyName", "LobbyMaxPlayers"})
+            EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+    }
+    PlayerPrefs::Close();
+}
+
+}  // namespace pagetest
+
+}  // namespace
