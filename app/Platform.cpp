@@ -1,8 +1,11 @@
 #include <cstdio>
+#ifndef __EMSCRIPTEN__
 #include <thread>
+#endif
 
 #include "app/Run.h"
 #include "engine/core/Engine.h"
+#include "engine/input/Gamepad.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/Window.h"
 
@@ -27,6 +30,7 @@ bool Platform::Start(Engine& e, const Options& o) {
         }
         // Keyboard, mouse, touch and focus reach the input module through the window's events.
         window.sdlEvents().AddListener([&e](const SDL_Event& ev) { FeedSdlEvent(e, ev); });
+        StartGamepads();
     } else if (o.screenshotAt) {
         std::fprintf(stderr, "moto: --screenshot needs the window, which --headless leaves out; no screenshot is taken\n");
         screenshotDone_ = true;
@@ -50,6 +54,10 @@ float Platform::WaitForFrame(Engine& e, const Options& o) {
     auto now = std::chrono::steady_clock::now();
     // Without a frame rate of its own the game runs at the 60 frames a phone's display gives.
     int fps = e.time.targetFrameRate > 0 ? e.time.targetFrameRate : 60;
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame at its display's pace; a page never sleeps.
+    (void)fps;
+#else
     {
         auto budget = std::chrono::duration<double>(1.0 / fps);
         if (now - last_ < budget) {
@@ -57,6 +65,7 @@ float Platform::WaitForFrame(Engine& e, const Options& o) {
             now = std::chrono::steady_clock::now();
         }
     }
+#endif
     float dt = std::chrono::duration<float>(now - last_).count();
     last_ = now;
     return dt;

@@ -90,6 +90,14 @@ void BuildOptions(Transform* root) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The browser has no UDP: the online game needs the installed game.
+constexpr const char* kOnlineUnavailableText =
+    "Por enquanto, o jogo online só funciona no jogo instalado no computador. No navegador, jogue sozinho.";
+#else
+constexpr const char* kOnlineUnavailableText = "O jogo online ainda não está disponível nesta versão.";
+#endif
+
 void BuildPlay() {
     BuildSunAndSky();
     constexpr float kMapMetresPerPixel = 1;  // the minimap's picture
@@ -126,9 +134,8 @@ void BuildPlay() {
 
     // Online games need services this build does not have: say so and offer the local ride.
     ui::Image* offline = Panel(root, "SemJogoOnline", {0.5f, 0.5f}, {720, 260});
-    auto* text =
-        Label(offline->transform(), "SemJogoOnlineTexto",
-              "O jogo online ainda não está disponível nesta versão.", 28, {0.5f, 1}, {660, 90}, {0, -40});
+    auto* text = Label(offline->transform(), "SemJogoOnlineTexto", kOnlineUnavailableText, 28, {0.5f, 1},
+                       {660, 90}, {0, -40});
     text->wrap = true;
     auto* switcher = offline->gameObject()->AddComponent<game::TrocaDeCenaNew>();
     Btn(offline->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {280, 70}, {0, 40},

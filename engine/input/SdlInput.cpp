@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/input/Gamepad.h"
 #include "engine/input/InputModule.h"
 
 namespace engine {
@@ -121,6 +122,7 @@ void FeedSdlEvent(Engine& engine, const SDL_Event& e) {
         if (s.pixelsW > 0) in.SetScreenSize(s.pixelsW, s.pixelsH);
         return Vector2(x * s.sx, static_cast<float>(in.screenHeight()) - y * s.sy);
     };
+    if (FeedGamepadEvent(in, e)) return;
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FloatChars.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -34,6 +35,19 @@ struct Store {
 };
 
 Store g_store;
+
+// Durable copies (see SetPersistHook): writes committed, and the last one known durable.
+std::function<void()> g_persistHook;
+uint64_t g_writes = 0;
+uint64_t g_persisted = 0;
+
+void Committed() {
+    ++g_writes;
+    if (g_persistHook)
+        g_persistHook();
+    else
+        g_persisted = g_writes;
+}
 
 bool Exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
@@ -128,8 +142,17 @@ bool OpenDb(const std::string& path, sqlite3** out, std::string& why) {
 }
 
 bool Prepare(Store& s) {
-    if (!Exec(s.db, "PRAGMA journal_mode=WAL") || !Exec(s.db, "PRAGMA synchronous=FULL") ||
-        !Exec(s.db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"))
+#ifdef __EMSCRIPTEN__
+    // One page, one connection, and files copied whole to the browser's storage: a rollback
+    // journal keeps every committed write in the main file, where that copy finds it.
+    const char* journal = "PRAGMA journal_mode=DELETE";
+#else
+    const char* journal = "PRAGMA journal_mode=WAL";
+#endif
+    if (!Exec(s.db, journal) || !Exec(s.db, "PRAGMA synchronous=FULL") ||
+        !Exec(
+            s.db,
+            "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"))
         return false;
     if (sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &s.get, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1, &s.put,
@@ -169,13 +192,13 @@ void Write(const std::string& key, Kind kind, const std::function<void(sqlite3_s
     bindValue(s.put);
     if (sqlite3_step(s.put) != SQLITE_DONE)
         Debug::LogError(Str("Preferences: could not store '", key, "': ", sqlite3_errmsg(s.db)));
+    else
+        Committed();
     sqlite3_reset(s.put);
 }
 
 double FloatForJson(float f) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+    return std::strtod(FloatChars(f).c_str(), nullptr);
 }
 
 }  // namespace
@@ -268,12 +291,36 @@ void PlayerPrefs::DeleteKey(const std::string& key) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(s.db, "DELETE FROM prefs WHERE key = ?1", -1, &st, nullptr) != SQLITE_OK) return;
     sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
+    if (sqlite3_step(st) == SQLITE_DONE) Committed();
     sqlite3_finalize(st);
 }
 
-void PlayerPrefs::DeleteAll() { Exec(S().db, "DELETE FROM prefs"); }
+void PlayerPrefs::DeleteAll() {
+    if (Exec(S().db, "DELETE FROM prefs")) Committed();
+}
 void PlayerPrefs::Save() {}
+
+void PlayerPrefs::SetPersistHook(std::function<void()> hook) {
+    g_persistHook = std::move(hook);
+}
+
+void PlayerPrefs::PersistDone(uint64_t upToWrite, bool ok, const std::string& error) {
+    if (!ok) {
+        Debug::LogError(Str("Preferences: the last ", g_writes - g_persisted, " write(s) are not kept yet (",
+                            error.empty() ? "unknown error" : error,
+                            "); they are tried again with the next write"));
+        return;
+    }
+    if (upToWrite > g_persisted && upToWrite <= g_writes) g_persisted = upToWrite;
+}
+
+uint64_t PlayerPrefs::writeCount() {
+    return g_writes;
+}
+
+bool PlayerPrefs::persisted() {
+    return g_persisted == g_writes;
+}
 
 std::string PlayerPrefs::DumpJson() {
     Store& s = S();

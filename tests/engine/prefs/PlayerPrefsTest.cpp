@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -149,4 +150,32 @@ TEST_F(PrefsTest, CorruptOrForeignFilesAreMovedAsideNotDeleted) {
         EXPECT_EQ(PlayerPrefs::GetInt("after"), 1);
         EXPECT_EQ(PlayerPrefs::path(), file);
     }
+}
+
+// Where storage needs a copy after each write (the browser's), a write counts as kept only once
+// the copy that includes it succeeded: a failed copy, or one that started before a later write,
+// leaves the store unpersisted.
+TEST_F(PrefsTest, WritesAreKeptOnlyWhenTheirCopySucceeded) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    std::vector<uint64_t> copies;
+    PlayerPrefs::SetPersistHook([&] { copies.push_back(PlayerPrefs::writeCount()); });
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::SetString("b", "x");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_FALSE(PlayerPrefs::persisted());
+
+    PlayerPrefs::PersistDone(copies[0], true);  // the first copy holds only the first write
+    EXPECT_FALSE(PlayerPrefs::persisted());
+    PlayerPrefs::PersistDone(copies[1], false, "quota exceeded");
+    EXPECT_FALSE(PlayerPrefs::persisted());
+    PlayerPrefs::PersistDone(copies[1], true);
+    EXPECT_TRUE(PlayerPrefs::persisted());
+
+    PlayerPrefs::DeleteKey("a");  // deletes are writes too
+    EXPECT_FALSE(PlayerPrefs::persisted());
+    PlayerPrefs::PersistDone(copies.back(), true);
+    EXPECT_TRUE(PlayerPrefs::persisted());
+    PlayerPrefs::SetPersistHook(nullptr);
+    PlayerPrefs::SetInt("c", 3);  // without a hook a committed write is kept at once
+    EXPECT_TRUE(PlayerPrefs::persisted());
 }

@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""Plays the browser page in headless Chromium and checks what it reports.
+
+    tools/web/check.py [--page build-web/web] [--script tests/web/ride.txt]
+    tools/web/check.py --frame-times     the page's frame time at "Baixa" and "Média"
+    tools/web/check.py --screenshots DIR phone-shaped screenshots (19.5:9, 20:9) with touch controls
+
+The page is served from loopback. The check rides the script from a first launch (fresh
+browser profile), then reads the run's report back: the bike moved, a wheelie happened, the
+frame shows the town and not a clear colour, and every stored write reached the browser's
+storage. A second browser process on the same profile (the tab closed, the page opened again)
+must then read the rider's name stored during the ride. Exit status 0 when all hold.
+"""
+import argparse
+import base64
+import json
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import serve  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+CHROMIUM_FLAGS = [
+    "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+    "--no-first-run", "--no-default-browser-check", "--disable-background-timer-throttling",
+    "--disable-renderer-backgrounding", "--autoplay-policy=no-user-gesture-required",
+    "--enable-logging=stderr", "--v=0",
+]
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    raise SystemExit("check: no chromium on PATH (tools/setup.sh web installs it)")
+
+
+def decode_png(data):
+    """RGB(A) 8-bit PNG -> (width, height, channels, rows of bytes)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour not in (2, 6):
+                raise ValueError("only 8-bit RGB or RGBA")
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, channels, rows
+
+
+def picture_facts(png):
+    """How varied the frame is: distinct colours (6 bits a channel) and the largest one's share."""
+    w, h, ch, rows = decode_png(png)
+    counts = {}
+    for row in rows[::2]:
+        for x in range(0, w * ch, ch * 2):
+            key = (row[x] >> 2, row[x + 1] >> 2, row[x + 2] >> 2)
+            counts[key] = counts.get(key, 0) + 1
+    total = sum(counts.values())
+    return {"width": w, "height": h, "colours": len(counts), "dominant": max(counts.values()) / total}
+
+
+class Browser:
+    """One headless Chromium process on a profile folder, opening one page address."""
+
+    def __init__(self, chromium, profile, url, size, log_path):
+        self.log = open(log_path, "a")
+        self.proc = subprocess.Popen(
+            [chromium, *CHROMIUM_FLAGS, f"--user-data-dir={profile}", f"--window-size={size[0]},{size[1]}", url],
+            stdout=subprocess.DEVNULL, stderr=self.log)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def run_page(ctx, query, timeout, size=(1280, 720), profile=None):
+    """Opens the page with `query`, waits for its posted result and returns it."""
+    url = f"http://127.0.0.1:{ctx.port}/index.html?post=1&{query}"
+    browser = Browser(ctx.chromium, profile or ctx.profile, url, size, ctx.log_path)
+    try:
+        return ctx.results.get(timeout=timeout)
+    except Exception:
+        raise SystemExit(f"check: the page posted no result within {timeout} s ({url}); "
+                         f"the browser's log is {ctx.log_path}")
+    finally:
+        browser.close()
+
+
+def report_lines(result):
+    return [json.loads(line) for line in (result.get("report") or "").splitlines() if line.strip()]
+
+
+def fail(problems, result):
+    for p in problems:
+        print("check: FAIL:", p)
+    print("check: the page's last log lines:")
+    for line in (result.get("log") or [])[-40:]:
+        print("   ", line)
+    return 1
+
+
+def ride_check(ctx, script_name):
+    # The first run, on a fresh profile: the whole path from the consent to the town.
+    result = run_page(ctx, f"script={script_name}&report=1&seconds=28&seed=5&shot-at=21", timeout=240)
+    problems = []
+    if result.get("code") != 0:
+        problems.append(f"the run ended with code {result.get('code')}")
+    lines = report_lines(result)
+    positions = [l["pos"] for l in lines if "pos" in l]
+    moved = max((math.dist(positions[0], p) for p in positions), default=0.0)
+    wheelies = sum(1 for l in lines if l.get("wheelie"))
+    if moved < 10:
+        problems.append(f"the bike moved {moved:.1f} m (at least 10 m expected)")
+    if wheelies == 0:
+        problems.append("no report line shows a wheelie")
+    shot = result.get("screenshot")
+    facts = picture_facts(base64.b64decode(shot)) if shot else None
+    if not facts:
+        problems.append("no screenshot came back")
+    elif facts["colours"] < 150 or facts["dominant"] > 0.5:
+        problems.append(f"the frame looks like a clear colour ({facts})")
+    if not result.get("persisted"):
+        problems.append("a stored write had not reached the browser's storage when the run ended")
+    prefs = json.loads(result.get("prefs") or "{}")
+    name = prefs.get("playername", {}).get("value")
+    if name != "Piloto Web":
+        problems.append(f"the ride did not store the rider's name (playername is {name!r})")
+    print(f"check: ride: {len(lines)} report lines, moved {moved:.1f} m, {wheelies} lines in a wheelie, "
+          f"frame {facts}, frames {result.get('frames')}")
+    if ctx.keep and shot:
+        with open(os.path.join(ctx.keep, "ride.png"), "wb") as f:
+            f.write(base64.b64decode(shot))
+    if problems:
+        return fail(problems, result)
+
+    # The tab closed, a new browser process on the same profile: the stored name is still there.
+    again = run_page(ctx, "seconds=3", timeout=120)
+    prefs = json.loads(again.get("prefs") or "{}")
+    name = prefs.get("playername", {}).get("value")
+    consent = prefs.get("npa", {}).get("value")
+    print(f"check: reopened: playername={name!r}, npa={consent!r}")
+    if name != "Piloto Web" or consent != 0:
+        return fail(["the reopened page lost the stored preferences"], again)
+    print("check: the browser page passes")
+    return 0
+
+
+QUALITY_SCRIPT = """# Into the town, then the options' graphics quality, then a steady ride.
+4 tap Aceitar
+6 tap FecharPainel
+7 tap Jogar
+12 tap Opcoes
+12.5 tap {button}
+13 tap FecharOpcoes
+13.5 press Forward
+"""
+
+
+def frame_times(ctx):
+    figures = {}
+    for label, button in (("Baixa", "Baixa"), ("Média", "Media")):
+        name = f"quality-{button}.txt"
+        path = os.path.join(ctx.work, name)
+        with open(path, "w") as f:
+            f.write(QUALITY_SCRIPT.format(button=button))
+        ctx.extra[name] = path
+        profile = tempfile.mkdtemp(prefix="moto-chromium-", dir=ctx.work)
+        result = run_page(ctx, f"script={name}&seconds=30&seed=5&stats-from=16", timeout=240, profile=profile)
+        figures[label] = result.get("frames")
+    print("page frame time in headless Chromium (SwiftShader, 1280x720 window), riding in the town:")
+    for label, f in figures.items():
+        print(f"  {label:6s} work per frame: mean {f['workMeanMs']:.1f} ms, median {f['workMedianMs']:.1f} ms, "
+              f"p95 {f['workP95Ms']:.1f} ms; between frames (median) {f['intervalMedianMs']:.1f} ms; {f['frames']} frames")
+    return 0
+
+
+SHOT_SCRIPT = """# Into the town, riding, with the touch controls shown.
+4 tap Aceitar
+6 tap FecharPainel
+7 tap Jogar
+12 press Forward
+"""
+
+
+def screenshots(ctx, folder):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(ctx.work, "shot.txt")
+    with open(path, "w") as f:
+        f.write(SHOT_SCRIPT)
+    ctx.extra["shot.txt"] = path
+    # Landscape phones in CSS pixels: 19.5:9 (844x390) and 20:9 (915x412), at the phone's density.
+    for label, size in (("19.5x9", (844, 390)), ("20x9", (915, 412))):
+        profile = tempfile.mkdtemp(prefix="moto-chromium-", dir=ctx.work)
+        result = run_page(ctx, f"script=shot.txt&seconds=17&seed=5&shot-at=16&pref-int=jm=0", timeout=240,
+                          size=size, profile=profile)
+        shot = result.get("screenshot")
+        if not shot:
+            return fail([f"no screenshot at {label}"], result)
+        out = os.path.join(folder, f"browser-{label}.png")
+        with open(out, "wb") as f:
+            f.write(base64.b64decode(shot))
+        print(f"screenshot {out}: {picture_facts(base64.b64decode(shot))}")
+    return 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--page", default=os.path.join(ROOT, "build-web", "web"))
+    ap.add_argument("--script", default=os.path.join(ROOT, "tests", "web", "ride.txt"))
+    ap.add_argument("--frame-times", action="store_true")
+    ap.add_argument("--screenshots", metavar="DIR")
+    ap.add_argument("--keep", metavar="DIR", help="keep the ride's screenshot in DIR")
+    a = ap.parse_args()
+    if not os.path.isfile(os.path.join(a.page, "index.html")):
+        raise SystemExit(f"check: no page in {a.page} (tools/web/build.sh builds it)")
+
+    class Ctx:
+        pass
+
+    ctx = Ctx()
+    ctx.chromium = find_chromium()
+    ctx.work = tempfile.mkdtemp(prefix="moto-web-check-")
+    ctx.profile = os.path.join(ctx.work, "profile")
+    ctx.log_path = os.path.join(ctx.work, "chromium.log")
+    ctx.keep = a.keep
+    ctx.extra = {"ride.txt": os.path.abspath(a.script)}
+    server, ctx.results, ctx.port = serve.start(os.path.abspath(a.page), extra=ctx.extra)
+    try:
+        if a.frame_times:
+            return frame_times(ctx)
+        if a.screenshots:
+            return screenshots(ctx, a.screenshots)
+        return ride_check(ctx, "ride.txt")
+    finally:
+        server.shutdown()
+        if not os.environ.get("MOTO_WEB_CHECK_KEEP"):
+            shutil.rmtree(ctx.work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
