@@ -116,7 +116,7 @@ class Browser:
         self.log.close()
 
 
-def run_page(ctx, query, timeout, size=(1280, 720), profile=None):
+def run_page(ctx, query, timeout, size=(640, 360), profile=None):
     """Opens the page with `query`, waits for its posted result and returns it."""
     url = f"http://127.0.0.1:{ctx.port}/index.html?post=1&{query}"
     browser = Browser(ctx.chromium, profile or ctx.profile, url, size, ctx.log_path)
