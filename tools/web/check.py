@@ -99,10 +99,12 @@ def picture_facts(png):
 class Browser:
     """One headless Chromium process on a profile folder, opening one page address."""
 
-    def __init__(self, chromium, profile, url, size, log_path):
+    def __init__(self, chromium, profile, url, size, log_path, scale=None):
         self.log = open(log_path, "a")
+        extra = [f"--force-device-scale-factor={scale}"] if scale else []
         self.proc = subprocess.Popen(
-            [chromium, *CHROMIUM_FLAGS, f"--user-data-dir={profile}", f"--window-size={size[0]},{size[1]}", url],
+            [chromium, *CHROMIUM_FLAGS, *extra, f"--user-data-dir={profile}", f"--window-size={size[0]},{size[1]}",
+             url],
             stdout=subprocess.DEVNULL, stderr=self.log)
 
     def close(self):
@@ -116,10 +118,10 @@ class Browser:
         self.log.close()
 
 
-def run_page(ctx, query, timeout, size=(640, 360), profile=None):
+def run_page(ctx, query, timeout, size=(640, 360), profile=None, scale=None):
     """Opens the page with `query`, waits for its posted result and returns it."""
     url = f"http://127.0.0.1:{ctx.port}/index.html?post=1&{query}"
-    browser = Browser(ctx.chromium, profile or ctx.profile, url, size, ctx.log_path)
+    browser = Browser(ctx.chromium, profile or ctx.profile, url, size, ctx.log_path, scale)
     try:
         return ctx.results.get(timeout=timeout)
     except Exception:
@@ -231,11 +233,19 @@ def screenshots(ctx, folder):
     with open(path, "w") as f:
         f.write(SHOT_SCRIPT)
     ctx.extra["shot.txt"] = path
-    # Landscape phones in CSS pixels: 19.5:9 (844x390) and 20:9 (915x412), at the phone's density.
-    for label, size in (("19.5x9", (844, 390)), ("20x9", (915, 412))):
+    # Landscape phones in CSS pixels at twice the density: 19.5:9 (844x390) with the arrow
+    # buttons, 20:9 (915x412) with the joystick.
+    scale = 2
+    for label, size, layout in (("19.5x9", (844, 390), 0), ("20x9", (915, 412), 1)):
+        # A headless window's page area is smaller than the window: measure, then ask for more.
+        probe = run_page(ctx, "seconds=0.5", timeout=120, size=size, scale=scale,
+                         profile=tempfile.mkdtemp(prefix="moto-chromium-", dir=ctx.work))
+        vw, vh = probe["viewport"][:2]
+        window = (size[0] + (size[0] - vw), size[1] + (size[1] - vh))
         profile = tempfile.mkdtemp(prefix="moto-chromium-", dir=ctx.work)
-        result = run_page(ctx, f"script=shot.txt&seconds=17&seed=5&shot-at=16&pref-int=jm=0", timeout=240,
-                          size=size, profile=profile)
+        result = run_page(ctx, f"script=shot.txt&seconds=19&seed=5&shot-at=18&pref-int=jm={layout}",
+                          timeout=240, size=window, profile=profile, scale=scale)
+        print(f"{label}: page {result['viewport']}")
         shot = result.get("screenshot")
         if not shot:
             return fail([f"no screenshot at {label}"], result)
