@@ -6,12 +6,13 @@
 
 #include "engine/input/Input.h"
 #include "engine/input/KeyCode.h"
-#include "engine/ui/UiControl.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UiControl.h"
 #include "game/accessories/AudioSystem.h"
 #include "game/accessories/PiscaAlertaSetasSystem.h"
 #include "game/accessories/SirenSystem.h"
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 #include "game/rider/MotoStatus.h"
 #include "game/rider/TricksController.h"
 #include "net/FixedString.h"
@@ -92,12 +93,26 @@ void Harness::BeginFrame() {
                 break;
             }
         }
-        if (!ok) Debug::LogError(Str("script line ", e.line, ": '", e.target, "' is not a shown control, key or text field, or it does not react now"));
+        if (ok) continue;
+        bool exists = false;
+        for (auto& o : engine().objects())
+            if (o->name == e.target) exists = true;
+        if (exists || e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) {
+            // A hidden control, or one that does not react at this moment: the script goes on.
+            Debug::LogWarning(Str("script line ", e.line, ": '", e.target,
+                                  "' is not shown or does not react now"));
+        } else {
+            Debug::LogError(Str("script line ", e.line, ": there is no control or text field named '", e.target,
+                                "' in this scene; stopping the run"));
+            scriptFailed_ = true;
+            Application::Quit();
+            return;
+        }
     }
 }
 
 std::string Harness::ReportLine(double t) {
-    game::MotoController* m = game::MotoController::Owner.get();
+    game::MotoController* m = game::LocalPlayer::Bike().get();
     if (!m || !m->rb) return {};
     Transform* tr = m->transform();
     Vector3 v = m->rb->velocity();
@@ -113,8 +128,8 @@ std::string Harness::ReportLine(double t) {
     j["noseWheelie"] = m->isOnNoseWheelie;
     j["airborne"] = m->isAirborne;
     j["stunt"] = m->stuntMode;
-    j["steer"] = m->customSteerAxis;
-    j["accel"] = m->customAccelerationAxis;
+    j["steer"] = m->controls.steer;
+    j["accel"] = m->controls.throttle;
     j["rawAccel"] = m->rawCustomAccelerationAxis.value();
     j["lean"] = m->customLeanAxis.value();
     auto* status = m->GetComponent<game::MotoStatus>();

@@ -22,6 +22,10 @@ public:
     void BeginFrame() override;
     void AfterLateUpdate() override;
 
+    // A script step named a control that no object of the scene has (shown or hidden): the run
+    // stops and exits non-zero, so a scripted check cannot pass having done nothing.
+    bool scriptFailed() const { return scriptFailed_; }
+
     // One report line for the local bike (empty when there is no local bike).
     static std::string ReportLine(double t);
 
@@ -30,6 +34,7 @@ private:
     FILE* report_ = nullptr;
     float every_ = 0.1f;
     double nextReport_ = 0;
+    bool scriptFailed_ = false;
 };
 
 }  // namespace app

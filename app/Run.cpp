@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -48,8 +49,10 @@ int FirstScene(Engine& e, const std::string& wanted) {
 
 int PrepareRun(Engine& engine, const Options& o) {
     if (!o.scriptPath.empty()) {
-        std::ifstream in(o.scriptPath);
-        if (!in) {
+        std::error_code ec;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(o.scriptPath, ec)) in.open(o.scriptPath);
+        if (!in.is_open() || !in) {
             std::fprintf(stderr, "moto: cannot read the script %s\n", o.scriptPath.c_str());
             return 2;
         }
@@ -96,6 +99,7 @@ int RunLoop::Finish() {
     engine.BroadcastQuit();
     bool recorded = options.recordAudioPath.empty() || engine.module<AudioModule>().StopRecording();
     platform.Stop(engine);
+    if (engine.module<Harness>().scriptFailed()) return 3;
     return recorded ? 0 : 1;
 }
 

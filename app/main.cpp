@@ -27,12 +27,27 @@ int main(int argc, char** argv) {
     }
     Application::setHeadless(o.headless);
 
-    PlayerPrefs::Open(o.prefsPath.empty() ? PlayerPrefs::DefaultPath() : o.prefsPath);
+    // Only dumping reads the store and changes nothing; the game (and a dump after stored values)
+    // opens it for writing. An explicit --prefs path must name a file in an existing folder; the
+    // default data folder is created.
+    PlayerPrefs::OpenOptions openOptions;
+    openOptions.readOnly = o.dumpPrefs && o.prefs.empty();
+    openOptions.createFolders = o.prefsPath.empty();
+    const std::string prefsPath = o.prefsPath.empty() ? PlayerPrefs::DefaultPath() : o.prefsPath;
+    if (!PlayerPrefs::Open(prefsPath, openOptions) && !PlayerPrefs::lastError().empty()) {
+        std::fprintf(stderr, "moto: cannot use the preference store %s\n", PlayerPrefs::lastError().c_str());
+        return 2;
+    }
     for (const auto& p : o.prefs) {
+        bool stored = false;
         switch (p.kind) {
-            case app::PrefAssignment::Kind::Int: PlayerPrefs::SetInt(p.key, std::stoi(p.value)); break;
-            case app::PrefAssignment::Kind::Float: PlayerPrefs::SetFloat(p.key, std::stof(p.value)); break;
-            case app::PrefAssignment::Kind::String: PlayerPrefs::SetString(p.key, p.value); break;
+            case app::PrefAssignment::Kind::Int: stored = PlayerPrefs::SetInt(p.key, std::stoi(p.value)); break;
+            case app::PrefAssignment::Kind::Float: stored = PlayerPrefs::SetFloat(p.key, std::stof(p.value)); break;
+            case app::PrefAssignment::Kind::String: stored = PlayerPrefs::SetString(p.key, p.value); break;
+        }
+        if (!stored) {
+            std::fprintf(stderr, "moto: could not store the preference %s in %s\n", p.key.c_str(), prefsPath.c_str());
+            return 2;
         }
     }
     if (o.dumpPrefs) {

@@ -40,7 +40,7 @@ struct Track {
         for (auto* m : bikes) {
             m->GetComponent<game::MobileController0>()->setEnabled(false);
             m->rawCustomAccelerationAxis.setValue(2.0f);
-            m->customAccelerationAxis = 2.0f;
+            m->controls.throttle = 2.0f;
         }
     }
 };

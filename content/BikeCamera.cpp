@@ -4,6 +4,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/bike/MotoController.h"
 #include "game/camera/TrocarCamera.h"
+#include "game/player/LocalPlayer.h"
 #include "game/shell/PlayerSettings.h"
 
 using namespace engine;
@@ -35,7 +36,7 @@ GameObject* BuildCameraButton(Transform* canvas) {
     ui::Button* b = ui::CreateButton(canvas, bikecamera::kButton, "CÂMERA", ui::Button::Style::Menu);
     b->rectTransform()->Place({1, 1}, {150, 56}, {-460, -20});
     b->onClick.AddListener([] {
-        game::MotoController* bike = game::MotoController::Owner.get();
+        game::MotoController* bike = game::LocalPlayer::Bike().get();
         if (!bike) return;
         if (auto* sw = bike->GetComponentInChildren<game::TrocarCamera>(true)) sw->SwitchCamera();
     });

@@ -11,6 +11,7 @@
 #include "game/camera/MotoCamera.h"
 #include "game/camera/MotoPerfectMouseLook.h"
 #include "game/camera/MotoTPSCamSwitch.h"
+#include "game/player/PrefKeys.h"
 #include "game/shell/LocalGame.h"
 #include "game/shell/PlayerSettings.h"
 #include "net/NetworkManager.h"
@@ -63,7 +64,7 @@ void BuildLocalRide() {
     auto* manager = network->AddComponent<net::NetworkManager>();
     manager->dontDestroy = false;
     RegisterBikeTemplates(*manager);
-    int bike = PlayerPrefs::GetInt("IdBike", 0);
+    int bike = PlayerPrefs::GetInt(game::prefkeys::kIdBike, 0);
     if (Bikes().empty()) {
         Debug::LogError("No bike data was found: there is no bike to ride");
     } else if (bike < 0 || bike >= static_cast<int>(Bikes().size())) {

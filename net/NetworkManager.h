@@ -13,7 +13,10 @@
 // callbacks run on the main thread, from the frame loop. Destroying the manager shuts the layer
 // down and raises the stopped callbacks.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +53,16 @@ public:
     bool playerObjectDestroyWithScene = false;
     int malformedMessageLimit = 8;  // a peer sending this many malformed messages is disconnected
     bool dontDestroy = true;        // keep the manager's object across scene loads
+    // Server: a connection that has not said a valid hello after this long is dropped (s).
+    double helloTimeoutSeconds = 3;
+    // Server: remote clients admitted at once (a lobby's size less the host); 0 = the transport's
+    // own limit only.
+    uint32_t maxClients = 0;
+    // Client: sent in the hello (at most 1024 bytes); the server's approval reads it.
+    std::vector<uint8_t> connectionData;
+    // Server: decides whether a client that said hello may join; `reason` is logged on refusal.
+    // Unset, every valid hello is admitted.
+    std::function<bool(std::span<const uint8_t> connectionData, std::string& reason)> ConnectionApprovalCallback;
 
     bool StartHost();
     bool StartServer();

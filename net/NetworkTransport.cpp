@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "net/protocol/Protocol.h"
 
 #ifndef MOTO_NET_ENET
 #include <map>
@@ -35,9 +36,13 @@ std::unique_ptr<Transport> NetworkTransport::CreateTransport(bool asServer) {
     } else {
         EnetSettings s;
         s.maxConnections = maxConnections;
+        s.maxConnectionsPerAddress = maxConnectionsPerAddress;
         s.disconnectTimeoutMs = disconnectTimeoutMs;
         s.connectTimeoutMs = connectTimeoutMs;
         s.pingIntervalMs = pingIntervalMs;
+        s.version = kProtocolVersion;
+        s.channelCount = kChannelCount;
+        s.maxPacketBytes = kMaxPacketBytes;
         std::unique_ptr<EnetTransport> enet;
         if (protocol_ == Protocol::Direct) {
             s.address = connectionData.address;

@@ -37,6 +37,7 @@ public:
 
     // Transport settings.
     uint32_t maxConnections = 16;
+    uint32_t maxConnectionsPerAddress = 4;  // direct connections from one address at once
     uint32_t disconnectTimeoutMs = 10000;  // ms
     uint32_t connectTimeoutMs = 5000;      // ms
     uint32_t pingIntervalMs = 500;         // ms

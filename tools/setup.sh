@@ -44,8 +44,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   echo "setup: installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another package manager (automatic updates on a fresh machine) may hold apt's locks: wait for
+  # them a few minutes, saying so, then fail clearly.
+  wait_for_apt() {
+    local waited=0 limit=${MOTO_APT_LOCK_WAIT:-300}
+    while fuser /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock >/dev/null 2>&1; do
+      if [ "$waited" -ge "$limit" ]; then
+        echo "setup: another package manager still holds apt's lock after ${limit} s; try again when it has finished" >&2
+        exit 1
+      fi
+      [ "$waited" -eq 0 ] && echo "setup: another package manager holds apt's lock; waiting up to ${limit} s"
+      sleep 5
+      waited=$((waited + 5))
+    done
+  }
+  apt_lock_timeout="-o DPkg::Lock::Timeout=${MOTO_APT_LOCK_WAIT:-300}"
+  if command -v fuser >/dev/null 2>&1; then wait_for_apt; fi
+  $SUDO apt-get $apt_lock_timeout update -qq ||
+    { echo "setup: apt-get update failed (see above; another package manager may hold its lock)" >&2; exit 1; }
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get $apt_lock_timeout install -y -qq --no-install-recommends "${missing[@]}" ||
+    { echo "setup: installing the packages failed (see above; another package manager may hold its lock)" >&2; exit 1; }
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -71,6 +71,7 @@ void BuildMenu() {
 
     ui::Canvas* canvas = ui::CreateCanvas("MenuCanvas");
     Transform* root = canvas->transform();
+    SaveWarningStrip(root);
 
     // Title and money, top right.
     Label(root, "Garagem", "GARAGEM", 48, {0.5f, 1}, {500, 70}, {0, -25})->bold = true;

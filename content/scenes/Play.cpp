@@ -145,6 +145,7 @@ void BuildPlay() {
     // The local game starts before the first frame; the overlay is for connections that take time.
     loading->gameObject()->SetActive(false);
 
+    SaveWarningStrip(root);
     BuildOptions(root);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/ui/UiFactory.h"
+#include "game/shell/SaveWarning.h"
 
 namespace content::shellui {
 
@@ -39,6 +40,17 @@ std::function<void()> On(T* component, Fn fn) {
     return [ref, fn] {
         if (ref) fn(*ref);
     };
+}
+
+// A strip at the bottom of the screen that shows while progress cannot be stored.
+inline void SaveWarningStrip(engine::Transform* parent) {
+    engine::ui::Image* strip = Panel(parent, "AvisoSalvar", {0.5f, 0}, {900, 44}, {0, 8});
+    auto* text = Label(strip->transform(), "AvisoSalvarTexto", game::SaveWarning::kText, 20, {0.5f, 0.5f}, {880, 40});
+    text->wrap = true;
+    // On the parent, which stays active while the strip is hidden.
+    auto* warning = parent->gameObject()->AddComponent<game::SaveWarning>();
+    warning->notice = strip->gameObject();
+    strip->gameObject()->SetActive(game::SaveWarning::SavingFails());
 }
 
 }  // namespace content::shellui

@@ -3,6 +3,7 @@
 // audio, input, networking) that plug into the frame loop. Several engines may live in one
 // process (a test runs a host and two clients side by side); the static facades (Time,
 // SceneManager, GameObject::Find, ...) act on the current one, which Frame() and Engine::Scope set.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,12 +30,12 @@ public:
     explicit Module(Engine& e) : engine_(e) {}
     virtual ~Module() = default;
     virtual int order() const { return 0; }
-    virtual void BeginFrame() {}              // before Start and the physics steps (input, network receive)
-    virtual void FixedStep(float dt) {}       // after every FixedUpdate pass (the physics world steps here)
-    virtual void AfterLateUpdate() {}         // after LateUpdate (network send, audio, interface)
+    virtual void BeginFrame() {}         // before Start and the physics steps (input, network receive)
+    virtual void FixedStep(float dt) {}  // after every FixedUpdate pass (the physics world steps here)
+    virtual void AfterLateUpdate() {}    // after LateUpdate (network send, audio, interface)
     virtual void Render() {}
-    virtual void EndFrame() {}                // after deferred destroys and scene loads
-    virtual void SceneUnloading() {}          // before the objects of a scene are destroyed
+    virtual void EndFrame() {}        // after deferred destroys and scene loads
+    virtual void SceneUnloading() {}  // before the objects of a scene are destroyed
     Engine& engine() const { return engine_; }
 
 private:
@@ -150,8 +151,9 @@ private:
     // returns false.
     template <class T, class Fn>
     void VisitType(bool includeInactive, Fn&& fn) const {
-        for (const TypeList& list : typeLists_) {
-            if (list.items.empty() || !dynamic_cast<T*>(list.items.front())) continue;
+        const std::vector<size_t>& lists = ListsOf<T>();
+        for (size_t k = 0; k < lists.size(); ++k) {
+            const TypeList& list = typeLists_[lists[k]];
             for (Component* c : list.items) {
                 if (c->destroyed_ || (!includeInactive && !c->gameObject()->activeInHierarchy())) continue;
                 if (!fn(dynamic_cast<T*>(c))) return;
@@ -162,6 +164,38 @@ private:
         std::type_index type;
         std::vector<Component*> items;
     };
+    // Which concrete-type lists hold components that are a T, found once per T and kept: a
+    // scene-wide search by type then walks only those lists instead of testing every type.
+    struct TypeMatch {
+        size_t scanned = 0;           // typeLists_ before this index have been judged
+        std::vector<size_t> lists;    // indices of the lists that match, in list order
+        std::vector<size_t> unknown;  // lists that were empty when judged (no item to test)
+    };
+    template <class T>
+    const std::vector<size_t>& ListsOf() const {
+        TypeMatch& m = typeMatches_[std::type_index(typeid(T))];
+        // -1: cannot tell yet (empty list), 0: no, 1: yes.
+        auto judge = [this](size_t i) {
+            const auto& items = typeLists_[i].items;
+            return items.empty() ? -1 : dynamic_cast<T*>(items.front()) ? 1 : 0;
+        };
+        bool added = false;
+        std::erase_if(m.unknown, [&](size_t i) {
+            int v = judge(i);
+            if (v == 1) m.lists.push_back(i), added = true;
+            return v != -1;
+        });
+        for (; m.scanned < typeLists_.size(); ++m.scanned) {
+            int v = judge(m.scanned);
+            if (v == 1)
+                m.lists.push_back(m.scanned), added = true;
+            else if (v == -1)
+                m.unknown.push_back(m.scanned);
+        }
+        if (added) std::sort(m.lists.begin(), m.lists.end());
+        return m.lists;
+    }
+    mutable std::unordered_map<std::type_index, TypeMatch> typeMatches_;
     void IndexComponent(Component* c);
     void UnindexComponent(Component* c);
     std::vector<TypeList> typeLists_;
@@ -218,7 +252,9 @@ private:
 inline void Destroy(Object* target, float delaySeconds = 0) {
     if (target) Engine::current().Destroy(target, delaySeconds);
 }
-inline void DontDestroyOnLoad(GameObject* go) { Engine::current().DontDestroyOnLoad(go); }
+inline void DontDestroyOnLoad(GameObject* go) {
+    Engine::current().DontDestroyOnLoad(go);
+}
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
     return Engine::current().FindObjectOfType<T>(includeInactive);

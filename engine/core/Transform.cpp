@@ -118,6 +118,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         worldScale = lossyScale();
     }
     if (parent_) std::erase(parent_->children_, this);
+    ++hierarchyClock_;
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {

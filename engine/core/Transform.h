@@ -78,6 +78,11 @@ public:
 
     // Increases whenever this transform's local pose changes (physics uses it to notice writes).
     uint32_t version() const { return version_; }
+    // Changes whenever this transform or any transform below it changes its local pose or parent,
+    // so a whole subtree that did not move can be skipped with one comparison.
+    uint64_t subtreeStamp() const { return subtreeStamp_; }
+    // Changes whenever any transform anywhere is given another parent.
+    static uint64_t hierarchyVersion() { return hierarchyClock_; }
     bool hasChanged = false;
 
 private:
@@ -86,6 +91,8 @@ private:
     void Changed() {
         ++version_;
         hasChanged = true;
+        const uint64_t stamp = ++subtreeClock_;
+        for (Transform* t = this; t; t = t->parent_) t->subtreeStamp_ = stamp;
     }
     Vector3 localPosition_;
     Quaternion localRotation_;
@@ -93,6 +100,9 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint32_t version_ = 0;
+    uint64_t subtreeStamp_ = 0;
+    static inline uint64_t subtreeClock_ = 0;
+    static inline uint64_t hierarchyClock_ = 0;
 };
 
 }  // namespace engine

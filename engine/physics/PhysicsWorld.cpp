@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/physics/internal/PhysicsImpl.h"
 
@@ -218,6 +219,7 @@ void PhysicsImpl::Register(Collider* c) {
 }
 
 void PhysicsImpl::Unregister(Collider* c) {
+    if (!c->body_) staticGroupsDirty_ = true;
     DropPairsOf(c);
     for (Collider* other : c->ignoredWith_) {
         std::erase(other->ignoredWith_, c);
@@ -272,6 +274,20 @@ void PhysicsImpl::ColliderWorldPose(const Collider* c, Vector3 center, Vector3& 
     const Transform* t = c->transform();
     rot = t->rotation();
     pos = t->position() + rot * Vector3::Scale(center, t->lossyScale());
+}
+
+void PhysicsImpl::RegroupStatics() {
+    staticGroupsDirty_ = false;
+    staticGroupsHierarchy_ = Transform::hierarchyVersion();
+    std::unordered_map<Transform*, size_t> index;
+    staticGroups_.clear();
+    for (Collider* c : colliders_) {
+        if (c->body_) continue;
+        Transform* parent = c->transform()->parent() ? c->transform()->parent() : c->transform();
+        auto [it, fresh] = index.try_emplace(parent, staticGroups_.size());
+        if (fresh) staticGroups_.push_back(StaticGroup{parent, 0, 0, {}});
+        staticGroups_[it->second].members.push_back(c);
+    }
 }
 
 void PhysicsImpl::Flush() {
@@ -343,8 +359,12 @@ void PhysicsImpl::Flush() {
             obj->setCollisionFlags(flags);
             obj->setUserIndex(kTagStatic);
             obj->setUserPointer(c);
+            // Asleep, Bullet leaves its bounding box alone every step; a moved static collider
+            // updates its own box when its transform is synchronised.
+            if (!facade.checkEveryStaticCollider) obj->setActivationState(ISLAND_SLEEPING);
             world_->addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
             c->staticObject_ = std::move(obj);
+            staticGroupsDirty_ = true;
             c->chainStamp_ = ChainStamp(c->transform());
         }
     }
@@ -666,15 +686,25 @@ void PhysicsImpl::SyncTransforms() {
     }
     for (Change& c : changes) RecordStamp(c.rb);
 
-    // Colliders moved relative to their body, static colliders moved.
-    for (Collider* c : colliders_) {
-        if (Rigidbody* rb = c->body_) {
+    // Colliders moved relative to their body.
+    for (Rigidbody* rb : bodies_) {
+        for (Collider* c : rb->colliders_) {
             if (c->gameObject() == rb->gameObject()) continue;
             if (ChainStamp(c->transform(), rb->transform()) != c->chainStamp_) {
                 rb->structureDirty_ = true;
                 structureDirty_ = true;
             }
-        } else if (c->staticObject_) {
+        }
+    }
+    // Static colliders moved: only under roots whose subtree changed.
+    if (staticGroupsDirty_ || staticGroupsHierarchy_ != Transform::hierarchyVersion()) RegroupStatics();
+    for (StaticGroup& g : staticGroups_) {
+        const uint64_t sub = g.parent->subtreeStamp(), chain = ChainStamp(g.parent);
+        if (sub == g.seenSubtree && chain == g.seenChain && !facade.checkEveryStaticCollider) continue;
+        g.seenSubtree = sub;
+        g.seenChain = chain;
+        for (Collider* c : g.members) {
+            if (!c->staticObject_) continue;
             uint64_t s = ChainStamp(c->transform());
             if (s == c->chainStamp_) continue;
             c->chainStamp_ = s;

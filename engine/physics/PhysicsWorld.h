@@ -37,6 +37,9 @@ public:
     float bounceThreshold = 2.0f;              // m/s: slower contacts do not bounce
     float defaultContactOffset = 0.01f;        // m: shapes this close count as touching (collision events)
     bool queriesHitTriggers = false;           // whether queries with UseGlobal hit trigger colliders
+    // Benchmarks only: static colliders stay awake (re-bounded every step) and every one is checked
+    // for movement every step, as before the world learnt to skip them. Set before building a scene.
+    bool checkEveryStaticCollider = false;
 
     // --- Stepping ----------------------------------------------------------------------------
     // One step of `dt` seconds (what FixedStep does).

@@ -23,6 +23,9 @@ struct Store {
     std::string path;
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* put = nullptr;
+    bool writable = false;
+    int failedWrites = 0;
+    std::string lastError;
 
     ~Store() { Close(); }
     void Close() {
@@ -31,6 +34,8 @@ struct Store {
         if (db) sqlite3_close(db);
         get = put = nullptr;
         db = nullptr;
+        writable = false;
+        failedWrites = 0;
     }
 };
 
@@ -123,10 +128,10 @@ void MoveAside(const std::string& path) {
                         "; starting with a fresh store"));
 }
 
-bool OpenDb(const std::string& path, sqlite3** out, std::string& why) {
+bool OpenDb(const std::string& path, bool readOnly, sqlite3** out, std::string& why) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : "cannot open";
         sqlite3_close(db);
@@ -141,19 +146,45 @@ bool OpenDb(const std::string& path, sqlite3** out, std::string& why) {
     return true;
 }
 
-bool Prepare(Store& s) {
+// True when the store takes writes: the table can be created (or exists) and a write transaction
+// starts. A read-only file or folder answers false without changing anything.
+bool ProbeWritable(sqlite3* db) {
+    if (sqlite3_db_readonly(db, "main") == 1) return false;
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Locked by another process for now: writable, and each write waits or fails on its own.
+    return rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY;
+}
+
+bool Prepare(Store& s, bool readOnly) {
+    s.writable = !readOnly && ProbeWritable(s.db);
+    if (s.writable) {
 #ifdef __EMSCRIPTEN__
-    // One page, one connection, and files copied whole to the browser's storage: a rollback
-    // journal keeps every committed write in the main file, where that copy finds it.
-    const char* journal = "PRAGMA journal_mode=DELETE";
+        // One page, one connection, and files copied whole to the browser's storage: a rollback
+        // journal keeps every committed write in the main file, where that copy finds it.
+        const char* journal = "PRAGMA journal_mode=DELETE";
 #else
-    const char* journal = "PRAGMA journal_mode=WAL";
+        const char* journal = "PRAGMA journal_mode=WAL";
 #endif
-    if (!Exec(s.db, journal) || !Exec(s.db, "PRAGMA synchronous=FULL") ||
-        !Exec(
-            s.db,
-            "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"))
-        return false;
+        if (!Exec(s.db, journal) || !Exec(s.db, "PRAGMA synchronous=FULL") ||
+            !Exec(s.db,
+                  "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)"))
+            return false;
+    } else if (!readOnly) {
+        Debug::LogError(Str("Preferences: ", s.path, " is read-only; progress will not be saved this run"));
+    }
+    // A read-only store that has never been written has no table yet: reads answer the defaults.
+    bool hasTable = false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(s.db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='prefs'", -1, &st,
+                           nullptr) == SQLITE_OK) {
+        hasTable = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+    }
+    if (!hasTable) {
+        if (s.writable) return false;
+        Exec(s.db, "CREATE TEMP TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
+    }
     if (sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &s.get, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1, &s.put,
                            nullptr) != SQLITE_OK) {
@@ -183,18 +214,26 @@ bool Read(const std::string& key, Kind want, sqlite3_stmt** row) {
     return true;
 }
 
-void Write(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*)>& bindValue) {
+bool Write(const std::string& key, Kind kind, const std::function<void(sqlite3_stmt*)>& bindValue) {
     Store& s = S();
-    if (!s.put) return;
+    if (!s.put || !s.writable) {
+        ++s.failedWrites;
+        Debug::LogError(Str("Preferences: could not store '", key, "': the store at ", s.path, " is read-only"));
+        return false;
+    }
     sqlite3_reset(s.put);
     sqlite3_bind_text(s.put, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(s.put, 2, kind);
     bindValue(s.put);
-    if (sqlite3_step(s.put) != SQLITE_DONE)
+    bool ok = sqlite3_step(s.put) == SQLITE_DONE;
+    if (!ok) {
+        ++s.failedWrites;
         Debug::LogError(Str("Preferences: could not store '", key, "': ", sqlite3_errmsg(s.db)));
-    else
+    } else {
         Committed();
+    }
     sqlite3_reset(s.put);
+    return ok;
 }
 
 double FloatForJson(float f) {
@@ -203,37 +242,66 @@ double FloatForJson(float f) {
 
 }  // namespace
 
-bool PlayerPrefs::Open(const std::string& path) {
+bool PlayerPrefs::Open(const std::string& path, const OpenOptions& options) {
+    namespace fs = std::filesystem;
     g_store.Close();
+    g_store.lastError.clear();
     bool memory = path == ":memory:";
-    if (!memory) {
-        std::error_code ec;
-        auto dir = std::filesystem::path(path).parent_path();
-        if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    }
     std::string why;
     sqlite3* db = nullptr;
-    if (!OpenDb(path, &db, why)) {
+    bool refused = false;  // the path itself is unusable: nothing is moved or created
+    if (!memory) {
+        std::error_code ec;
+        fs::file_status st = fs::status(path, ec);
+        fs::path dir = fs::path(path).parent_path();
+        if (fs::exists(st) && !fs::is_regular_file(st)) {
+            why = fs::is_directory(st) ? "it is a folder, not a file" : "it is not a regular file";
+            refused = true;
+        } else if (!dir.empty() && !fs::is_directory(dir, ec)) {
+            if (!options.createFolders || options.readOnly) {
+                why = "its folder " + dir.string() + " does not exist";
+                refused = true;
+            } else if (!fs::create_directories(dir, ec) && ec) {
+                why = "its folder could not be created: " + ec.message();
+                refused = true;
+            }
+        } else if (options.readOnly && !fs::exists(st)) {
+            Debug::LogWarning(Str("Preferences: no store at ", path, "; nothing is stored there"));
+            refused = true;  // reads as an empty store, and no file is created
+            why.clear();
+        }
+    }
+    if (!refused && !OpenDb(path, options.readOnly, &db, why)) {
         Debug::LogError(Str("Preferences: ", path, " is corrupt or not a preference store (", why, ")"));
-        if (!memory && std::filesystem::exists(path)) {
+        db = nullptr;
+        // Only the game sets a broken regular file aside; a read-only open changes nothing.
+        if (!memory && !options.readOnly && std::filesystem::is_regular_file(path)) {
             MoveAside(path);
-            if (!OpenDb(path, &db, why)) db = nullptr;
+            if (!OpenDb(path, false, &db, why)) db = nullptr;
         }
     }
     if (!db) {
-        Debug::LogError(Str("Preferences: could not open ", path, " (", why, "); keeping preferences in memory"));
+        if (!why.empty()) {
+            g_store.lastError = Str(path, ": ", why);
+            Debug::LogError(Str("Preferences: could not open ", path, " (", why, "); keeping preferences in memory"));
+        }
         sqlite3_open(":memory:", &db);
         g_store.path = ":memory:";
     } else {
         g_store.path = path;
     }
     g_store.db = db;
-    if (!Prepare(g_store)) {
+    if (!Prepare(g_store, options.readOnly)) {
         g_store.Close();
+        if (g_store.lastError.empty()) g_store.lastError = Str(path, ": the store could not be prepared");
         return false;
     }
-    return g_store.path == path;
+    return g_store.path == path || (options.readOnly && refused && why.empty());
 }
+
+const std::string& PlayerPrefs::lastError() { return g_store.lastError; }
+bool PlayerPrefs::isWritable() { return g_store.db && g_store.writable; }
+int PlayerPrefs::failedWrites() { return g_store.failedWrites; }
 
 void PlayerPrefs::Close() { g_store.Close(); }
 bool PlayerPrefs::isOpen() { return g_store.db != nullptr; }
@@ -265,14 +333,14 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
     int n = sqlite3_column_bytes(row, 1);
     return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string();
 }
-void PlayerPrefs::SetInt(const std::string& key, int v) {
-    Write(key, kInt, [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, v); });
+bool PlayerPrefs::SetInt(const std::string& key, int v) {
+    return Write(key, kInt, [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, v); });
 }
-void PlayerPrefs::SetFloat(const std::string& key, float v) {
-    Write(key, kFloat, [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(v)); });
+bool PlayerPrefs::SetFloat(const std::string& key, float v) {
+    return Write(key, kFloat, [&](sqlite3_stmt* st) { sqlite3_bind_double(st, 3, static_cast<double>(v)); });
 }
-void PlayerPrefs::SetString(const std::string& key, const std::string& v) {
-    Write(key, kString,
+bool PlayerPrefs::SetString(const std::string& key, const std::string& v) {
+    return Write(key, kString,
           [&](sqlite3_stmt* st) { sqlite3_bind_text(st, 3, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); });
 }
 

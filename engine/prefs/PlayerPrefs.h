@@ -1,7 +1,8 @@
 #pragma once
 // Stored preferences: int, float and string values under case-sensitive keys, kept in one SQLite
 // file (WAL). Every write is committed when it is made, so a killed process loses nothing already
-// written. A file that is corrupt or is not a preference store is moved aside and a fresh one used.
+// written. A regular file that is corrupt or is not a preference store is moved aside and a fresh one
+// used; a path that is not a regular file (a folder, a device) is refused and left alone.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,9 +10,24 @@
 namespace engine {
 
 struct PlayerPrefs {
-    // Opens the store at `path` (creating it). Returns false only when no store could be opened at
-    // all; the store then lives in memory for this run.
-    static bool Open(const std::string& path);
+    struct OpenOptions {
+        // Reads only: nothing is created, moved aside or written (a missing file reads as empty).
+        bool readOnly = false;
+        // Creates missing parent folders (the default data folder); when false a missing folder is
+        // an error.
+        bool createFolders = true;
+    };
+    // Opens the store at `path` (creating it unless read-only). Returns false when that store could
+    // not be opened; lastError() says why and the store then lives in memory for this run.
+    static bool Open(const std::string& path, const OpenOptions& options);
+    static bool Open(const std::string& path) { return Open(path, OpenOptions{}); }
+    // Why the last Open failed, or "".
+    static const std::string& lastError();
+    // False when the open store cannot take writes (a read-only file or folder, or read-only mode).
+    static bool isWritable();
+    // Writes that failed since the store was opened (read-only, full disk, locked by another
+    // process): the game shows that progress is not being saved.
+    static int failedWrites();
     static void Close();
     static bool isOpen();
     static const std::string& path();
@@ -21,9 +37,10 @@ struct PlayerPrefs {
     static int GetInt(const std::string& key, int defaultValue = 0);
     static float GetFloat(const std::string& key, float defaultValue = 0.0f);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
-    static void SetInt(const std::string& key, int value);
-    static void SetFloat(const std::string& key, float value);
-    static void SetString(const std::string& key, const std::string& value);
+    // Each write is committed at once; false (with the error logged) when it was not stored.
+    static bool SetInt(const std::string& key, int value);
+    static bool SetFloat(const std::string& key, float value);
+    static bool SetString(const std::string& key, const std::string& value);
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();

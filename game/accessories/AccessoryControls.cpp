@@ -3,20 +3,21 @@
 #include "game/accessories/PiscaAlertaSetasSystem.h"
 #include "game/accessories/SirenSystem.h"
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 
 using namespace engine;
 
 namespace game {
 
 PiscaAlertaSetasSystem* AccessoryControls::Lights() {
-    MotoController* bike = MotoController::Owner.get();
+    MotoController* bike = LocalPlayer::Bike().get();
     auto* lights = bike ? bike->GetComponent<PiscaAlertaSetasSystem>() : nullptr;
     if (!lights) Debug::LogError("AccessoryControls: the local bike has no signal lights");
     return lights;
 }
 
 SirenSystem* AccessoryControls::Siren() {
-    MotoController* bike = MotoController::Owner.get();
+    MotoController* bike = LocalPlayer::Bike().get();
     return bike ? bike->GetComponent<SirenSystem>() : nullptr;
 }
 

@@ -1,11 +1,10 @@
 #include "game/bike/MotoController.h"
 
-#include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/input/MobileController0.h"
-#include "game/rider/MotoProceduralIKHandler.h"
+#include "game/player/LocalPlayer.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 
@@ -30,18 +29,10 @@ Routine MotoController::GearChange(float time) {
     changeGear_ = true;
 }
 
-float MotoController::CustomInput(const std::string& name, float& axis, float sensitivity, float gravity, bool isRaw) {
-    float raw = Input::GetAxisRaw(name);
-    float dt = Time::unscaledDeltaTime();
-    if (isRaw) {
-        axis = raw;
-    } else if (raw != 0.0f) {
-        axis = Mathf::Clamp(axis + raw * sensitivity * dt, -50.0f, 50.0f);
-    } else {
-        float s = axis >= 0 ? 1.0f : -1.0f;
-        axis = s * Mathf::Clamp(Mathf::Abs(axis) - dt * gravity, 0.0f, 1.0f);
-    }
-    return axis;
+void MotoController::SlowDown(float share) {
+    if (!rb) return;
+    Vector3 v = rb->velocity();
+    rb->setVelocity(v + (Vector3::zero() - v) * share);
 }
 
 void MotoController::Awake() {
@@ -50,7 +41,6 @@ void MotoController::Awake() {
 }
 
 void MotoController::Start() {
-    mobileController = GetComponent<MobileController0>();
     rb = GetComponent<Rigidbody>();
     if (!rb) {
         Debug::LogError(Str("MotoController on ", gameObject()->name, " needs a Rigidbody on the same object"));
@@ -77,7 +67,6 @@ void MotoController::Start() {
     if (motoGeometry.hasSecondary()) secondaryFWheelRb = bodyOf(motoGeometry.secondaryFPhysicsWheel);
     for (Rigidbody* w : {fWheelRb.get(), rWheelRb.get(), secondaryFWheelRb.get()})
         if (w) w->setMaxAngularVelocity(Mathf::Infinity);
-    currentTopSpeed = engineSettings.topSpeed;
     initialHandlesRotation_ = motoGeometry.handles->transform()->localRotation();
     fPhysicsWheelConfigJoint_ = jointOf(motoGeometry.fPhysicsWheel);
     rPhysicsWheelConfigJoint_ = jointOf(motoGeometry.rPhysicsWheel);
@@ -94,10 +83,10 @@ void MotoController::Start() {
         // mirrored suspension instead of simulating against them.
         for (Rigidbody* body : GetComponentsInChildren<Rigidbody>(true)) body->setIsKinematic(true);
     }
-    ikHandler = GetComponentInChildren<MotoProceduralIKHandler>(true);
     if (IsOwner()) {
-        playerName.setValue(net::FixedString32(PlayerPrefs::GetString("playername", "Guest")));
-        Owner = this;
+        playerName.setValue(
+            net::FixedString32(PlayerPrefs::GetString(prefkeys::kPlayerName, prefkeys::kPlayerNameDefault)));
+        LocalPlayer::SetBike(this);
         ownerReady().Invoke(this);
     }
 }
@@ -113,7 +102,7 @@ void MotoController::OnDisable() {
 }
 
 void MotoController::OnDestroy() {
-    if (Owner.get() == this) Owner = nullptr;
+    if (LocalPlayer::Bike().get() == this) LocalPlayer::SetBike(nullptr);
 }
 
 void MotoController::FixedUpdate() {
@@ -149,7 +138,7 @@ void MotoController::OwnerStep(float dt) {
     if (motoGeometry.hasSecondary()) {
         Vector3 e = t->eulerAngles();
         motoGeometry.secondaryFPhysicsWheel->transform()->setRotation(
-            Quaternion::Euler(e.x, e.y + customSteerAxis * steerAngle.Evaluate(GetSpeed()), 0));
+            Quaternion::Euler(e.x, e.y + controls.steer * steerAngle.Evaluate(GetSpeed()), 0));
         if (secondaryFPhysicsWheelConfigJoint_) secondaryFPhysicsWheelConfigJoint_->setAxis(Vector3::right());
     }
 
@@ -162,7 +151,7 @@ void MotoController::OwnerStep(float dt) {
         auto* box = GetComponent<BoxCollider>();
         rb->setCenterOfMass(box ? box->center() : centerOfMassOffset);
     } else {
-        float d = (raw > 0 && customSteerAxis == 0.0f) ? 1.0f - 0.5f * engineSettings.gearRatio : 0.0f;
+        float d = (raw > 0 && controls.steer == 0.0f) ? 1.0f - 0.5f * engineSettings.gearRatio : 0.0f;
         rb->setCenterOfMass(centerOfMassOffset + Vector3(0, 0, d));
     }
 
@@ -178,15 +167,15 @@ void MotoController::OwnerStep(float dt) {
     // 8-12. Drive torque, drive push, reverse push and brake push.
     const Vector3 right = t->right(), forward = t->forward();
     if (raw > 0 && rWheelRb)
-        rWheelRb->AddTorque(right * (engineSettings.torque * customAccelerationAxis *
+        rWheelRb->AddTorque(right * (engineSettings.torque * controls.throttle *
                                      static_cast<float>(Mathf::Clamp(engineSettings.currentGear, 0, 1))),
                             ForceMode::Force);
     if (raw > 0 && !isAirborne) rb->AddForce(forward * engineSettings.accelerationCurve.Evaluate(engineSettings.gearRatio));
     if (speed < engineSettings.reversingSpeed && raw < 0 && !isAirborne)
-        rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(customAccelerationAxis) * 0.5f));
+        rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(controls.throttle) * 0.5f));
     isReversing = t->InverseTransformDirection(velocity).z < -5.0f;
     if (raw < 0 && !isReversing && !isAirborne)
-        rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(customAccelerationAxis) * 2.0f));
+        rb->AddForce(-forward * (engineSettings.accelerationCurve.Evaluate(controls.throttle) * 2.0f));
 
     // 13.
     pickUpSpeed.setValue(Mathf::Min(speed * 0.2f, 1.0f));
@@ -194,7 +183,7 @@ void MotoController::OwnerStep(float dt) {
     // 14. Handlebar.
     if (!disableHandles) {
         Transform* handles = motoGeometry.handles->transform();
-        if (isOnWheelie && Mathf::Abs(customSteerAxis) <= 0.1f) {
+        if (isOnWheelie && Mathf::Abs(controls.steer) <= 0.1f) {
             if (rotationHandle_ <= rotationHandleMax) {
                 rotationHandle_ += dt * sensiRotHandle;
                 handles->setLocalRotation(Quaternion::AngleAxis(rotationHandle_, RotationAxis));
@@ -202,7 +191,7 @@ void MotoController::OwnerStep(float dt) {
             Debug::Log(Str("value max -> ", rotationHandleMax));
         } else {
             rotationHandle_ = 0;
-            float s = isOnWheelie ? -customSteerAxis : customSteerAxis;
+            float s = isOnWheelie ? -controls.steer : controls.steer;
             handles->setLocalRotation(Quaternion::AngleAxis(s * steerAngle.Evaluate(speed), RotationAxis));
         }
     }
@@ -211,8 +200,9 @@ void MotoController::OwnerStep(float dt) {
     if (motoGeometry.hasSecondary()) {
         Transform* vis = motoGeometry.secondaryFVisualWheel->transform();
         Transform* phys = motoGeometry.secondaryFPhysicsWheel->transform();
-        vis->SetPositionAndRotation(phys->position(),
-                                    t->rotation() * Quaternion::Euler(0, customSteerAxis * steerAngle.Evaluate(speed), 0));
+        vis->SetPositionAndRotation(
+            phys->position(),
+            t->rotation() * Quaternion::Euler(0, controls.steer * steerAngle.Evaluate(speed), 0));
         if (vis->childCount() > 0) vis->GetChild(0)->setLocalRotation(motoGeometry.rPhysicsWheel->transform()->rotation());
     }
 
@@ -250,7 +240,7 @@ void MotoController::OwnerStep(float dt) {
     WheelieTorques(speed);
     float angle = WheelieAngle();
     if (angle > angleToAdjustCenter.m_minValue && angle <= angleToAdjustCenter.m_maxValue &&
-        customAccelerationAxis < 1.0f && !noseWheelieInput)
+        controls.throttle < 1.0f && !controls.noseWheelie)
         AdjustCenterOfMass();
 
     // 23. Rear wheel speed for the other peers.
@@ -285,9 +275,9 @@ void MotoController::Orient(float dt) {
 
 void MotoController::WheelieTorques(float speed) {
     const Vector3 right = transform()->right();
-    if (wheelieInput && customAccelerationAxis > 0) {
+    if (controls.wheelie && controls.throttle > 0) {
         rb->setAngularDrag(noseWheelieConfig.WheelieDrag);
-        wheeliePower = customAccelerationAxis * noseWheelieConfig.WheelieMultiplier;
+        wheeliePower = controls.throttle * noseWheelieConfig.WheelieMultiplier;
         rb->AddRelativeTorque(Vector3(-5.0f * wheeliePower, 0, 0), ForceMode::Acceleration);
     } else {
         rb->setAngularDrag(2);
@@ -297,23 +287,23 @@ void MotoController::WheelieTorques(float speed) {
             rWheelRb->AddTorque(motoGeometry.rPhysicsWheel->transform()->right() * -noseWheelieConfig.WheelieBrakeForce,
                                 ForceMode::Force);
         Wheelie();
-        if ((mobileController && mobileController->backwardPressed() != 0) || noseWheelieInput) BreakWheelie();
-    } else if (noseWheelieInput && speed >= noseWheelieConfig.minSpeedToNoseWheelie) {
+        if (controls.brake || controls.noseWheelie) BreakWheelie();
+    } else if (controls.noseWheelie && speed >= noseWheelieConfig.minSpeedToNoseWheelie) {
         rb->setAngularDrag(noseWheelieConfig.noseWheelieDrag);
         noseWheeliePower = Mathf::Clamp(speed, 0.0f, 1.0f) * noseWheelieConfig.noseWheelieMultiplier;
         rb->AddTorque(right * (5.0f * noseWheeliePower), ForceMode::Acceleration);
-    } else if (isOnNoseWheelie && !noseWheelieInput) {
+    } else if (isOnNoseWheelie && !controls.noseWheelie) {
         rb->AddTorque(right * (-5.0f * noseWheelieConfig.noseWheelieBrakeForce), ForceMode::Force);
     }
 }
 
 void MotoController::Wheelie() {
-    rb->AddTorque(transform()->up() * (customSteerAxis * noseWheelieConfig.wheelieAngularMultiplier),
+    rb->AddTorque(transform()->up() * (controls.steer * noseWheelieConfig.wheelieAngularMultiplier),
                   ForceMode::Acceleration);
 }
 
 void MotoController::BreakWheelie() {
-    rb->AddTorque(transform()->right() * (customAccelerationAxis * -5.0f * noseWheelieConfig.WheelieBrakeForce),
+    rb->AddTorque(transform()->right() * (controls.throttle * -5.0f * noseWheelieConfig.WheelieBrakeForce),
                   ForceMode::Acceleration);
 }
 
@@ -345,10 +335,9 @@ void MotoController::UpdateNoseWheelie() {
 
 void MotoController::HandleNoseWheelie() {
     float lean = customLeanAxis.value();
-    bool joystick = mobileController && mobileController->isJoystick;
-    bool freeze = joystick ? (isOnNoseWheelie && -joystickNoseWheelieSensitivity <= lean &&
-                              lean <= joystickNoseWheelieSensitivity)
-                           : (isOnNoseWheelie && lean == 0.0f);
+    bool freeze = controls.joystick ? (isOnNoseWheelie && -joystickNoseWheelieSensitivity <= lean &&
+                                       lean <= joystickNoseWheelieSensitivity)
+                                    : (isOnNoseWheelie && lean == 0.0f);
     rb->setConstraints(freeze ? RigidbodyConstraints::FreezeRotationY : RigidbodyConstraints::None);
 }
 
@@ -357,21 +346,9 @@ void MotoController::Update() {
     const float dt = Time::deltaTime();
     UpdateWheelie();
     motoGeometry.rVisualWheel->transform()->setRotation(motoGeometry.rPhysicsWheel->transform()->rotation());
-    if (MotoProceduralIKHandler* ik = ikHandler.get()) {
-        float forward = ik->leanFowardAngle.value();
-        ik->leanFowardAngle.setValue(forward + dt * 5.0f * ((isOnWheelie ? 50.0f : 5.0f) - forward));
-        float sideways = ik->leanSidewaysAngle.value();
-        if (isOnWheelie) {
-            if (customSteerAxis != 0.0f) lastLeft_ = customSteerAxis < 0;
-            sideways += dt * 2.5f * ((lastLeft_ ? 15.0f : -15.0f) - sideways);
-        } else {
-            sideways += (customSteerAxis * 40.0f - sideways) * dt * 8.5f;
-        }
-        ik->leanSidewaysAngle.setValue(sideways);
-    }
     UpdateNoseWheelie();
     HandleNoseWheelie();
-    if (MotoProceduralIKHandler* ik = ikHandler.get()) ik->isOnWheelie.setValue(isOnWheelie);
+    updated.Invoke(dt);
 }
 
 }  // namespace game

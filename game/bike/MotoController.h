@@ -2,12 +2,11 @@
 // The bike controller: turns the rider's input axes into forces, torques and orientation on the
 // rigid-body motorcycle (one body with a box collider, front and rear wheels on configurable
 // joints), and publishes the riding values other players animate from. Only the owner simulates.
-#include <string>
-
 #include "engine/core/Engine.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/ConfigurableJoint.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/bike/BikeControls.h"
 #include "game/bike/BikeSettings.h"
 #include "net/FixedString.h"
 #include "net/NetworkBehaviour.h"
@@ -15,13 +14,8 @@
 
 namespace game {
 
-class MobileController0;
-class MotoProceduralIKHandler;
-
 class MotoController : public net::NetworkBehaviour {
 public:
-    // The local player's bike; set before the owner's first frame.
-    static inline engine::Ref<MotoController> Owner;
     // Raised once on the owner before its first frame (cameras and menus attach to the local bike).
     static engine::Event<MotoController*>& ownerReady();
 
@@ -47,11 +41,8 @@ public:
     engine::Vector3 CenterOfMassOffset;    // m, extra shift while the bike is raised
     Range angleToAdjustCenter;             // degrees of pitch where the extra shift applies
 
-    // Input (written by the touch controls).
-    float customSteerAxis = 0;             // -1..1, negative left
-    float customAccelerationAxis = 0;      // throttle > 0, brake or reverse < 0 (twice the pressed buttons' sum)
-    bool wheelieInput = false;
-    bool noseWheelieInput = false;
+    // Input, written by whoever drives the bike (the touch controls on the owner).
+    BikeControls controls;
 
     // Replicated, in registration order.
     net::NetworkVariable<float> customLeanAxis{this, "customLeanAxis", 0.0f};
@@ -67,21 +58,20 @@ public:
     bool isAirborne = false;
     bool stuntMode = false;
     float turnLeanAmount = 0;  // degrees
-    float currentTopSpeed = 0; // m/s
     bool isOnWheelie = false;
     bool isOnNoseWheelie = false;
     float wheeliePower = 0;
     float noseWheeliePower = 0;
     bool disableHandles = false;
-    engine::Ref<MobileController0> mobileController;
-
-    // The rider's pose component, which carries the replicated rider lean the controller writes.
-    engine::Ref<MotoProceduralIKHandler> ikHandler;
+    // Raised at the end of the owner's Update with the frame's time step (s), once the bike's
+    // wheelie state is fresh: the rider's pose follows the bike from here.
+    engine::Event<float> updated;
 
     float GetSpeed() const;
     float GroundConformity(bool toggle);
     engine::Routine GearChange(float time);
-    float CustomInput(const std::string& name, float& axis, float sensitivity, float gravity, bool isRaw);
+    // Bleeds `share` (0..1) of the body's velocity: the nose-wheelie control stopping a slow bike.
+    void SlowDown(float share);
 
     // Wheelie and nose wheelie.
     void UpdateWheelie();
@@ -117,7 +107,6 @@ private:
     bool changeGear_ = false;
     float rotationHandle_ = 5;  // degrees
     float groundZ_ = 0;         // degrees
-    bool lastLeft_ = false;
     engine::RaycastHit hit_;
     engine::Quaternion initialHandlesRotation_;
     engine::Ref<engine::ConfigurableJoint> fPhysicsWheelConfigJoint_, secondaryFPhysicsWheelConfigJoint_,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 #include "game/rider/MotoStatus.h"
 
 using namespace engine;
@@ -13,7 +14,7 @@ void TrocarCamera::Start() {
     camera1 = Camera::main();
     if (camera1) camera1->gameObject()->SetActive(true);
     if (camera2) camera2->gameObject()->SetActive(false);
-    mt = MotoController::Owner;
+    mt = LocalPlayer::Bike();
 }
 
 float TrocarCamera::PitchTarget() const {
@@ -24,7 +25,7 @@ float TrocarCamera::PitchTarget() const {
 
 void TrocarCamera::Update() {
     // The local bike may start after this one (it is spawned by the network).
-    if (!mt) mt = MotoController::Owner;
+    if (!mt) mt = LocalPlayer::Bike();
     if (!camera2) return;
     Transform* t = camera2->transform();
     t->setLocalRotation(Quaternion::LerpUnclamped(t->localRotation(), Quaternion::Euler(PitchTarget(), 0, 0),

@@ -1,5 +1,7 @@
 #include "game/delivery/DeliveryController.h"
 
+#include "game/player/LocalPlayer.h"
+
 namespace game {
 
 void DeliveryController::Awake() {
@@ -7,8 +9,12 @@ void DeliveryController::Awake() {
 }
 
 void DeliveryController::Start() {
-    if (IsOwner()) Instance = this;
+    if (IsOwner()) LocalPlayer::SetDelivery(this);
     ShowBag(isOnDelivery.value());
+}
+
+void DeliveryController::OnDestroy() {
+    if (LocalPlayer::Delivery().get() == this) LocalPlayer::SetDelivery(nullptr);
 }
 
 void DeliveryController::ShowBag(bool on) {

@@ -1,7 +1,7 @@
 #include "game/economy/CarregarMoto.h"
 
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 

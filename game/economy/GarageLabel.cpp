@@ -3,7 +3,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Text.h"
 #include "game/economy/SelectMoto.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 

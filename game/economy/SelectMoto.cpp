@@ -2,7 +2,7 @@
 
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Button.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 
 namespace game {
 

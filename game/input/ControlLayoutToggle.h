@@ -1,6 +1,6 @@
 #pragma once
-// Holds the chosen control layout number (0 joystick, 1 arrow buttons), stored under "idcontros".
-// The riding layout itself follows "jm" (the touch controls).
+// Holds the chosen control layout number (0 joystick, 1 arrow buttons). The choice is the riding
+// layout itself, stored under prefkeys::kJm (1 joystick, 0 arrows) as the touch controls read it.
 #include "engine/core/Engine.h"
 
 namespace game {

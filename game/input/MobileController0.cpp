@@ -3,6 +3,8 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/bike/MotoController.h"
 #include "game/input/AxisSmoothing.h"
+#include "game/player/LocalPlayer.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 
@@ -24,17 +26,19 @@ void MobileController0::Start() {
     if (!wheelie) wheelie = HandlerTagged("Wheelie");
     motoController = GetComponent<MotoController>();
     joystick = FindObjectOfType<ui::FloatingJoystick>(true);
-    if (MotoController* owner = MotoController::Owner.get()) {
-        if (auto* mc = owner->GetComponent<MobileController0>()) mc->ChangeControllerMode(PlayerPrefs::GetInt("jm", 1) == 1);
+    if (MotoController* owner = LocalPlayer::Bike().get()) {
+        if (auto* mc = owner->GetComponent<MobileController0>())
+            mc->ChangeControllerMode(PlayerPrefs::GetInt(prefkeys::kJm, prefkeys::kJmDefault) == 1);
     }
 }
 
 void MobileController0::ChangeControllerMode(bool mode) {
     isJoystick = mode;
+    if (motoController) motoController->controls.joystick = mode;
     if (joystick) joystick->gameObject()->SetActive(mode);
     for (auto* b : {left.get(), right.get(), wheelie.get()})
         if (b) b->gameObject()->SetActive(!mode);
-    PlayerPrefs::SetInt("jm", mode ? 1 : 0);
+    PlayerPrefs::SetInt(prefkeys::kJm, mode ? 1 : 0);
 }
 
 void MobileController0::MobileInput(int instruction, float& axis, float sensitivity, float gravity, bool isRaw) {
@@ -42,19 +46,16 @@ void MobileController0::MobileInput(int instruction, float& axis, float sensitiv
 }
 
 void MobileController0::UpdateNoseWheelieInput(float& c) {
-    MobileInput(Pressed(forward) + Pressed(noseWheelie), motoController->customAccelerationAxis, 1, 1);
+    MobileInput(Pressed(forward) + Pressed(noseWheelie), motoController->controls.throttle, 1, 1);
     c = 2.0f * static_cast<float>(Pressed(forward) + Pressed(noseWheelie));
     motoController->rawCustomAccelerationAxis.setValue(c);
 }
 
 void MobileController0::StopOnNoseWheelie(float& c) {
     c = 0;
-    motoController->customAccelerationAxis = 0;
+    motoController->controls.throttle = 0;
     motoController->rawCustomAccelerationAxis.setValue(0.0f);
-    if (Rigidbody* body = motoController->rb.get()) {
-        Vector3 v = body->velocity();
-        body->setVelocity(v + (Vector3::zero() - v) * Mathf::Clamp01(Time::deltaTime() * decelerationRate));
-    }
+    motoController->SlowDown(Mathf::Clamp01(Time::deltaTime() * decelerationRate));
 }
 
 // The nose-wheelie button takes over the throttle: true when it did.
@@ -67,25 +68,27 @@ bool MobileController0::ThrottleForNoseWheelie(float& c) {
 
 void MobileController0::Update() {
     if (!motoController || !motoController->IsOwner()) return;
+    motoController->controls.brake = Pressed(backward) != 0;
+    motoController->controls.joystick = isJoystick;
     if (isJoystick) JoystickHandling();
     else ButtonHandling();
 }
 
 void MobileController0::ButtonHandling() {
     MotoController& m = *motoController;
-    MobileInput(Pressed(left) + Pressed(right), m.customSteerAxis, m.steerControls.x, m.steerControls.y);
-    MobileInput(Pressed(forward) + Pressed(wheelie) + Pressed(backward) + Pressed(noseWheelie), m.customAccelerationAxis,
-                1, 1);
+    MobileInput(Pressed(left) + Pressed(right), m.controls.steer, m.steerControls.x, m.steerControls.y);
+    MobileInput(Pressed(forward) + Pressed(wheelie) + Pressed(backward) + Pressed(noseWheelie),
+                m.controls.throttle, 1, 1);
     float lean = m.customLeanAxis.value();
     MobileInput(Pressed(left) + Pressed(right), lean, m.steerControls.x, m.steerControls.y);
     float c = m.rawCustomAccelerationAxis.value();
     if (!ThrottleForNoseWheelie(c)) {
         float v = 2.0f * static_cast<float>(Pressed(backward) + Pressed(forward) + Pressed(wheelie));
-        m.customAccelerationAxis = v;
+        m.controls.throttle = v;
         m.rawCustomAccelerationAxis.setValue(v);
     }
-    m.wheelieInput = Pressed(wheelie) != 0;
-    m.noseWheelieInput = Pressed(noseWheelie) != 0;
+    m.controls.wheelie = Pressed(wheelie) != 0;
+    m.controls.noseWheelie = Pressed(noseWheelie) != 0;
     m.customLeanAxis.setValue(lean);
 }
 
@@ -94,16 +97,16 @@ void MobileController0::JoystickHandling() {
     float c = m.rawCustomAccelerationAxis.value();
     if (!ThrottleForNoseWheelie(c)) {
         float v = 2.0f * static_cast<float>(Pressed(backward) + Pressed(forward));
-        m.customAccelerationAxis = v;
+        m.controls.throttle = v;
         m.rawCustomAccelerationAxis.setValue(v);
     }
     float h = joystick ? joystick->Horizontal() : 0.0f;
     float k = Mathf::Clamp01(Time::deltaTime() * 2.5f);
     float lean = m.customLeanAxis.value();
     m.customLeanAxis.setValue(lean + (h - lean) * k);
-    m.customSteerAxis += (h - m.customSteerAxis) * k;
-    m.wheelieInput = joystick && joystick->Vertical() < joystickYSensitivity;
-    m.noseWheelieInput = Pressed(noseWheelie) != 0;
+    m.controls.steer += (h - m.controls.steer) * k;
+    m.controls.wheelie = joystick && joystick->Vertical() < joystickYSensitivity;
+    m.controls.noseWheelie = Pressed(noseWheelie) != 0;
 }
 
 }  // namespace game

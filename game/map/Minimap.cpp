@@ -1,6 +1,7 @@
 #include "game/map/Minimap.h"
 
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 
 using namespace engine;
 
@@ -22,14 +23,14 @@ void Minimap::Start() {
 }
 
 void Minimap::Update() {
-    MotoController* bike = MotoController::Owner.get();
+    MotoController* bike = LocalPlayer::Bike().get();
     if (!bike || !player) return;
     Vector3 p = bike->transform()->position();
     player->anchoredPosition = Vector2(offset.x - p.x * ratio.x, offset.y - p.z * ratio.y);
 }
 
 Vector2 Minimap::SetObject(float position_x, float position_y) const {
-    MotoController* bike = MotoController::Owner.get();
+    MotoController* bike = LocalPlayer::Bike().get();
     if (!bike) return Vector2::zero();
     Vector3 p = bike->transform()->position();
     return Vector2((position_x - p.x) * ratio.x, (position_y - p.z) * ratio.y);

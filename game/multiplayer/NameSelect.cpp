@@ -3,7 +3,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Utf8.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 

@@ -1,7 +1,7 @@
 #include "game/multiplayer/PlayerSpawner.h"
 
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 

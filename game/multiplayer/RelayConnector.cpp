@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkTransport.h"
 

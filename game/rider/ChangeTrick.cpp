@@ -1,6 +1,7 @@
 #include "game/rider/ChangeTrick.h"
 
 #include "game/bike/MotoController.h"
+#include "game/player/LocalPlayer.h"
 #include "game/rider/TricksController.h"
 
 using namespace engine;
@@ -8,7 +9,7 @@ using namespace engine;
 namespace game {
 
 void ChangeTrick::SelectTrick(int value) {
-    MotoController* bike = MotoController::Owner.get();
+    MotoController* bike = LocalPlayer::Bike().get();
     auto* tc = bike ? bike->GetComponentInChildren<TricksController>(true) : nullptr;
     if (!tc) {
         Debug::LogError(Str("ChangeTrick: no local bike with tricks; trick ", value, " not selected"));

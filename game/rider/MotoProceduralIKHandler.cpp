@@ -11,6 +11,8 @@ namespace game {
 void MotoProceduralIKHandler::Start() {
     if (Transform* parent = transform()->parent()) motoController = parent->gameObject()->GetComponent<MotoController>();
     motoAnimController = GetComponent<MotoAnimController>();
+    if (motoController)
+        bikeListener_ = motoController->updated.AddListener([this](float dt) { FollowBike(dt); });
     if (motoAnimController && motoAnimController->chestIK)
         if (auto* ik = motoAnimController->chestIK->GetComponent<TwoBoneIKConstraint>()) chestIKTarget = ik->target;
     if (!motoController || !chestIKTarget) {
@@ -20,6 +22,26 @@ void MotoProceduralIKHandler::Start() {
     }
     chestOffset = chestIKTarget->localPosition();
     initialChestRotationX = chestIKTarget->eulerAngles().x;
+}
+
+void MotoProceduralIKHandler::OnDestroy() {
+    if (MotoController* bike = motoController.get()) bike->updated.RemoveListener(bikeListener_);
+}
+
+void MotoProceduralIKHandler::FollowBike(float dt) {
+    const MotoController& bike = *motoController;
+    const float steer = bike.controls.steer;
+    float forward = leanFowardAngle.value();
+    leanFowardAngle.setValue(forward + dt * 5.0f * ((bike.isOnWheelie ? 50.0f : 5.0f) - forward));
+    float sideways = leanSidewaysAngle.value();
+    if (bike.isOnWheelie) {
+        if (steer != 0.0f) lastLeft_ = steer < 0;
+        sideways += dt * 2.5f * ((lastLeft_ ? 15.0f : -15.0f) - sideways);
+    } else {
+        sideways += (steer * 40.0f - sideways) * dt * 8.5f;
+    }
+    leanSidewaysAngle.setValue(sideways);
+    isOnWheelie.setValue(bike.isOnWheelie);
 }
 
 void MotoProceduralIKHandler::Update() {

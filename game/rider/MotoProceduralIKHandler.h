@@ -39,6 +39,13 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
+
+private:
+    // The owner's lean targets, eased every frame from the bike's steering and wheelie state.
+    void FollowBike(float dt);
+    bool lastLeft_ = false;  // the last steering side on a wheelie
+    uint64_t bikeListener_ = 0;
 };
 
 }  // namespace game

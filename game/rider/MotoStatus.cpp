@@ -154,7 +154,7 @@ Routine MotoStatus::BikeStand(int instruction) {
         float k = 0;
         do {
             k += Time::deltaTime() * 5;
-            if (motoController) motoController->customSteerAxis = -k;
+            if (motoController) motoController->controls.steer = -k;
             co_await NextFrame{};
         } while (k <= 1);
         if (motoController) motoController->setEnabled(false);

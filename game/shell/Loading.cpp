@@ -5,7 +5,7 @@
 #include "engine/core/Mathf.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Image.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 

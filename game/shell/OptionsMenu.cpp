@@ -6,6 +6,7 @@
 #include "game/bike/MotoController.h"
 #include "game/input/MobileController0.h"
 #include "game/multiplayer/PlayerSpawner.h"
+#include "game/player/LocalPlayer.h"
 
 using namespace engine;
 
@@ -30,7 +31,7 @@ void OptionsMenu::low() {
 }
 
 void OptionsMenu::SetMode(bool isJoystick) {
-    MotoController* owner = MotoController::Owner.get();
+    MotoController* owner = LocalPlayer::Bike().get();
     MobileController0* controls = owner ? owner->GetComponent<MobileController0>() : nullptr;
     if (!controls) {
         Debug::LogError("SetMode: there is no local bike with touch controls yet");
@@ -48,7 +49,7 @@ void OptionsMenu::SetShadows(bool isOn) {
 }
 
 void OptionsMenu::Respawn(int at) {
-    MotoController* owner = MotoController::Owner.get();
+    MotoController* owner = LocalPlayer::Bike().get();
     if (!owner) {
         Debug::LogError("Respawn: there is no local bike yet");
         return;

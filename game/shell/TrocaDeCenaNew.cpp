@@ -1,7 +1,7 @@
 #include "game/shell/TrocaDeCenaNew.h"
 
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/shell/PrefKeys.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 

@@ -14,6 +14,8 @@ const char* MessageKindName(uint8_t kind) {
             return "variable delta";
         case MessageKind::ServerCall:
             return "server call";
+        case MessageKind::Hello:
+            return "hello";
     }
     return "unknown";
 }
@@ -30,6 +32,10 @@ const char* DisconnectReasonText(uint32_t reason) {
             return "too many malformed messages";
         case DisconnectReason::ServerFull:
             return "the server is full";
+        case DisconnectReason::Unauthenticated:
+            return "no valid hello in time";
+        case DisconnectReason::Refused:
+            return "the server refused the connection";
     }
     return "unknown reason";
 }

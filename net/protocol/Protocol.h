@@ -10,6 +10,8 @@
 // reliable on the same channel, so the transport delivers them in order with the others.
 #include <cstdint>
 
+#include "net/transport/Transport.h"
+
 namespace net {
 
 // Identifies a client for the whole session; the host's own client is 0.
@@ -17,7 +19,7 @@ using ClientId = uint64_t;
 constexpr ClientId kServerClientId = 0;
 
 // Carried in the transport's connect request; the server refuses other versions.
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2;
 
 enum class Channel : uint8_t { Control = 0, Motion = 1 };
 constexpr int kChannelCount = 2;
@@ -28,17 +30,11 @@ enum class MessageKind : uint8_t {
     Despawn = 3,        // server -> client: remove an object
     VariableDelta = 4,  // owner -> server -> others: changed replicated variables of one object
     ServerCall = 5,     // owner -> server: a server-bound call
+    Hello = 6,          // client -> server, first: version and connection data
 };
 const char* MessageKindName(uint8_t kind);
 
-// Reasons sent with a transport disconnect.
-enum class DisconnectReason : uint32_t {
-    None = 0,
-    Shutdown = 1,         // the other side shut down
-    VersionMismatch = 2,  // protocol versions differ
-    Malformed = 3,        // too many malformed messages
-    ServerFull = 4,
-};
+// Text of a DisconnectReason (net/transport/Transport.h), for the log.
 const char* DisconnectReasonText(uint32_t reason);
 
 // Upper bound of a received packet's size (bytes); bigger ones are refused by the transport.

@@ -10,6 +10,7 @@
 #include "net/NetworkTransform.h"
 #include "net/protocol/DespawnMessage.h"
 #include "net/protocol/Framing.h"
+#include "net/protocol/HelloMessage.h"
 #include "net/protocol/ServerCallMessage.h"
 #include "net/protocol/SpawnMessage.h"
 #include "net/protocol/VariableDeltaMessage.h"
@@ -76,7 +77,13 @@ Session::Peer* Session::PeerByConnection(ConnectionId c) {
 
 void Session::Receive() {
     TransportEvent ev;
+    if (role_ == Role::Server) DropSilentConnections();
     while (active_ && transport_->Poll(ev)) {
+        if (role_ == Role::Server && pending_.count(ev.connection)) {
+            if (ev.kind == TransportEvent::Kind::Data) OnPendingPacket(ev.connection, ev.channel, ev.delivery, ev.payload);
+            else if (ev.kind == TransportEvent::Kind::Disconnected) pending_.erase(ev.connection);
+            continue;
+        }
         switch (ev.kind) {
             case TransportEvent::Kind::Connected:
                 OnConnected(ev.connection);
@@ -119,8 +126,61 @@ void Session::OnConnected(ConnectionId c) {
         p.id = kServerClientId;
         p.connection = c;
         byConnection_[c] = kServerClientId;
+        std::vector<uint8_t> body;
+        ByteWriter w(body);
+        HelloMessage{kProtocolVersion, manager_.connectionData}.Write(w);
+        AppendFramed(p.control, MessageKind::Hello, body);
         return;  // connected once the server's welcome arrives
     }
+    // Admitted once its hello arrives and is approved.
+    pending_[c] = Pending{manager_.engine().time.unscaledTime + manager_.helloTimeoutSeconds};
+}
+
+void Session::DropSilentConnections() {
+    double now = manager_.engine().time.unscaledTime;
+    std::vector<ConnectionId> late;
+    for (auto& [c, p] : pending_)
+        if (now >= p.deadline) late.push_back(c);
+    for (ConnectionId c : late) Refuse(c, DisconnectReason::Unauthenticated, "it sent no valid hello in time");
+}
+
+void Session::Refuse(ConnectionId c, DisconnectReason reason, const std::string& why) {
+    pending_.erase(c);
+    Debug::LogError(Str("Refused connection ", c, ": ", why));
+    transport_->Disconnect(c, static_cast<uint32_t>(reason));
+}
+
+void Session::OnPendingPacket(ConnectionId c, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) {
+    ByteReader packet(payload);
+    uint8_t kind = 0;
+    std::span<const uint8_t> body;
+    if (channel != static_cast<uint8_t>(Channel::Control) || delivery != Delivery::Reliable ||
+        !NextFramed(packet, kind, body) || kind != static_cast<uint8_t>(MessageKind::Hello))
+        return Refuse(c, DisconnectReason::Unauthenticated, "its first message was not a hello");
+    ByteReader r(body);
+    HelloMessage hello;
+    if (!hello.Read(r)) return Refuse(c, DisconnectReason::Unauthenticated, Str("a malformed hello: ", r.error()));
+    if (hello.protocolVersion != kProtocolVersion)
+        return Refuse(c, DisconnectReason::VersionMismatch,
+                      Str("it speaks protocol ", hello.protocolVersion, ", this server ", kProtocolVersion));
+    if (manager_.maxClients > 0 && peers_.size() >= manager_.maxClients)
+        return Refuse(c, DisconnectReason::ServerFull, Str("the game is full (", manager_.maxClients, " clients)"));
+    if (manager_.ConnectionApprovalCallback) {
+        std::string reason;
+        bool approved = false;
+        Guard("the connection approval", [&] { approved = manager_.ConnectionApprovalCallback(hello.connectionData, reason); });
+        if (!approved) return Refuse(c, DisconnectReason::Refused, reason.empty() ? "the approval refused it" : reason);
+    }
+    pending_.erase(c);
+    Admit(c);
+    // Anything after the hello in the same packet is the admitted client's.
+    if (!packet.atEnd()) {
+        std::vector<uint8_t> rest(payload.begin() + static_cast<std::ptrdiff_t>(packet.position()), payload.end());
+        if (Peer* p = PeerByConnection(c)) OnPacket(*p, channel, delivery, rest);
+    }
+}
+
+void Session::Admit(ConnectionId c) {
     ClientId id = nextClientId_++;
     Peer& p = peers_[id];
     p.id = id;
@@ -242,6 +302,8 @@ Session::Outcome Session::OnMessage(Peer& from, uint8_t kind, std::span<const ui
         case MessageKind::VariableDelta:
             if (fromServer && !welcomed_) return fail("a variable change arrived before the welcome");
             return OnVariableDelta(from, r, why);
+        case MessageKind::Hello:
+            return fail(fromServer ? "servers do not say hello" : "the client said hello twice");
         case MessageKind::ServerCall:
             if (fromServer) return fail("servers do not send server-bound calls");
             return OnServerCall(from, r, why);
@@ -791,6 +853,7 @@ void Session::End(uint32_t reason) {
     }
     players_.clear();
     peers_.clear();
+    pending_.clear();
     byConnection_.clear();
     ending_ = false;
 }

@@ -71,8 +71,17 @@ private:
     };
     enum class Outcome { Ok, Skipped, Malformed };
 
+    // A connection the server has not admitted yet: it must say hello before the deadline.
+    struct Pending {
+        double deadline = 0;  // unscaled seconds
+    };
+
     Peer* PeerByConnection(ConnectionId c);
     void OnConnected(ConnectionId c);
+    void OnPendingPacket(ConnectionId c, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload);
+    void Refuse(ConnectionId c, DisconnectReason reason, const std::string& why);
+    void DropSilentConnections();
+    void Admit(ConnectionId c);
     void OnDisconnected(ConnectionId c, uint32_t reason);
     void OnPacket(Peer& from, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload);
     Outcome OnMessage(Peer& from, uint8_t kind, std::span<const uint8_t> body, std::string& why);
@@ -106,6 +115,7 @@ private:
     std::map<ClientId, engine::Ref<NetworkObject>> players_;
     std::map<ClientId, Peer> peers_;  // server: remote clients; client: the server, as id 0
     std::unordered_map<ConnectionId, ClientId> byConnection_;
+    std::map<ConnectionId, Pending> pending_;  // server: connected, no hello yet
     std::vector<uint8_t> scratch_;
 };
 

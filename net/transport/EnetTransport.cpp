@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "engine/core/Log.h"
-#include "net/protocol/Protocol.h"
 
 namespace net {
 
@@ -87,7 +86,7 @@ bool EnetTransport::CreateHost(bool server) {
         }
     }
     host_ = enet_host_create(server ? &bindAddress : nullptr, server ? settings_.maxConnections : 1,
-                             kChannelCount, 0, 0);
+                             settings_.channelCount, 0, 0);
     if (!host_) {
         if (server)
             Debug::LogError(Str("ENet transport: cannot listen on ",
@@ -98,8 +97,8 @@ bool EnetTransport::CreateHost(bool server) {
         ReleaseEnet();
         return false;
     }
-    host_->maximumPacketSize = kMaxPacketBytes;
-    host_->maximumWaitingData = 4 * kMaxPacketBytes;
+    host_->maximumPacketSize = settings_.maxPacketBytes;
+    host_->maximumWaitingData = 4 * static_cast<size_t>(settings_.maxPacketBytes);
     server_ = server;
     if (binding_) {
         {
@@ -132,7 +131,7 @@ void EnetTransport::Connect() {
         events_.push_back(TransportEvent::Of(TransportEvent::Kind::Failed));
         return;
     }
-    ENetPeer* peer = enet_host_connect(host_, &to, kChannelCount, kProtocolVersion);
+    ENetPeer* peer = enet_host_connect(host_, &to, settings_.channelCount, settings_.version);
     if (!peer) {
         Debug::LogError("ENet transport: cannot start connecting");
         events_.push_back(TransportEvent::Of(TransportEvent::Kind::Failed));
@@ -176,7 +175,7 @@ void EnetTransport::Shutdown(uint32_t reason) {
 bool EnetTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery,
                          std::span<const uint8_t> payload) {
     auto it = peers_.find(to);
-    if (it == peers_.end() || channel >= kChannelCount) return false;
+    if (it == peers_.end() || channel >= settings_.channelCount) return false;
     std::span<const uint8_t> bytes = payload;
     if (codec_) {
         scratch_.clear();
@@ -237,13 +236,25 @@ void EnetTransport::Pump() {
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT: {
                 if (server_) {
-                    if (ev.data != kProtocolVersion) {
+                    if (ev.data != settings_.version) {
                         Debug::LogError(Str("ENet transport: refused a client with protocol version ",
-                                            ev.data, " (this server speaks ", kProtocolVersion, ")"));
+                                            ev.data, " (this server speaks ", settings_.version, ")"));
                         enet_peer_disconnect(ev.peer,
                                              static_cast<uint32_t>(DisconnectReason::VersionMismatch));
                         ev.peer->data = nullptr;
                         break;
+                    }
+                    if (!binding_ && settings_.maxConnectionsPerAddress > 0) {
+                        uint32_t fromAddress = 0;
+                        for (auto& [cid, peer] : peers_)
+                            if (peer->address.host == ev.peer->address.host) ++fromAddress;
+                        if (fromAddress >= settings_.maxConnectionsPerAddress) {
+                            Debug::LogError(Str("ENet transport: refused a connection: ", fromAddress,
+                                                " clients are already connected from its address"));
+                            enet_peer_disconnect(ev.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
+                            ev.peer->data = nullptr;
+                            break;
+                        }
                     }
                     ConnectionId id = nextConnection_++;
                     ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));

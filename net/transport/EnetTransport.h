@@ -18,9 +18,15 @@ struct EnetSettings {
     uint16_t port = 7777;          // client: the server's port; server: the port bound (0 = any free one)
     std::string listenAddress;     // server: the address to bind ("0.0.0.0" for all interfaces)
     uint32_t maxConnections = 16;  // server: clients at once
+    // server, direct connections only: clients at once from one address (a relay's clients all
+    // come from the relay's address and are not counted)
+    uint32_t maxConnectionsPerAddress = 4;
     uint32_t disconnectTimeoutMs = 10000;  // a silent connection is dropped after this long (ms)
     uint32_t connectTimeoutMs = 5000;      // a connect attempt gives up after this long (ms)
     uint32_t pingIntervalMs = 500;         // keep-alive interval when nothing else is sent (ms)
+    uint32_t version = 0;                  // carried in the connect request; a server refuses other versions
+    uint8_t channelCount = 2;              // channels of every connection; Send refuses higher ones
+    uint32_t maxPacketBytes = 1u << 20;    // bigger received packets are refused (bytes)
 };
 
 class EnetTransport final : public Transport {

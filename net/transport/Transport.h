@@ -14,6 +14,17 @@ constexpr ConnectionId kNoConnection = 0;
 
 enum class Delivery : uint8_t { Reliable, Unreliable };
 
+// Reasons sent with a disconnect: the transport's own and the session's, which it carries as-is.
+enum class DisconnectReason : uint32_t {
+    None = 0,
+    Shutdown = 1,         // the other side shut down
+    VersionMismatch = 2,  // the connect request carried another version
+    Malformed = 3,        // too many malformed messages
+    ServerFull = 4,
+    Unauthenticated = 5,  // no valid hello in time
+    Refused = 6,          // the server's approval refused the client
+};
+
 struct TransportEvent {
     enum class Kind {
         Connected,     // a connection is ready (server: a client arrived; client: connected)

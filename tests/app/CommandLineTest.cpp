@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,8 +104,50 @@ TEST(Script, ParsesEventsInTimeOrderAndRefusesBadLines) {
     EXPECT_EQ(player.Due(10).size(), 2u);
     EXPECT_TRUE(player.finished());
 
-    for (const char* bad : {"x press Forward", "-1 press A", "1 jump A", "1 press", "1 key W sideways", "1 key down"}) {
+    for (const char* bad : {"x press Forward", "-1 press A", "1 jump A", "1 press", "1 key W sideways", "1 key down",
+                            "1 key Hyperspace down"}) {
         EXPECT_FALSE(app::ParseScript(std::string("0 press A\n") + bad + "\n", err)) << bad;
         EXPECT_NE(err.find("line 2"), std::string::npos) << err;
     }
+}
+
+// Bad stores and scripts end the run with a message and a non-zero exit, and change nothing.
+TEST(CommandLine, BadStoresAndScriptsExitNonZeroAndMoveNothing) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / ("cli-bad-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    const std::string store = (dir / "prefs.sqlite").string();
+    const std::string run = " --headless --scene TestTrack --seconds 0.5";
+    // A folder, a missing folder.
+    EXPECT_EQ(RunMoto("--prefs " + (dir / "folder").string() + run), 2);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_EQ(RunMoto("--prefs " + (dir / "nowhere" / "p.sqlite").string() + run), 2);
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    // Dumping a corrupt store reports it and leaves the file where it is.
+    { std::ofstream(store) << std::string(5000, 'x'); }
+    EXPECT_NE(RunMoto("--prefs " + store + " --dump-prefs"), 0);
+    EXPECT_EQ(fs::file_size(store), 5000u);
+    fs::remove(store);
+    // Dumping a store that does not exist creates nothing.
+    std::string out;
+    EXPECT_EQ(RunMoto("--prefs " + store + " --dump-prefs", &out), 0);
+    EXPECT_EQ(out, "{}\n");
+    EXPECT_FALSE(fs::exists(store));
+    // A requested setting that cannot be stored (an immutable store).
+    ASSERT_EQ(RunMoto("--prefs " + store + " --pref-int IdBike=1 --dump-prefs"), 0);
+    if (std::system(("chattr +i '" + store + "' 2>/dev/null").c_str()) == 0) {
+        EXPECT_EQ(RunMoto("--prefs " + store + " --pref-int IdBike=2" + run), 2);
+        EXPECT_EQ(RunMoto("--prefs " + store + " --dump-prefs", &out), 0);
+        EXPECT_NE(out.find("\"value\": 1"), std::string::npos) << out;
+        std::system(("chattr -i '" + store + "'").c_str());
+    }
+    // A script naming a control no object has; a script that is a folder.
+    { std::ofstream(dir / "bad.txt") << "0.1 press Foward\n"; }
+    EXPECT_EQ(RunMoto("--prefs " + store + run + " --script " + (dir / "bad.txt").string()), 3);
+    EXPECT_EQ(RunMoto("--prefs " + store + run + " --script " + (dir / "folder").string()), 2);
+    // A control that exists but is hidden now only warns (the respawn button shows after a fall).
+    { std::ofstream(dir / "hidden.txt") << "0.1 tap Respawn\n"; }
+    EXPECT_EQ(RunMoto("--prefs " + store + run + " --script " + (dir / "hidden.txt").string()), 0);
+    fs::remove_all(dir);
 }

@@ -145,7 +145,7 @@ TEST_F(BikeFixture, BikeStandParksAndFreesTheBikeAndIgnoresOtherInstructions) {
     auto* s = m->GetComponent<game::MotoStatus>();
     w.In([&] {
         s->impactThreshold = s->angularThreshold = 1e9f;
-        m->GetComponent<game::MobileController0>()->setEnabled(false);  // the stand steers, not the touch controls
+        Ride(m);  // the stand steers, not the touch controls
     });
     Step(10);
     const Quaternion before = m->transform()->rotation();
@@ -159,10 +159,10 @@ TEST_F(BikeFixture, BikeStandParksAndFreesTheBikeAndIgnoresOtherInstructions) {
     // second later the bike leans 5 degrees onto the stand and is frozen.
     w.In([&] { s->StartCoroutine(s->BikeStand(0)); });
     Step(5);
-    EXPECT_NEAR(m->customSteerAxis, -0.6f, 1e-4f);  // the first step runs at once
+    EXPECT_NEAR(m->controls.steer, -0.6f, 1e-4f);  // the first step runs at once
     EXPECT_TRUE(m->enabled());
     Step(6);
-    EXPECT_NEAR(m->customSteerAxis, -1.1f, 1e-4f);
+    EXPECT_NEAR(m->controls.steer, -1.1f, 1e-4f);
     EXPECT_FALSE(m->enabled());
     StepSeconds(1.4f);
     EXPECT_NEAR(Mathf::DeltaAngle(0, m->transform()->eulerAngles().z), 5.0f, 1e-3f);
@@ -185,9 +185,7 @@ TEST_F(Peers, AnotherPeerPosesTheRiderFromTheReplicatedLeanAndPitch) {
     ASSERT_TRUE(pose->chestIKTarget);
     // The owner's controller is off, so the test's values are what it publishes.
     host->In([&] {
-        m->setEnabled(false);
-        m->GetComponent<game::MobileController0>()->setEnabled(false);
-        for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true)) rb->setIsKinematic(true);
+        Hold(m);
         auto* ik = m->GetComponentInChildren<game::MotoProceduralIKHandler>(true);
         ik->leanSidewaysAngle.setValue(12);
         ik->wheelieFactor = 0.05f;

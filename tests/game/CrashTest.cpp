@@ -25,11 +25,7 @@ struct Crash : BikeFixture {
         m = w->Bike();
         s = m->GetComponent<game::MotoStatus>();
         // The bike stays where the test puts it: only the status component looks at it.
-        w->In([&] {
-            m->setEnabled(false);
-            m->GetComponent<game::MobileController0>()->setEnabled(false);
-            for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true)) rb->setIsKinematic(true);
-        });
+        w->In([&] { Hold(m); });
         Step(2);
     }
     void Pose(Vector3 euler) {
@@ -183,7 +179,7 @@ TEST_F(BikeFixture, RiderLeansBackAndSlidesOnAWheelieAndThePitchIsSigned) {
     auto* pose = m->GetComponentInChildren<game::MotoProceduralIKHandler>(true);
     ASSERT_NE(pose, nullptr);
     w.In([&] {
-        m->GetComponent<game::MobileController0>()->setEnabled(false);
+        Ride(m);
         m->setEnabled(false);  // the wheelie flag below is the test's, not the probes'
     });
     Transform* rider = pose->transform();

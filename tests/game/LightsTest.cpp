@@ -9,6 +9,7 @@
 #include "game/accessories/PiscaAlertaSetasSystem.h"
 #include "game/accessories/SetasConfig.h"
 #include "game/accessories/SirenSystem.h"
+#include "game/player/LocalPlayer.h"
 #include "game/rider/MotoStatus.h"
 
 namespace biketest {
@@ -141,7 +142,7 @@ TEST_F(Lights, BrakeLampAndStatesReachTheClientWhichBlinksInItsOwnPhase) {
     EXPECT_TRUE(settle([&] { return !copy->luzDeFreio.value() && !BrakeLit(*copy); }));
     EXPECT_FALSE(BrakeLit(*mine));
 
-    // (MotoController::Owner is class-wide, so with two peers in one process the host's bike is
+    // (LocalPlayer::Bike() is process-wide, so with two peers in one process the host's bike is
     // worked directly rather than through the play-screen controls.)
     // Left for half a second leaves the client's clock part-way through a phase; turning left off
     // darkens its lamps but keeps that clock, and a new mode does not restart it on the client.

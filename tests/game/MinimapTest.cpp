@@ -7,6 +7,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/bike/MotoController.h"
 #include "game/map/Minimap.h"
+#include "game/player/LocalPlayer.h"
 #include "game/ui/AbrirFechar.h"
 #include "game/ui/ActivateObject.h"
 #include "game/ui/DisableAndEnable.h"
@@ -25,12 +26,12 @@ struct Scene : ::testing::Test {
     void Frame(int n = 1) {
         for (int i = 0; i < n; ++i) engine.Frame(0.02f);
     }
-    void TearDown() override { game::MotoController::Owner = nullptr; }
+    void TearDown() override { game::LocalPlayer::SetBike(nullptr); }
     // A stand-in for the local bike: only its position is read.
     GameObject* LocalBike(Vector3 at) {
         GameObject* bike = GameObject::Create("Bike");
         bike->transform()->setPosition(at);
-        game::MotoController::Owner = bike->AddComponent<game::MotoController>();
+        game::LocalPlayer::SetBike(bike->AddComponent<game::MotoController>());
         return bike;
     }
     game::Minimap* Map(std::vector<Vector3> points, Vector2 offset) {

@@ -1,5 +1,7 @@
 #include "BikeFixture.h"
 #include "engine/physics/SphereCollider.h"
+#include "game/delivery/DeliveryController.h"
+#include "game/player/LocalPlayer.h"
 
 using namespace engine;
 using namespace biketest;
@@ -102,7 +104,7 @@ TEST_F(BikeFixture, PushesDependOnSpeedDirectionAndGround) {
         for (World* w : {&a, &b}) {
             game::MotoController* m = w->Bike();
             w->In([&] {
-                m->GetComponent<game::MobileController0>()->setEnabled(false);
+                Ride(m);
                 if (c.airborne) {
                     Vector3 up(0, 3, 0);
                     for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true))
@@ -113,7 +115,7 @@ TEST_F(BikeFixture, PushesDependOnSpeedDirectionAndGround) {
         Step();  // the ground probe sees the height
         a.In([&] {
             ma->rawCustomAccelerationAxis.setValue(c.input);
-            ma->customAccelerationAxis = c.input;
+            ma->controls.throttle = c.input;
         });
         float p0[2];
         int i = 0;
@@ -133,7 +135,7 @@ TEST_F(BikeFixture, PushesDependOnSpeedDirectionAndGround) {
 TEST_F(BikeFixture, LeanGrowsWithSpeedUpTo10MetresPerSecond) {
     World& w = Host();
     game::MotoController* m = w.Bike();
-    w.In([&] { m->GetComponent<game::MobileController0>()->setEnabled(false); });
+    w.In([&] { Ride(m); });
     auto leanAt = [&](float speed) {
         w.In([&] {
             m->customLeanAxis.setValue(1.0f);
@@ -202,7 +204,6 @@ TEST_F(BikeFixture, ProbesTellWheelieAndNoseWheelie) {
 TEST_F(BikeFixture, NoseWheelieLocksTheHeadingUntilTheRiderSteers) {
     World& w = Host();
     game::MotoController* m = w.Bike();
-    auto* mc = m->GetComponent<game::MobileController0>();
     struct Case {
         bool joystick, onNose;
         float lean;
@@ -212,10 +213,10 @@ TEST_F(BikeFixture, NoseWheelieLocksTheHeadingUntilTheRiderSteers) {
         {true, true, 0.2f, true},    {true, true, -0.2f, true},   {true, true, 0.25f, false},
         {true, false, 0, false},
     };
-    w.In([&] { mc->setEnabled(false); });
+    w.In([&] { Ride(m); });
     for (const Case& c : cases) {
         w.In([&] {
-            mc->isJoystick = c.joystick;
+            m->controls.joystick = c.joystick;
             m->isOnNoseWheelie = c.onNose;
             m->customLeanAxis.setValue(c.lean);
             m->HandleNoseWheelie();
@@ -223,4 +224,59 @@ TEST_F(BikeFixture, NoseWheelieLocksTheHeadingUntilTheRiderSteers) {
         EXPECT_EQ(m->rb->constraints() == RigidbodyConstraints::FreezeRotationY, c.frozen)
             << c.joystick << " " << c.onNose << " " << c.lean;
     }
+}
+
+TEST_F(BikeFixture, TheLocalPlayerHandlesNameTheOwnedBikeUntilItIsDestroyed) {
+    EXPECT_EQ(game::LocalPlayer::Bike().get(), nullptr);
+    World& w = Host();
+    game::MotoController* m = w.Bike();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(game::LocalPlayer::Bike().get(), m);
+    EXPECT_EQ(game::LocalPlayer::Delivery().get(), m->GetComponent<game::DeliveryController>());
+    w.In([&] { Destroy(m->gameObject()); });
+    Step();
+    EXPECT_EQ(game::LocalPlayer::Bike().get(), nullptr);
+    EXPECT_EQ(game::LocalPlayer::Delivery().get(), nullptr);
+}
+
+TEST_F(BikeFixture, TheDriveTorqueIsOffForTheWholeGearChange) {
+    World& w = Host();
+    game::MotoController* m = w.Bike();
+    ASSERT_NE(m, nullptr);
+    ASSERT_GT(m->engineSettings.torque, 0);
+    // In the air nothing but the drive turns the rear wheel: its spin-up over one step is the
+    // drive torque's work alone.
+    w.In([&] {
+        Ride(m);
+        for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true))
+            rb->setPosition(rb->position() + Vector3(0, 3, 0));
+    });
+    auto spinUp = [&](float speed) {
+        float before = 0;
+        w.In([&] {
+            SetBikeVelocity(m, m->transform()->forward() * speed);
+            m->rawCustomAccelerationAxis.setValue(2.0f);
+            m->controls.throttle = 2.0f;
+            before = Vector3::Dot(m->rWheelRb->angularVelocity(), m->transform()->right());
+        });
+        Step();
+        return w.In([&] { return Vector3::Dot(m->rWheelRb->angularVelocity(), m->transform()->right()); }) - before;
+    };
+    for (int i = 0; i < 20; ++i) spinUp(2.5f);  // gear 1 settles
+    ASSERT_EQ(m->engineSettings.currentGear, 1);
+    const float driven = spinUp(2.5f);
+    EXPECT_GT(driven, 0.5f);  // rad/s in one step: 16 N·m on about 0.36 kg·m² for 0.02 s
+    // Into gear 2: the drive stays off from the step that sees the change until the 0.15 s are up.
+    int cutSteps = 0;
+    for (int i = 0; i < 12; ++i) {
+        float gain = spinUp(7.5f);
+        if (m->engineSettings.currentGear == 0) {
+            ++cutSteps;
+            EXPECT_LT(std::fabs(gain), 0.05f * driven) << "step " << i << " of the change";
+        } else if (cutSteps > 0) {
+            EXPECT_NEAR(gain, driven, 0.05f * driven) << "step " << i << " after the change";
+        }
+    }
+    EXPECT_GE(cutSteps, 7);  // 0.15 s of 0.02 s steps
+    EXPECT_EQ(m->engineSettings.currentGear, 2);
 }

@@ -78,9 +78,9 @@ struct Obstacles : BikeFixture {
             }
             lastV = v;
             if (std::getenv("OBSTACLE_TRACE") && reached && after < 3.0f)
-                std::printf("  t %.2f z %.2f y %.2f v %.2f pitch %.1f wh %d air %d acc %.1f com %s\n", after, z,
-                            m->transform()->position().y, v, s->wheelieAngle, m->isOnWheelie, m->isAirborne,
-                            m->customAccelerationAxis, m->rb->centerOfMass().ToString().c_str());
+                std::printf("  t %.2f z %.2f y %.2f v %.2f pitch %.1f wh %d air %d acc %.1f com %s\n", after,
+                            z, m->transform()->position().y, v, s->wheelieAngle, m->isOnWheelie,
+                            m->isAirborne, m->controls.throttle, m->rb->centerOfMass().ToString().c_str());
             Step();
         }
         worlds.clear();

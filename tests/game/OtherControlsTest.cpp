@@ -8,9 +8,9 @@
 #include "engine/ui/UiFactory.h"
 #include "game/input/ButtonController.h"
 #include "game/input/ControlLayoutToggle.h"
-#include "game/input/MobileController.h"
 #include "game/input/SoundAndDisableScriptButton.h"
 #include "game/input/TouchField.h"
+#include "game/player/PrefKeys.h"
 
 using namespace engine;
 
@@ -91,21 +91,17 @@ TEST_F(Screen, SoundButtonPlaysWhileHeldAndRestartsFromTheStart) {
     EXPECT_LT(b->audioSource->time(), 0.05f);
 }
 
-TEST_F(Screen, LayoutNumberIsStoredAndTheOldSmoothingUsesUnscaledTime) {
+TEST_F(Screen, LayoutNumberFollowsTheStoredRidingLayout) {
     auto* toggle = GameObject::Create("Layout")->AddComponent<game::ControlLayoutToggle>();
     Frame();
-    EXPECT_EQ(toggle->idcontros, 0);
+    EXPECT_EQ(toggle->idcontros, 0);  // a fresh store rides with the joystick
     toggle->setas();
-    EXPECT_EQ(PlayerPrefs::GetInt("idcontros"), 1);
-    toggle->joyti();
-    EXPECT_EQ(PlayerPrefs::GetInt("idcontros", 7), 0);
-
-    auto* old = GameObject::Create("Old")->AddComponent<game::MobileController>();
-    engine.time.timeScale = 0;
+    EXPECT_EQ(toggle->idcontros, 1);
+    EXPECT_EQ(PlayerPrefs::GetInt(game::prefkeys::kJm, 7), 0);
+    auto* again = GameObject::Create("Layout2")->AddComponent<game::ControlLayoutToggle>();
     Frame();
-    float axis = 0;
-    EXPECT_NEAR(old->MobileInput(1, axis, 2, 2), 4.0f / 60.0f, 1e-5);  // unscaled time moves it
-    EXPECT_FLOAT_EQ(old->MobileInput(-1, axis, 2, 2, true), -2.0f);
-    old->DefinirSensibilidade(2.5f);
-    EXPECT_FLOAT_EQ(old->steerSpeed, 2.5f);
+    EXPECT_EQ(again->idcontros, 1);
+    toggle->joyti();
+    EXPECT_EQ(PlayerPrefs::GetInt(game::prefkeys::kJm, 7), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey("idcontros"));
 }

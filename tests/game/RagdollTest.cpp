@@ -28,10 +28,7 @@ struct Ragdoll : BikeFixture {
         s = m->GetComponent<game::MotoStatus>();
         // The bike stays where it is: only the rider leaves it.
         w->In([&] {
-            m->setEnabled(false);
-            m->GetComponent<game::MobileController0>()->setEnabled(false);
-            for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true))
-                rb->setIsKinematic(true);
+            Hold(m);
             s->impactThreshold = s->angularThreshold = 1e9f;
         });
         Step(2);

@@ -21,22 +21,22 @@ TEST_F(ButtonLayout, SteeringRisesAtSensitivityAndReturnsAtTheReturnRate) {
     m->steerControls = {2, 2};
     ASSERT_TRUE(Press(*w, "Right"));
     StepSeconds(0.12f);
-    EXPECT_NEAR(m->customSteerAxis, 0.48f, 0.05f);  // 2 x 2 per second
+    EXPECT_NEAR(m->controls.steer, 0.48f, 0.05f);  // 2 x 2 per second
     StepSeconds(0.14f);
-    EXPECT_FLOAT_EQ(m->customSteerAxis, 1.0f);
+    EXPECT_FLOAT_EQ(m->controls.steer, 1.0f);
     EXPECT_FLOAT_EQ(m->customLeanAxis.value(), 1.0f);
     Release(*w, "Right");
     StepSeconds(0.24f);
-    EXPECT_NEAR(m->customSteerAxis, 0.52f, 0.05f);
+    EXPECT_NEAR(m->controls.steer, 0.52f, 0.05f);
     StepSeconds(0.3f);
-    EXPECT_FLOAT_EQ(m->customSteerAxis, 0.0f);
+    EXPECT_FLOAT_EQ(m->controls.steer, 0.0f);
 
     // Left and right together cancel: the axis decays as if released.
     Press(*w, "Right");
     StepSeconds(0.3f);
     Press(*w, "Left");
     StepSeconds(0.6f);
-    EXPECT_FLOAT_EQ(m->customSteerAxis, 0.0f);
+    EXPECT_FLOAT_EQ(m->controls.steer, 0.0f);
 }
 
 TEST_F(ButtonLayout, ThrottleWheelieAndBrakeGiveTheirDoubledSums) {
@@ -48,9 +48,9 @@ TEST_F(ButtonLayout, ThrottleWheelieAndBrakeGiveTheirDoubledSums) {
     for (const Case& c : cases) {
         for (const char* b : c.held) Press(*w, b);
         Step();
-        EXPECT_FLOAT_EQ(m->customAccelerationAxis, c.accel);
+        EXPECT_FLOAT_EQ(m->controls.throttle, c.accel);
         EXPECT_FLOAT_EQ(m->rawCustomAccelerationAxis.value(), c.accel);
-        EXPECT_EQ(m->wheelieInput, c.wheelie);
+        EXPECT_EQ(m->controls.wheelie, c.wheelie);
         for (const char* b : c.held) Release(*w, b);
         Step();
     }
@@ -64,9 +64,9 @@ TEST_F(ButtonLayout, NoseWheelieButtonStopsASlowBike) {
     Press(*w, "Forward");
     Press(*w, "NoseWheelie");
     Step();
-    EXPECT_FLOAT_EQ(m->customAccelerationAxis, 0);
+    EXPECT_FLOAT_EQ(m->controls.throttle, 0);
     EXPECT_FLOAT_EQ(m->rawCustomAccelerationAxis.value(), 0);
-    EXPECT_TRUE(m->noseWheelieInput);
+    EXPECT_TRUE(m->controls.noseWheelie);
     StepSeconds(1.0f);
     EXPECT_LT(m->GetSpeed(), 0.3f);
 }
@@ -103,11 +103,11 @@ TEST_F(BikeFixture, LayoutIsStoredAndShowsItsControls) {
     mc->joystickYSensitivity = -0.5f;
     w.In([&] { ui::MoveJoystick("Joystick", 0, -0.9f); });
     Step();
-    EXPECT_TRUE(m->wheelieInput);
+    EXPECT_TRUE(m->controls.wheelie);
     w.In([&] { ui::MoveJoystick("Joystick", 0.5f, -0.2f); });
     Step();
-    EXPECT_FALSE(m->wheelieInput);
-    EXPECT_GT(m->customSteerAxis, 0);
+    EXPECT_FALSE(m->controls.wheelie);
+    EXPECT_GT(m->controls.steer, 0);
 }
 
 TEST_F(BikeFixture, SuspensionIsPublishedOnTheTickAndMirroredByAnotherPeer) {

@@ -1,6 +1,7 @@
 #include "BikeFixture.h"
 #include "content/rider/RiderFactory.h"
 #include "content/rider/Tricks.h"
+#include "game/player/LocalPlayer.h"
 #include "game/rider/ChangeTrick.h"
 #include "game/rider/HandController.h"
 #include "game/rider/MotoAnimController.h"
@@ -36,11 +37,7 @@ struct Tricks : BikeFixture {
         in.In([&] {
             for (auto* o : in.manager->SpawnedObjects()) {
                 auto* bike = o->gameObject()->GetComponent<game::MotoController>();
-                if (!bike || !bike->IsOwner()) continue;
-                bike->setEnabled(false);
-                bike->GetComponent<game::MobileController0>()->setEnabled(false);
-                for (Rigidbody* rb : bike->gameObject()->GetComponentsInChildren<Rigidbody>(true))
-                    rb->setIsKinematic(true);
+                if (bike && bike->IsOwner()) BikeFixture::Hold(bike);
             }
         });
         Step(2);
@@ -177,7 +174,7 @@ TEST_F(Tricks, ThrownOffWhilePosingDeselectsAndRestoresThePoseOnEveryPeer) {
     ASSERT_NE(remote, nullptr);
     auto* rtc = remote->GetComponentInChildren<game::TricksController>(true);
     // Both peers share this process, so the local bike is the host's again once the client is up.
-    w->In([&] { game::MotoController::Owner = m; });
+    w->In([&] { game::LocalPlayer::SetBike(m); });
     Select("Trick0");
     Pitch(T(0)->start + 5);
     Step(30);

@@ -189,8 +189,135 @@ TEST_F(HostileTest, ServerRefusesOtherProtocolVersions) {
     enet_host_destroy(raw);
     EXPECT_TRUE(refused);
     EXPECT_EQ(reason, static_cast<uint32_t>(net::DisconnectReason::VersionMismatch));
-    EXPECT_TRUE(log.HasError("refused a client with protocol version 2"));
+    EXPECT_TRUE(log.HasError(Str("refused a client with protocol version ", net::kProtocolVersion + 1)));
     EXPECT_EQ(host->manager->ConnectedClientsIds().size(), 3u);
+}
+
+// A raw ENet client that completes the transport handshake and then sends only what a test gives it.
+struct RawClient {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = nullptr;
+    bool connected = false, dropped = false;
+    uint32_t reason = 0;
+    void Connect(uint16_t port) {
+        ENetAddress to;
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        peer = enet_host_connect(host, &to, 2, net::kProtocolVersion);
+    }
+    void Service() {
+        ENetEvent ev;
+        while (enet_host_service(host, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                dropped = true;
+                reason = ev.data;
+            }
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        }
+    }
+    void Send(const Bytes& bytes) {
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+    ~RawClient() { enet_host_destroy(host); }
+};
+
+Bytes Hello(const Bytes& data = {}) {
+    return Frame(net::MessageKind::Hello, Cat({Var(net::kProtocolVersion), Var(data.size()), data}));
+}
+
+// Connections that hold a slot without joining properly are let go; a real client still gets in.
+TEST_F(HostileTest, ConnectionsThatDoNotSayHelloAreDroppedAndCannotHoldTheServer) {
+    LogCapture log;
+    const uint16_t port = host->transport->boundPort();
+    struct Case {
+        const char* what;
+        std::function<void(RawClient&)> after;  // what the raw client does once connected
+        net::DisconnectReason reason;
+    } cases[] = {
+        {"silent", [](RawClient&) {}, net::DisconnectReason::Unauthenticated},
+        {"a call before its hello", [](RawClient& c) { c.Send(Call(1, 0, 1, {})); },
+         net::DisconnectReason::Unauthenticated},
+        {"a broken hello", [](RawClient& c) { c.Send(Frame(net::MessageKind::Hello, {0x02, 0x7f})); },
+         net::DisconnectReason::Unauthenticated},
+        {"a hello of another version",
+         [](RawClient& c) { c.Send(Frame(net::MessageKind::Hello, Cat({Var(99), Var(0)}))); },
+         net::DisconnectReason::VersionMismatch},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient raw;
+        raw.Connect(port);
+        bool sent = false;
+        // 3 s of hello time at 60 frames a second, and a little more.
+        for (int i = 0; i < 240 && !raw.dropped; ++i) {
+            Step();
+            raw.Service();
+            if (raw.connected && !sent) {
+                c.after(raw);
+                sent = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(raw.dropped);
+        EXPECT_EQ(raw.reason, static_cast<uint32_t>(c.reason));
+        EXPECT_EQ(host->manager->ConnectedClientsIds().size(), 3u);  // the host and the two real clients
+    }
+    EXPECT_TRUE(log.HasError("Refused connection"));
+}
+
+TEST_F(HostileTest, AValidHelloJoinsOnlyWhileTheGameHasRoomAndTheApprovalAgrees) {
+    host->manager->maxClients = 3;
+    std::vector<std::string> seen;
+    host->manager->ConnectionApprovalCallback = [&](std::span<const uint8_t> data, std::string& why) {
+        seen.emplace_back(data.begin(), data.end());
+        why = "not a member of the lobby";
+        return seen.back() == "member";
+    };
+    auto tryJoin = [&](const std::string& data) {
+        RawClient raw;
+        raw.Connect(host->transport->boundPort());
+        bool sent = false;
+        size_t before = host->manager->ConnectedClientsIds().size();
+        for (int i = 0; i < 120 && !raw.dropped; ++i) {
+            Step();
+            raw.Service();
+            if (raw.connected && !sent) {
+                raw.Send(Hello(Bytes(data.begin(), data.end())));
+                sent = true;
+            }
+            if (host->manager->ConnectedClientsIds().size() > before) return std::string("joined");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return raw.dropped ? std::string(net::DisconnectReasonText(raw.reason)) : std::string("nothing");
+    };
+    LogCapture log;
+    EXPECT_EQ(tryJoin("stranger"), net::DisconnectReasonText(uint32_t(net::DisconnectReason::Refused)));
+    EXPECT_TRUE(log.HasError("not a member of the lobby"));
+    EXPECT_EQ(tryJoin("member"), "joined");  // the third remote client
+    EXPECT_EQ(tryJoin("member"), net::DisconnectReasonText(uint32_t(net::DisconnectReason::ServerFull)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"stranger", "member"}));  // a full game asks no approval
+}
+
+TEST_F(HostileTest, OneAddressCannotTakeEverySlot) {
+    // Two real clients from 127.0.0.1 are connected already; the cap is four from one address.
+    LogCapture log;
+    std::vector<std::unique_ptr<RawClient>> raws;
+    for (int i = 0; i < 4; ++i) {
+        raws.push_back(std::make_unique<RawClient>());
+        raws.back()->Connect(host->transport->boundPort());
+    }
+    for (int i = 0; i < 60; ++i) {
+        Step();
+        for (auto& r : raws) r->Service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int refused = 0;
+    for (auto& r : raws)
+        if (r->dropped && r->reason == uint32_t(net::DisconnectReason::ServerFull)) ++refused;
+    EXPECT_EQ(refused, 2);
+    EXPECT_TRUE(log.HasError("already connected from its address"));
 }
 
 }  // namespace

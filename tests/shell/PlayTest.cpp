@@ -14,6 +14,7 @@
 #include "engine/ui/Slider.h"
 #include "game/multiplayer/PlayerSpawner.h"
 #include "game/multiplayer/RelayConnector.h"
+#include "game/player/LocalPlayer.h"
 #include "game/shell/OptionsMenu.h"
 #include "game/shell/PlayerSettings.h"
 #include "net/NetworkManager.h"
@@ -30,8 +31,8 @@ struct PlayTest : ShellFixture {
         PlayerPrefs::SetInt("Mode", mode);
         PlayerPrefs::SetInt("IdBike", bike);
         engine.LoadSceneNow(content::kPlayIndex);
-        StepUntil([] { return game::MotoController::Owner.get() != nullptr; }, 3);
-        return game::MotoController::Owner.get();
+        StepUntil([] { return game::LocalPlayer::Bike().get() != nullptr; }, 3);
+        return game::LocalPlayer::Bike().get();
     }
 };
 
@@ -208,6 +209,23 @@ TEST_F(PlayTest, ShadowsSwitchBetweenSoftAndNone) {
     EXPECT_EQ(sun->shadows, LightShadows::None);
     ASSERT_TRUE(ui::Tap("SombrasSim"));
     EXPECT_EQ(sun->shadows, LightShadows::Soft);
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The game keeps running when progress stops being stored, and says so on screen.
+TEST_F(PlayTest, AStoreThatRefusesWritesShowsThatProgressIsNotSaved) {
+    OpenPlay(2);
+    Step(2);
+    EXPECT_EQ(GameObject::Find("AvisoSalvar"), nullptr);
+    PlayerPrefs::Open(":memory:", {.readOnly = true});
+    Step(2);
+    EXPECT_NE(GameObject::Find("AvisoSalvar"), nullptr);
+    EXPECT_NE(GameObject::Find("Network"), nullptr);  // the game goes on
 }
 
 }  // namespace

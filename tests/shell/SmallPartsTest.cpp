@@ -1,6 +1,7 @@
 // Small components: reachability from the routing table, the turning display, the once-per-run
 // panel across scene loads, and the frame-rate cap giving way to a later request for 60.
 #include "game/camera/RotateInYAxis.h"
+#include "game/player/LocalPlayer.h"
 #include "game/shell/FrameRateLimit.h"
 #include "game/shell/Internet.h"
 #include "game/shell/PanelInicial.h"
@@ -72,8 +73,8 @@ TEST_F(SmallParts, TrocarDeCenaLeavesModeTwoForTheSceneItLoads) {
     Step(2);
     EXPECT_EQ(Scene(), content::kPlayIndex);
     EXPECT_EQ(PlayerPrefs::GetInt("Mode", 0), 2);
-    StepUntil([] { return game::MotoController::Owner.get() != nullptr; }, 3);
-    EXPECT_NE(game::MotoController::Owner.get(), nullptr);  // a local game started
+    StepUntil([] { return game::LocalPlayer::Bike().get() != nullptr; }, 3);
+    EXPECT_NE(game::LocalPlayer::Bike().get(), nullptr);  // a local game started
 }
 
 }  // namespace

@@ -179,6 +179,19 @@ public:
     // Registered components. Bodies are kept in hierarchy-depth order (parents first).
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
+    // Static colliders grouped by their object's parent: a group whose parent subtree has not
+    // changed, and whose parent's own chain up to the root has not either, is skipped whole (a
+    // town of thousands of static colliders costs one check per parent a step).
+    struct StaticGroup {
+        Transform* parent = nullptr;
+        uint64_t seenSubtree = 0;  // the parent's subtree stamp at the last synchronisation
+        uint64_t seenChain = 0;    // the parent's chain stamp then
+        std::vector<Collider*> members;
+    };
+    std::vector<StaticGroup> staticGroups_;
+    bool staticGroupsDirty_ = true;
+    uint64_t staticGroupsHierarchy_ = 0;  // Transform::hierarchyVersion() when they were grouped
+    void RegroupStatics();
     std::vector<ConfigurableJoint*> joints_;
     std::vector<Collider2D*> colliders2D_;
 

@@ -195,59 +195,76 @@ TEST(WavTest, SavedClipsReadBack) {
     EXPECT_NEAR(Rms(back->samples()), 0.5f / std::sqrt(2.0f), 1e-3);
 }
 
-// The sound device, through OpenAL Soft's drivers. Each test sets the driver before the
-// library first opens a device in the process (ctest runs each test in its own process).
+// The sound device, through OpenAL Soft's drivers. The library reads its driver settings once per
+// process, so each check runs in a fresh process of its own: the tests pass alone, together and in
+// any order, in one process or one each.
+template <class Check>
+void InFreshProcess(Check check) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // re-executes the test binary, not a fork
+    EXPECT_EXIT(
+        {
+            check();
+            std::fflush(stdout);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(AudioDeviceTest, WithNoUsableDriverEverythingStillWorksSilently) {
-    setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
-    LogCapture log;
-    Engine engine;
-    Engine::Scope scope(engine);
-    engine.BeginBuild();
-    auto* s = GameObject::Create("speaker")->AddComponent<AudioSource>();
-    s->clip = Synth::Tone(440, 0.2f);  // plays on awake
-    auto* s2 = GameObject::Create("speaker2")->AddComponent<AudioSource>();
-    s2->clip = s->clip;
-    engine.EndBuild();
-    EXPECT_FALSE(engine.module<AudioModule>().hasDevice());
-    EXPECT_TRUE(s->isPlaying());
-    for (int i = 0; i < 2; ++i) engine.Frame(0.1f);
-    EXPECT_FALSE(s->isPlaying());
-    EXPECT_EQ(log.Count(LogLevel::Info, "no sound device"), 1);
-    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    InFreshProcess([] {
+        setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+        LogCapture log;
+        Engine engine;
+        Engine::Scope scope(engine);
+        engine.BeginBuild();
+        auto* s = GameObject::Create("speaker")->AddComponent<AudioSource>();
+        s->clip = Synth::Tone(440, 0.2f);  // plays on awake
+        auto* s2 = GameObject::Create("speaker2")->AddComponent<AudioSource>();
+        s2->clip = s->clip;
+        engine.EndBuild();
+        EXPECT_FALSE(engine.module<AudioModule>().hasDevice());
+        EXPECT_TRUE(s->isPlaying());
+        for (int i = 0; i < 2; ++i) engine.Frame(0.1f);
+        EXPECT_FALSE(s->isPlaying());
+        EXPECT_EQ(log.Count(LogLevel::Info, "no sound device"), 1);
+        EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    });
 }
 
 TEST(AudioDeviceTest, ASourceRecordedThroughTheWaveDriverIsNotSilent) {
-    std::string wav = ::testing::TempDir() + "moto_wave_out.wav";
-    std::string conf = ::testing::TempDir() + "moto_alsoft.conf";
-    std::remove(wav.c_str());
-    {
-        std::ofstream c(conf);
-        c << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n[wave]\nfile = " << wav
-          << "\n";
-    }
-    setenv("ALSOFT_CONF", conf.c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "wave", 1);
-    {
-        Engine engine;
-        Engine::Scope scope(engine);
-        GameObject::Create("ears")->AddComponent<AudioListener>();
-        auto* s = GameObject::Create("engine")->AddComponent<AudioSource>();
-        s->playOnAwake = false;
-        s->loop = true;
-        s->clip = Synth::Engine(Synth::EngineSound::Idle);
-        s->Play();
-        ASSERT_TRUE(engine.module<AudioModule>().hasDevice());
-        // The driver writes in real time.
-        for (int i = 0; i < 25; ++i) {
-            engine.Frame(0.02f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    InFreshProcess([] {
+        std::string wav = ::testing::TempDir() + "moto_wave_out.wav";
+        std::string conf = ::testing::TempDir() + "moto_alsoft.conf";
+        std::remove(wav.c_str());
+        {
+            std::ofstream c(conf);
+            c << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n[wave]\nfile = " << wav
+              << "\n";
         }
-    }  // closing the device finishes the file
-    auto recorded = LoadWav(wav);
-    ASSERT_TRUE(recorded);
-    EXPECT_EQ(recorded->channels(), 2);
-    EXPECT_GT(recorded->length(), 0.2f);
-    EXPECT_GT(Rms(recorded->samples()), 0.02f);
+        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+        {
+            Engine engine;
+            Engine::Scope scope(engine);
+            GameObject::Create("ears")->AddComponent<AudioListener>();
+            auto* s = GameObject::Create("engine")->AddComponent<AudioSource>();
+            s->playOnAwake = false;
+            s->loop = true;
+            s->clip = Synth::Engine(Synth::EngineSound::Idle);
+            s->Play();
+            ASSERT_TRUE(engine.module<AudioModule>().hasDevice());
+            // The driver writes in real time.
+            for (int i = 0; i < 25; ++i) {
+                engine.Frame(0.02f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }  // closing the device finishes the file
+        auto recorded = LoadWav(wav);
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(recorded->channels(), 2);
+        EXPECT_GT(recorded->length(), 0.2f);
+        EXPECT_GT(Rms(recorded->samples()), 0.02f);
+    });
 }
 
 }  // namespace

@@ -210,3 +210,33 @@ TEST_F(EngineTest, FindsByTagNameAndType) {
     EXPECT_NE(FindObjectOfType<Recorder>(), nullptr);
     EXPECT_EQ(FindObjectsOfType<Transform>(true).size(), 3u);
 }
+
+namespace {
+struct Shape : MonoBehaviour {};
+struct Circle : Shape {};
+struct Square : Shape {};
+}  // namespace
+
+// A search by a base type finds every derived kind, in creation order of the kinds, and notices
+// kinds that appear after the first search and kinds whose components all left and came back.
+TEST_F(EngineTest, SearchesByTypeFollowKindsThatAppearLaterOrEmptyAndRefill) {
+    auto names = [] {
+        std::string out;
+        for (Shape* s : FindObjectsOfType<Shape>()) out += s->gameObject()->name + " ";
+        return out;
+    };
+    auto* c1 = GameObject::Create("c1");
+    c1->AddComponent<Circle>();
+    EXPECT_EQ(names(), "c1 ");
+    EXPECT_EQ(FindObjectsOfType<Square>().size(), 0u);
+    auto* s1 = GameObject::Create("s1");
+    auto* sq = s1->AddComponent<Square>();
+    EXPECT_EQ(names(), "c1 s1 ");
+    engine.DestroyImmediate(sq);
+    EXPECT_EQ(names(), "c1 ");
+    EXPECT_EQ(FindObjectsOfType<Square>().size(), 0u);  // judged while its kind is empty
+    GameObject::Create("s2")->AddComponent<Square>();
+    GameObject::Create("c2")->AddComponent<Circle>();
+    EXPECT_EQ(names(), "c1 c2 s2 ");
+    EXPECT_EQ(FindObjectsOfType<Square>().size(), 1u);
+}

@@ -335,5 +335,50 @@ TEST_F(PhysicsTest, RaycastAgainstStaticBoxesIsExactAtAnySize) {
     EXPECT_NEAR(Vector3::Dot(h.normal, Quaternion::Euler(0, 30, 0) * Vector3::left()), 1, 1e-4);
 }
 
+
+// Static colliders are skipped while nothing above or around them moves, yet every way of moving
+// one reaches the physics world (checked by what lands on it, not by queries, which read the
+// transforms themselves): its own transform, its parent, an ancestor further up, a new parent and
+// that parent moving; a dynamic body moving under the same root changes nothing.
+TEST_F(PhysicsTest, StaticCollidersFollowEveryWayTheyAreMoved) {
+    GameObject* town = engine.CreateObject("Town");
+    GameObject* block = engine.CreateObject("Block");
+    block->transform()->SetParent(town->transform());
+    GameObject* wall = engine.CreateObject("Wall");
+    wall->transform()->SetParent(block->transform());
+    wall->AddComponent<BoxCollider>()->setSize({2, 4, 2});
+    GameObject* crate = CreateBox("Crate", {0, 10, 30});
+    crate->transform()->SetParent(town->transform());
+    GameObject* other = engine.CreateObject("OtherRoot");
+    // Whether a ball dropped above x comes to rest on the wall's top (y = 2).
+    auto landsAt = [&](float x) {
+        GameObject* ball = CreateSphere("Ball", {x, 3, 0}, 0.25f);
+        Simulate(0.6f);
+        bool on = ball->transform()->position().y > 1.5f;
+        engine.Destroy(ball);
+        engine.Frame(0);
+        return on;
+    };
+    engine.Frame(dt());
+    EXPECT_TRUE(landsAt(0));
+    struct Case {
+        const char* how;
+        std::function<void()> move;
+        float x, was;
+    } cases[] = {
+        {"its own transform", [&] { wall->transform()->setLocalPosition({5, 0, 0}); }, 5, 0},
+        {"its parent", [&] { block->transform()->setLocalPosition({3, 0, 0}); }, 8, 5},
+        {"an ancestor above the parent", [&] { town->transform()->setPosition({-10, 0, 0}); }, -2, 8},
+        {"a new parent", [&] { wall->transform()->SetParent(other->transform(), false); }, 5, -2},
+        {"the new parent moving", [&] { other->transform()->setPosition({20, 0, 0}); }, 25, 5},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.move();
+        EXPECT_TRUE(landsAt(c.x));
+        EXPECT_FALSE(landsAt(c.was));
+    }
+}
+
 }  // namespace
 }  // namespace engine::test

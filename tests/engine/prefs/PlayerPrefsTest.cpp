@@ -10,6 +10,8 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
 
+#include <sqlite3.h>
+
 using namespace engine;
 namespace fs = std::filesystem;
 
@@ -150,6 +152,104 @@ TEST_F(PrefsTest, CorruptOrForeignFilesAreMovedAsideNotDeleted) {
         EXPECT_EQ(PlayerPrefs::GetInt("after"), 1);
         EXPECT_EQ(PlayerPrefs::path(), file);
     }
+}
+
+// Paths that are not a store file are refused and left exactly as they were.
+TEST_F(PrefsTest, PathsThatAreNotAStoreFileAreRefusedAndLeftAlone) {
+    fs::create_directories(dir / "folder" / "inside");
+    struct Case {
+        std::string path;
+        PlayerPrefs::OpenOptions options;
+        const char* why;
+    } cases[] = {
+        {(dir / "folder").string(), {}, "it is a folder"},
+        {"/dev/null", {}, "not a regular file"},
+        {(dir / "missing" / "prefs.sqlite").string(), {.readOnly = false, .createFolders = false}, "does not exist"},
+        {(dir / "missing" / "prefs.sqlite").string(), {.readOnly = true, .createFolders = true}, "does not exist"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        EXPECT_FALSE(PlayerPrefs::Open(c.path, c.options));
+        EXPECT_NE(PlayerPrefs::lastError().find(c.why), std::string::npos) << PlayerPrefs::lastError();
+        EXPECT_TRUE(log.HasError(c.why));
+        EXPECT_EQ(AsideCount(), 0);
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder" / "inside"));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    // The default data folder is created.
+    EXPECT_TRUE(PlayerPrefs::Open((dir / "made" / "prefs.sqlite").string()));
+    EXPECT_TRUE(fs::is_regular_file(dir / "made" / "prefs.sqlite"));
+}
+
+TEST_F(PrefsTest, AReadOnlyOpenChangesNothing) {
+    // A missing store reads as empty and is not created.
+    EXPECT_TRUE(PlayerPrefs::Open(file, {.readOnly = true}));
+    EXPECT_EQ(PlayerPrefs::GetInt("IdBike", 7), 7);
+    EXPECT_FALSE(PlayerPrefs::isWritable());
+    EXPECT_FALSE(PlayerPrefs::SetInt("IdBike", 1));
+    EXPECT_FALSE(fs::exists(file));
+    // A stored value is read; a write is refused and the file keeps its value.
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    ASSERT_TRUE(PlayerPrefs::SetInt("IdBike", 2));
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file, {.readOnly = true}));
+    EXPECT_EQ(PlayerPrefs::GetInt("IdBike"), 2);
+    EXPECT_FALSE(PlayerPrefs::SetInt("IdBike", 3));
+    EXPECT_EQ(PlayerPrefs::failedWrites(), 1);
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetInt("IdBike"), 2);
+    PlayerPrefs::Close();
+    // A corrupt store is reported, not moved aside.
+    fs::remove(file);
+    std::ofstream(file) << std::string(5000, 'x');
+    LogCapture log;
+    EXPECT_FALSE(PlayerPrefs::Open(file, {.readOnly = true}));
+    EXPECT_TRUE(log.HasError("corrupt"));
+    EXPECT_EQ(AsideCount(), 0);
+    EXPECT_EQ(fs::file_size(file), 5000u);
+}
+
+// A store that refuses writes (an immutable file, another process holding the write lock) keeps
+// what it had; each refused write says so and is counted, and reads go on.
+TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    ASSERT_TRUE(PlayerPrefs::SetFloat("Money", 40.0f));
+    PlayerPrefs::Close();
+
+    // Another connection holds the write lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LogCapture log;
+        ASSERT_TRUE(PlayerPrefs::Open(file));
+        EXPECT_TRUE(PlayerPrefs::isWritable());
+        EXPECT_FALSE(PlayerPrefs::SetFloat("Money", 10.0f));
+        EXPECT_EQ(PlayerPrefs::failedWrites(), 1);
+        EXPECT_TRUE(log.HasError("could not store 'Money'"));
+        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(PlayerPrefs::SetFloat("Money", 10.0f));  // free again
+    PlayerPrefs::Close();
+
+    // An immutable file (root ignores permission bits, not this flag).
+    if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no chattr here";
+    {
+        LogCapture log;
+        PlayerPrefs::Open(file);
+        EXPECT_FALSE(PlayerPrefs::isWritable());
+        EXPECT_TRUE(log.HasError("read-only"));
+        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 10.0f);
+        EXPECT_FALSE(PlayerPrefs::SetFloat("Money", 1.0f));
+        PlayerPrefs::Close();
+    }
+    std::system(("chattr -i '" + file + "'").c_str());
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 10.0f);
 }
 
 // Where storage needs a copy after each write (the browser's), a write counts as kept only once

@@ -1,13 +1,15 @@
 #pragma once
 // The stored preferences of the game: every key, its kind and the default a read uses. Progress
-// and choices live only here; each writer stores a value at the moment it changes.
+// and choices live only here; each writer stores a value at the moment it changes. Code names a
+// stored value only through these constants.
 #include <string>
 
 namespace game::prefkeys {
 
-// float, 0: the player's money in reais (delivery rewards, workshop, phone game).
+// float, 0: the player's money in reais (delivery rewards, workshop, phone game). Read and written
+// only through game::Wallet.
 inline constexpr const char* kMoney = "Money";
-// int, 0: index of the bike ridden (garage select; read by the player spawner).
+// int, 0: index of the bike ridden (garage select; read by the player spawner and the play scene).
 inline constexpr const char* kIdBike = "IdBike";
 // int, 0: index of the bike the garage shows when it opens.
 inline constexpr const char* kSelected = "Selected";
@@ -34,10 +36,9 @@ inline constexpr const char* kPlayerName = "playername";
 inline constexpr const char* kPlayerNameDefault = "Guest";
 // int, -1: the advertising consent answer: 0 accepted, 1 declined, -1 not asked yet.
 inline constexpr const char* kNpa = "npa";
-// int, 1: 1 joystick steering, 0 arrow buttons.
+// int, 1: the riding layout: 1 joystick steering, 0 arrow buttons.
 inline constexpr const char* kJm = "jm";
-// int, 0: control layout choice: 0 joystick, 1 arrows.
-inline constexpr const char* kIdControls = "idcontros";
+inline constexpr int kJmDefault = 1;
 // float, the settings' maximum render distance (1000): the camera's far clipping distance, m.
 inline constexpr const char* kRenderDistance = "RenderDistance";
 // string, "": the privacy-policy page, replacing the game's own (a setting; MOTO_PRIVACY_POLICY_URL
