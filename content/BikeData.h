@@ -32,20 +32,9 @@ struct BikeData {
     float swingarmLength = 0.55f;    // pivot to rear axle
     int solverIterations = 30;
 
-    // Controller tuning.
-    game::EngineSettings engine;
-    game::AirTimeSettings airTime;
-    float wheelieBrakeForce = 5, wheelieMultiplier = 5, wheelieDrag = 15, wheelieAngularMultiplier = 90;
-    float noseWheelieBrakeForce = 50, noseWheelieMultiplier = 5, noseWheelieDrag = 15, minSpeedToNoseWheelie = 10;
-    engine::Vector2 frontFriction{1, 1}, rearFriction{1, 1};
-    engine::AnimationCurve steerAngle, leanCurve;
-    engine::Vector2 steerControls{2, 2};
-    engine::Vector3 rotationAxis = engine::Vector3::up();
-    engine::Vector3 centerOfMassOffset;
-    engine::Vector3 raisedCenterOfMassOffset;   // extra shift while the bike is raised
-    game::Range angleToAdjustCenter;
-    bool groundConformity = false;
-    float rotationHandleMax = 35, sensiRotHandle = 30;
+    // The controller's tuning, copied into it whole when the bike is built. Where the data says
+    // nothing: steering sensitivity and return rate 2, tyre friction 1 (static and dynamic).
+    game::MotoTuning tuning = DefaultTuning();
     float pedalSpeed = 0.14f;
     bool pedals = false;
 
@@ -74,7 +63,9 @@ struct BikeData {
     engine::Color paint{0.8f, 0.1f, 0.1f, 1};
     engine::Color trim{0.1f, 0.1f, 0.12f, 1};
 
-    // Parses one data file's text; on an error returns nothing and says why in `error`.
+    static game::MotoTuning DefaultTuning();
+    // Parses one data file's text (the file bikes/<id>.json); on a fault returns nothing and sets
+    // `error` to the data reader's message naming the file, the field and the rule.
     static std::optional<BikeData> Parse(const std::string& json, const std::string& id, std::string& error);
     // Every bike of the garage, in garage order, from the data folder.
     static std::vector<BikeData> LoadAll(const std::string& folder);

@@ -245,8 +245,8 @@ void BuildBike(GameObject& root, const BikeData& d) {
         m->contactDamping = d.tyreDamping;
         return m;
     };
-    auto frontMat = tyreMaterial(d.frontFriction, "FrontTyre");
-    auto rearMat = tyreMaterial(d.rearFriction, "RearTyre");
+    auto frontMat = tyreMaterial(d.tuning.wheelFrictionSettings.fFriction, "FrontTyre");
+    auto rearMat = tyreMaterial(d.tuning.wheelFrictionSettings.rFriction, "RearTyre");
     auto wheelBody = [&](const char* name, Vector3 at, float radius, Rigidbody* to, std::shared_ptr<PhysicMaterial> m) {
         GameObject* w = GameObject::Create(name, root.transform());
         w->layer = Physics::IgnoreRaycastLayer;
@@ -309,14 +309,9 @@ void BuildBike(GameObject& root, const BikeData& d) {
 
     // Components.
     auto* moto = root.AddComponent<game::MotoController>();
-    moto->engineSettings = d.engine;
-    moto->airTimeSettings = d.airTime;
-    moto->noseWheelieConfig.WheelieBrakeForce = d.wheelieBrakeForce;
-    moto->noseWheelieConfig.WheelieMultiplier = d.wheelieMultiplier;
-    moto->noseWheelieConfig.WheelieDrag = d.wheelieDrag;
-    moto->noseWheelieConfig.wheelieAngularMultiplier = d.wheelieAngularMultiplier;
-    moto->noseWheelieConfig.SetSceneValues(d.noseWheelieBrakeForce, d.noseWheelieMultiplier, d.noseWheelieDrag,
-                                           d.minSpeedToNoseWheelie);
+    moto->tuning() = d.tuning;
+    moto->wheelFrictionSettings.fPhysicMaterial = frontMat;
+    moto->wheelFrictionSettings.rPhysicMaterial = rearMat;
     moto->motoGeometry.handles = handles;
     moto->motoGeometry.fVisualWheel = frontWheel;
     moto->motoGeometry.rVisualWheel = rearWheel;
@@ -324,20 +319,6 @@ void BuildBike(GameObject& root, const BikeData& d) {
     moto->motoGeometry.rPhysicsWheel = rPhys;
     moto->motoGeometry.Pedals = pedals;
     moto->motoGeometry.pedalSpeed = d.pedalSpeed;
-    moto->wheelFrictionSettings.fPhysicMaterial = frontMat;
-    moto->wheelFrictionSettings.rPhysicMaterial = rearMat;
-    moto->wheelFrictionSettings.fFriction = d.frontFriction;
-    moto->wheelFrictionSettings.rFriction = d.rearFriction;
-    moto->steerAngle = d.steerAngle;
-    moto->steerControls = d.steerControls;
-    moto->RotationAxis = d.rotationAxis;
-    moto->leanCurve = d.leanCurve;
-    moto->centerOfMassOffset = d.centerOfMassOffset;
-    moto->CenterOfMassOffset = d.raisedCenterOfMassOffset;
-    moto->angleToAdjustCenter = d.angleToAdjustCenter;
-    moto->groundConformity = d.groundConformity;
-    moto->rotationHandleMax = d.rotationHandleMax;
-    moto->sensiRotHandle = d.sensiRotHandle;
 
     auto* suspension = root.AddComponent<game::MotoSuspensionManager>();
     suspension->enable = d.suspension;

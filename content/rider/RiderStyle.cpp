@@ -2,13 +2,12 @@
 
 #include <cmath>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "content/BikeData.h"
+#include "content/DataReader.h"
 #include "engine/core/Log.h"
 
-using nlohmann::json;
 using namespace engine;
 
 namespace content {
@@ -35,72 +34,34 @@ std::map<std::string, RiderStyle> BuiltIn() {
     return s;
 }
 
-// Reads `n` finite numbers of an array field into out[0..n); false (and nothing written) otherwise.
-bool Numbers(const json& j, const char* key, float* out, size_t n, std::string& error) {
-    if (!j.contains(key)) return true;
-    const json& a = j[key];
-    bool ok = a.is_array() && a.size() >= n;
-    for (size_t i = 0; ok && i < n; ++i) ok = a[i].is_number() && std::isfinite(a[i].get<double>());
-    if (!ok) {
-        error = Str(key, " must be an array of ", n, " finite numbers");
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<float>(a[i].get<double>());
-    return true;
-}
-
-bool ReadStyle(const json& j, RiderStyle& s, std::string& error) {
-    if (!j.is_object()) {
-        error = "must be an object";
-        return false;
-    }
-    RiderStyle r = s;
-    float v[3];
-    bool ok = true;
-    auto vec2 = [&](const char* key, Vector2& out) {
-        if (ok && j.contains(key) && (ok = Numbers(j, key, v, 2, error))) out = {v[0], v[1]};
-    };
-    auto vec3 = [&](const char* key, Vector3& out) {
-        if (ok && j.contains(key) && (ok = Numbers(j, key, v, 3, error))) out = {v[0], v[1], v[2]};
-    };
-    auto color = [&](const char* key, Color& out) {
-        if (ok && j.contains(key) && (ok = Numbers(j, key, v, 3, error))) out = {v[0], v[1], v[2], 1};
-    };
-    vec2("MaxMin", r.seat.MaxMin);
-    vec3("rotationOffset", r.seat.rotationOffset);
-    vec3("footpeg", r.footpeg);
-    color("jacket", r.jacket);
-    color("trousers", r.trousers);
-    color("helmet", r.helmet);
-    if (ok && j.contains("chestTilt")) {
-        ok = j["chestTilt"].is_number() && std::isfinite(j["chestTilt"].get<double>());
-        if (ok)
-            r.chestTilt = j["chestTilt"].get<float>();
-        else
-            error = "chestTilt must be a finite number";
-    }
-    if (ok) s = r;
-    return ok;
+// Reads one style's entry over the values in `r`, up to the first fault.
+void ReadStyle(DataNode j, RiderStyle& r) {
+    j.Vec2("MaxMin", r.seat.MaxMin) && j.Vec3("rotationOffset", r.seat.rotationOffset) &&
+        j.Vec3("footpeg", r.footpeg) && j.Rgb("jacket", r.jacket) && j.Rgb("trousers", r.trousers) &&
+        j.Rgb("helmet", r.helmet) && j.Number("chestTilt", r.chestTilt);
 }
 
 }  // namespace
 
-std::map<std::string, RiderStyle> ParseRiderStyles(const std::string& text) {
+std::map<std::string, RiderStyle> ParseRiderStyles(const std::string& text, const std::string& file) {
     std::map<std::string, RiderStyle> styles = BuiltIn();
-    json j = json::parse(text, nullptr, /*allow_exceptions*/ false);
-    if (!j.is_object()) {
-        Debug::LogError("rider.json: not a JSON object; using the built-in rider values");
+    DataReader reader(file);
+    if (!reader.Parse(text)) {
+        Debug::LogError(Str(reader.FirstError(), "; using the built-in rider values"));
         return styles;
     }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        auto known = styles.find(it.key());
+    for (auto& [name, entry] : reader.Root().Members()) {
+        const size_t faults = reader.errors().size();
+        auto known = styles.find(name);
         if (known == styles.end()) {
-            Debug::LogError(Str("rider.json: unknown bike style \"", it.key(), "\""));
-            continue;
+            reader.Fail(name, "is not a bike style (street, trail, sport, police, pedal)");
+        } else {
+            RiderStyle read = known->second;
+            ReadStyle(entry, read);
+            if (reader.errors().size() == faults) known->second = read;
         }
-        std::string error;
-        if (!ReadStyle(it.value(), known->second, error))
-            Debug::LogError(Str("rider.json: ", it.key(), ": ", error, "; keeping the built-in values"));
+        if (reader.errors().size() > faults)
+            Debug::LogError(Str(reader.errors()[faults].Text(), "; keeping the built-in values of ", name));
     }
     return styles;
 }
@@ -109,7 +70,7 @@ const RiderStyle& RiderStyleFor(const std::string& style) {
     static const std::map<std::string, RiderStyle> styles = [] {
         std::ifstream in(BikeData::DataFolder() + "/rider.json");
         if (!in) {
-            Debug::LogError("rider.json not found; using the built-in rider values");
+            Debug::LogError("rider.json: could not be opened; using the built-in rider values");
             return BuiltIn();
         }
         std::stringstream text;

@@ -31,9 +31,10 @@ struct RiderStyle {
     engine::Color helmet{0.85f, 0.85f, 0.88f, 1};
 };
 
-// Style name -> values. Parses `json` over the built-in values; a style or field that is not
-// understood is logged as an error and keeps its built-in value.
-std::map<std::string, RiderStyle> ParseRiderStyles(const std::string& json);
+// Style name -> values. Parses `json` (the text of `file`) over the built-in values; a style whose
+// entry breaks a rule is logged as an error and keeps all its built-in values.
+std::map<std::string, RiderStyle> ParseRiderStyles(const std::string& json,
+                                                   const std::string& file = "rider.json");
 
 // The values of one bike style, from the data folder's rider.json (read once); an unknown style
 // logs an error and gets the street values.

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
 #include "content/BikeData.h"
+#include "content/DataReader.h"
 #include "engine/core/Log.h"
 
 using engine::Color;
@@ -18,52 +17,6 @@ using nlohmann::json;
 
 namespace content {
 namespace {
-
-// Reads optional fields of one JSON object, recording the first fault.
-struct Reader {
-    const json& j;
-    std::string& error;
-    std::string where;
-
-    bool Fail(const std::string& message) {
-        if (error.empty()) error = where.empty() ? message : where + ": " + message;
-        return false;
-    }
-    bool Number(const char* key, float& out) {
-        if (!j.contains(key)) return true;
-        if (!j[key].is_number()) return Fail(Str("\"", key, "\" must be a number"));
-        out = j[key].get<float>();
-        if (!std::isfinite(out)) return Fail(Str("\"", key, "\" must be finite"));
-        return true;
-    }
-    bool Integer(const char* key, int& out) {
-        if (!j.contains(key)) return true;
-        if (!j[key].is_number_integer()) return Fail(Str("\"", key, "\" must be a whole number"));
-        out = j[key].get<int>();
-        return true;
-    }
-    bool Cell(const char* key, int (&out)[2]) {
-        if (!j.contains(key)) return true;
-        const json& a = j[key];
-        if (!a.is_array() || a.size() != 2 || !a[0].is_number_integer() || !a[1].is_number_integer())
-            return Fail(Str("\"", key, "\" must be [column, row]"));
-        out[0] = a[0].get<int>();
-        out[1] = a[1].get<int>();
-        return true;
-    }
-    bool Point(const char* key, Vector2& out) {
-        if (!j.contains(key)) return Fail(Str("\"", key, "\" is missing"));
-        const json& a = j[key];
-        if (!a.is_array() || a.size() != 2 || !a[0].is_number() || !a[1].is_number())
-            return Fail(Str("\"", key, "\" must be [x, z] in metres"));
-        out = {a[0].get<float>(), a[1].get<float>()};
-        return true;
-    }
-    bool Range(const char* key, float value, float lo, float hi, const char* unit) {
-        if (value >= lo && value <= hi) return true;
-        return Fail(Str("\"", key, "\" is ", value, unit, "; it must be between ", lo, " and ", hi, unit));
-    }
-};
 
 // Uniform numbers from a fixed generator, the same on every platform.
 struct Dice {
@@ -93,19 +46,22 @@ int SidewalkCandidates(const TownData& d) {
 
 }  // namespace
 
-std::optional<TownData> TownData::Parse(const std::string& text, std::string& error) {
+std::optional<TownData> TownData::Parse(const std::string& text, std::string& error,
+                                        const std::string& file) {
     error.clear();
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        error = "not valid JSON";
+    DataReader reader(file);
+    std::optional<TownData> d;
+    if (reader.Parse(text)) d = Read(reader);
+    if (!reader.ok()) {
+        error = reader.FirstError();
         return std::nullopt;
     }
-    if (!doc.is_object()) {
-        error = "the top level must be an object";
-        return std::nullopt;
-    }
+    return d;
+}
+
+std::optional<TownData> TownData::Read(DataReader& reader) {
     TownData d;
-    Reader r{doc, error, ""};
+    DataNode r = reader.Root();
     int seed = static_cast<int>(d.seed);
     r.Integer("blocks", d.blocks) && r.Number("blockSize", d.blockSize) &&
         r.Number("roadWidth", d.roadWidth) && r.Number("kerbHeight", d.kerbHeight) &&
@@ -116,91 +72,76 @@ std::optional<TownData> TownData::Parse(const std::string& text, std::string& er
         r.Integer("seed", seed) && r.Cell("plazaBlock", d.plazaBlock) &&
         r.Cell("workshopBlock", d.workshopBlock) && r.Integer("spawnPoints", d.spawnPoints) &&
         r.Integer("pickUpPoints", d.pickUpPoints) && r.Integer("dropOffPoints", d.dropOffPoints);
-    if (!error.empty()) return std::nullopt;
+    if (!reader.ok()) return std::nullopt;
     d.seed = static_cast<uint32_t>(seed);
 
-    r.Range("blocks", static_cast<float>(d.blocks), 1, 40, "") &&
-        r.Range("blockSize", d.blockSize, 20, 300, " m") && r.Range("roadWidth", d.roadWidth, 4, 40, " m") &&
-        r.Range("kerbHeight", d.kerbHeight, 0.02f, 0.25f, " m") &&
-        r.Range("kerbWidth", d.kerbWidth, 0.1f, 1, " m") &&
-        r.Range("sidewalkWidth", d.sidewalkWidth, 1, 10, " m") &&
-        r.Range("minBuildingHeight", d.minBuildingHeight, 2, 300, " m") &&
-        r.Range("maxBuildingHeight", d.maxBuildingHeight, d.minBuildingHeight, 300, " m") &&
-        r.Range("floorHeight", d.floorHeight, 2, 10, " m") && r.Range("parkChance", d.parkChance, 0, 1, "") &&
-        r.Range("batchCellSize", d.batchCellSize, 32, 4096, " m");
-    if (!error.empty()) return std::nullopt;
-    for (const int* cell : {d.plazaBlock, d.workshopBlock})
-        if (cell[0] < 0 || cell[1] < 0 || cell[0] >= d.blocks || cell[1] >= d.blocks) {
-            error = Str("block [", cell[0], ", ", cell[1], "] is outside the grid of ", d.blocks, " x ",
-                        d.blocks);
+    r.InRange("blocks", static_cast<float>(d.blocks), 1, 40) &&
+        r.InRange("blockSize", d.blockSize, 20, 300, " m") &&
+        r.InRange("roadWidth", d.roadWidth, 4, 40, " m") &&
+        r.InRange("kerbHeight", d.kerbHeight, 0.02f, 0.25f, " m") &&
+        r.InRange("kerbWidth", d.kerbWidth, 0.1f, 1, " m") &&
+        r.InRange("sidewalkWidth", d.sidewalkWidth, 1, 10, " m") &&
+        r.InRange("minBuildingHeight", d.minBuildingHeight, 2, 300, " m") &&
+        r.InRange("maxBuildingHeight", d.maxBuildingHeight, d.minBuildingHeight, 300, " m") &&
+        r.InRange("floorHeight", d.floorHeight, 2, 10, " m") && r.InRange("parkChance", d.parkChance, 0, 1) &&
+        r.InRange("batchCellSize", d.batchCellSize, 32, 4096, " m");
+    if (!reader.ok()) return std::nullopt;
+    for (const auto& [key, cell] : {std::pair<const char*, const int*>{"plazaBlock", d.plazaBlock},
+                                    std::pair<const char*, const int*>{"workshopBlock", d.workshopBlock}})
+        if (!r.Check(cell[0] >= 0 && cell[1] >= 0 && cell[0] < d.blocks && cell[1] < d.blocks, key,
+                     Str("block [", cell[0], ", ", cell[1], "] is outside the grid of ", d.blocks, " x ",
+                         d.blocks)))
             return std::nullopt;
-        }
-    if (d.plazaBlock[0] == d.workshopBlock[0] && d.plazaBlock[1] == d.workshopBlock[1] && d.blocks > 1) {
-        error = "the plaza and the workshop need different blocks";
+    if (!r.Check(
+            !(d.plazaBlock[0] == d.workshopBlock[0] && d.plazaBlock[1] == d.workshopBlock[1] && d.blocks > 1),
+            "workshopBlock", "the plaza and the workshop need different blocks"))
         return std::nullopt;
-    }
-    r.Range("spawnPoints", static_cast<float>(d.spawnPoints), 1, static_cast<float>(SpawnCandidates(d)),
-            "") &&
-        r.Range("pickUpPoints", static_cast<float>(d.pickUpPoints), 1,
-                static_cast<float>(SidewalkCandidates(d) / 2), "") &&
-        r.Range("dropOffPoints", static_cast<float>(d.dropOffPoints), 1,
-                static_cast<float>(SidewalkCandidates(d) / 2), "");
-    if (!error.empty()) return std::nullopt;
+    r.InRange("spawnPoints", static_cast<float>(d.spawnPoints), 1, static_cast<float>(SpawnCandidates(d))) &&
+        r.InRange("pickUpPoints", static_cast<float>(d.pickUpPoints), 1,
+                  static_cast<float>(SidewalkCandidates(d) / 2)) &&
+        r.InRange("dropOffPoints", static_cast<float>(d.dropOffPoints), 1,
+                  static_cast<float>(SidewalkCandidates(d) / 2));
+    if (!reader.ok()) return std::nullopt;
 
     const float half = d.size() * 0.5f;
-    if (doc.contains("ramps")) {
-        if (!doc["ramps"].is_array()) return error = "\"ramps\" must be a list", std::nullopt;
-        for (size_t i = 0; i < doc["ramps"].size(); ++i) {
-            const json& e = doc["ramps"][i];
-            if (!e.is_object()) return error = Str("ramps[", i, "] must be an object"), std::nullopt;
-            Reader q{e, error, Str("ramps[", i, "]")};
-            TownRamp ramp;
-            q.Point("position", ramp.position) && q.Number("heading", ramp.heading) &&
-                q.Number("length", ramp.length) && q.Number("width", ramp.width) &&
-                q.Number("height", ramp.height) && q.Range("length", ramp.length, 1, 50, " m") &&
-                q.Range("width", ramp.width, 1, 20, " m") && q.Range("height", ramp.height, 0.1f, 10, " m") &&
-                q.Range("position x", ramp.position.x, -half, half, " m") &&
-                q.Range("position z", ramp.position.y, -half, half, " m");
-            if (!error.empty()) return std::nullopt;
-            d.ramps.push_back(ramp);
-        }
+    for (size_t i = 0, n = r.ListSize("ramps"); i < n && reader.ok(); ++i) {
+        DataNode q = r.Item("ramps", i);
+        TownRamp ramp;
+        q.Required("position") && q.Vec2("position", ramp.position) && q.Number("heading", ramp.heading) &&
+            q.Number("length", ramp.length) && q.Number("width", ramp.width) &&
+            q.Number("height", ramp.height) && q.InRange("length", ramp.length, 1, 50, " m") &&
+            q.InRange("width", ramp.width, 1, 20, " m") && q.InRange("height", ramp.height, 0.1f, 10, " m") &&
+            q.InRange("position[0]", ramp.position.x, -half, half, " m") &&
+            q.InRange("position[1]", ramp.position.y, -half, half, " m");
+        d.ramps.push_back(ramp);
     }
-    if (doc.contains("looseObjects")) {
-        if (!doc["looseObjects"].is_array()) return error = "\"looseObjects\" must be a list", std::nullopt;
-        for (size_t i = 0; i < doc["looseObjects"].size(); ++i) {
-            const json& e = doc["looseObjects"][i];
-            if (!e.is_object()) return error = Str("looseObjects[", i, "] must be an object"), std::nullopt;
-            Reader q{e, error, Str("looseObjects[", i, "]")};
-            TownLooseObject o;
-            if (e.contains("kind")) {
-                if (!e["kind"].is_string())
-                    return error = Str("looseObjects[", i, "]: \"kind\" must be text"), std::nullopt;
-                o.kind = e["kind"].get<std::string>();
-            }
-            if (o.kind != "box" && o.kind != "cone")
-                return error = Str("looseObjects[", i, "]: kind \"", o.kind,
-                                   "\" is neither \"box\" nor \"cone\""),
-                       std::nullopt;
-            q.Point("position", o.position) && q.Number("size", o.size) && q.Number("mass", o.mass) &&
-                q.Range("size", o.size, 0.1f, 5, " m") && q.Range("mass", o.mass, 0.1f, 2000, " kg") &&
-                q.Range("position x", o.position.x, -half, half, " m") &&
-                q.Range("position z", o.position.y, -half, half, " m");
-            if (!error.empty()) return std::nullopt;
-            d.looseObjects.push_back(o);
-        }
+    if (!reader.ok()) return std::nullopt;
+    for (size_t i = 0, n = r.ListSize("looseObjects"); i < n && reader.ok(); ++i) {
+        DataNode q = r.Item("looseObjects", i);
+        TownLooseObject o;
+        q.Text("kind", o.kind) &&
+            q.Check(o.kind == "box" || o.kind == "cone", "kind",
+                    Str("is \"", o.kind, "\"; it must be \"box\" or \"cone\"")) &&
+            q.Required("position") && q.Vec2("position", o.position) && q.Number("size", o.size) &&
+            q.Number("mass", o.mass) && q.InRange("size", o.size, 0.1f, 5, " m") &&
+            q.InRange("mass", o.mass, 0.1f, 2000, " kg") &&
+            q.InRange("position[0]", o.position.x, -half, half, " m") &&
+            q.InRange("position[1]", o.position.y, -half, half, " m");
+        d.looseObjects.push_back(o);
     }
-    if (doc.contains("buildingColors")) {
-        const json& a = doc["buildingColors"];
-        if (!a.is_array() || a.empty())
-            return error = "\"buildingColors\" must be a list of [r, g, b]", std::nullopt;
-        for (const json& c : a) {
-            if (!c.is_array() || c.size() != 3 || !std::all_of(c.begin(), c.end(), [](const json& x) {
-                    return x.is_number() && x >= 0 && x <= 1;
-                }))
-                return error = "each of \"buildingColors\" must be [r, g, b] with values from 0 to 1",
-                       std::nullopt;
-            d.buildingColors.push_back({c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), 1});
+    if (!reader.ok()) return std::nullopt;
+    if (r.Has("buildingColors")) {
+        const json& a = r.raw()["buildingColors"];
+        bool ok = a.is_array() && !a.empty();
+        for (size_t i = 0; ok && i < a.size(); ++i) {
+            const json& c = a[i];
+            ok = c.is_array() && c.size() == 3 && std::all_of(c.begin(), c.end(), [](const json& x) {
+                     return x.is_number() && x >= 0 && x <= 1;
+                 });
+            if (ok) d.buildingColors.push_back({c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), 1});
         }
+        if (!r.Check(ok, "buildingColors", "must be a list of [r, g, b] with values from 0 to 1"))
+            return std::nullopt;
     } else {
         d.buildingColors = DefaultColors();
     }
@@ -208,16 +149,13 @@ std::optional<TownData> TownData::Parse(const std::string& text, std::string& er
 }
 
 std::optional<TownData> TownData::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        engine::Debug::LogError(Str("Town data ", path, " could not be opened; no town was built"));
+    DataReader reader(path);
+    std::optional<TownData> d;
+    if (reader.Load(path)) d = Read(reader);
+    if (!reader.ok()) {
+        engine::Debug::LogError(Str(reader.FirstError(), "; no town was built"));
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string error;
-    auto d = Parse(text.str(), error);
-    if (!d) engine::Debug::LogError(Str("Town data ", path, " was refused: ", error, "; no town was built"));
     return d;
 }
 

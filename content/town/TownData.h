@@ -13,6 +13,8 @@
 
 namespace content {
 
+class DataReader;
+
 struct TownRamp {
     engine::Vector2 position;  // m, (x, z) of the foot of the ramp, on the ground it stands on
     float heading = 0;         // degrees about y; the ramp climbs along this direction
@@ -53,11 +55,14 @@ struct TownData {
     // Side of the town from outer road edge to outer road edge (m).
     float size() const { return blocks * (blockSize + roadWidth) + roadWidth; }
 
-    // Parses and checks the data; on any fault returns nothing and sets `error` to a message
-    // that names the field.
-    static std::optional<TownData> Parse(const std::string& text, std::string& error);
-    // Reads a file and parses it. Faults go to the error log, naming the file.
+    // Parses and checks the data; on any fault returns nothing and sets `error` to the data
+    // reader's message naming the file, the field and the rule.
+    static std::optional<TownData> Parse(const std::string& text, std::string& error,
+                                         const std::string& file = "town.json");
+    // Reads a file and parses it. Faults go to the error log.
     static std::optional<TownData> Load(const std::string& path);
+    // Reads the town from a parsed data file; nothing when it records a fault.
+    static std::optional<TownData> Read(DataReader& reader);
     // The town file of the data folder.
     static std::string DefaultPath();
 };

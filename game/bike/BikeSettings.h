@@ -82,4 +82,26 @@ struct WheelFrictionSettings {
     }
 };
 
+// Everything a bike's data sets on its controller, as one record: the controller is a
+// MotoTuning, and the bike's builder copies the data's record into it whole.
+struct MotoTuning {
+    EngineSettings engineSettings;
+    AirTimeSettings airTimeSettings;
+    NoseWheelieConfig noseWheelieConfig;
+    WheelFrictionSettings
+        wheelFrictionSettings;          // the tyre materials are the builder's, the friction the data's
+    engine::AnimationCurve steerAngle;  // degrees of steering per unit of input, by speed (m/s)
+    engine::Vector2 steerControls;      // x steering sensitivity, y return rate (1/s)
+    engine::Vector3 RotationAxis = engine::Vector3::up();  // steering axis in the handlebar's local space
+    engine::AnimationCurve leanCurve;                      // lean in degrees by lean input
+    engine::Vector3 centerOfMassOffset;                    // m, base centre of mass in the body's local space
+    bool groundConformity = false;
+    float rotationHandleMax = 35;  // degrees, slow handlebar turn on a wheelie
+    float sensiRotHandle = 30;     // degrees per second of that turn
+    // Wheelie tuning.
+    float joystickNoseWheelieSensitivity = 0.2f;  // dead zone of the lean axis for the yaw lock
+    engine::Vector3 CenterOfMassOffset;           // m, extra shift while the bike is raised
+    Range angleToAdjustCenter;                    // degrees of pitch where the extra shift applies
+};
+
 }  // namespace game

@@ -14,32 +14,17 @@
 
 namespace game {
 
-class MotoController : public net::NetworkBehaviour {
+class MotoController : public net::NetworkBehaviour, public MotoTuning {
 public:
     // Raised once on the owner before its first frame (cameras and menus attach to the local bike).
     static engine::Event<MotoController*>& ownerReady();
 
-    // Configuration (bike data).
-    EngineSettings engineSettings;
+    // Configuration: the tuning record (the bike data's, see MotoTuning) and the bike's parts.
+    MotoTuning& tuning() { return *this; }
     MotoGeometry motoGeometry;
-    WheelFrictionSettings wheelFrictionSettings;
-    NoseWheelieConfig noseWheelieConfig;
-    engine::AnimationCurve steerAngle;     // degrees of steering per unit of input, by speed (m/s)
-    engine::Vector2 steerControls;         // x steering sensitivity, y return rate (1/s)
-    engine::Vector3 RotationAxis = engine::Vector3::up();  // steering axis in the handlebar's local space
-    engine::AnimationCurve leanCurve;      // lean in degrees by lean input
-    float axisAngle = 0;                   // tilt factor of a second front wheel's visual
-    engine::Vector3 centerOfMassOffset;    // m, base centre of mass in the body's local space
-    bool groundConformity = false;
-    AirTimeSettings airTimeSettings;
-    float rotationHandleMax = 35;          // degrees, slow handlebar turn on a wheelie
-    float sensiRotHandle = 30;             // degrees per second of that turn
+    float axisAngle = 0;                          // tilt factor of a second front wheel's visual
     engine::Ref<engine::GameObject> changeTrick;  // carries the trick selector
-    int activeTrickIndex = -1;             // index of the running trick, -1 for none (set by the trick selector)
-    // Wheelie tuning.
-    float joystickNoseWheelieSensitivity = 0.2f;  // dead zone of the lean axis for the yaw lock
-    engine::Vector3 CenterOfMassOffset;    // m, extra shift while the bike is raised
-    Range angleToAdjustCenter;             // degrees of pitch where the extra shift applies
+    int activeTrickIndex = -1;  // index of the running trick, -1 for none (set by the trick selector)
 
     // Input, written by whoever drives the bike (the touch controls on the owner).
     BikeControls controls;

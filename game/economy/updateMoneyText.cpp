@@ -1,16 +1,15 @@
 #include "game/economy/updateMoneyText.h"
 
-#include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Text.h"
 #include "game/economy/MoneyFormat.h"
-#include "game/player/PrefKeys.h"
+#include "game/player/Wallet.h"
 
 using namespace engine;
 
 namespace game {
 
 void updateMoneyText::Update() {
-    if (moneyText) moneyText->text = FormatMoney(PlayerPrefs::GetFloat(prefkeys::kMoney, 0));
+    if (moneyText) moneyText->text = FormatMoney(static_cast<float>(Wallet::Balance()));
 }
 
 }  // namespace game

@@ -32,7 +32,7 @@ using namespace engine;
 // The street bike's data with a flat push curve, so pushes are easy to read off.
 inline content::BikeData TestBike() {
     content::BikeData d = content::Bikes().at(0);
-    d.engine.accelerationCurve = AnimationCurve::Constant(-10, 10, 1000);
+    d.tuning.engineSettings.accelerationCurve = AnimationCurve::Constant(-10, 10, 1000);
     return d;
 }
 

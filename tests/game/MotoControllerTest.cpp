@@ -74,8 +74,8 @@ TEST_F(BikeFixture, GearBandsFollowSpeedAndEachChangeCutsTheDriveFor015Seconds) 
 }
 
 TEST_F(BikeFixture, PushesDependOnSpeedDirectionAndGround) {
-    data.engine.torque = 0;  // only the pushes act on the body
-    data.engine.reversingSpeed = 8;
+    data.tuning.engineSettings.torque = 0;  // only the pushes act on the body
+    data.tuning.engineSettings.reversingSpeed = 8;
     struct Case {
         const char* what;
         float fwdSpeed;   // m/s along the bike's forward axis

@@ -244,12 +244,12 @@ TEST_F(RiderTest, SeatValuesComeFromTheDataFileWithBadEntriesKeepingBuiltIns) {
     RiderStyle builtIn = ParseRiderStyles("{}")["sport"];
     EXPECT_FLOAT_EQ(styles["sport"].seat.MaxMin.x, builtIn.seat.MaxMin.x);
     EXPECT_FLOAT_EQ(styles["sport"].chestTilt, builtIn.chestTilt);
-    EXPECT_TRUE(log.HasError("sport: MaxMin"));
+    EXPECT_TRUE(log.HasError("rider.json: sport.MaxMin: must be [x, y]"));
     EXPECT_TRUE(log.HasError("rocket"));
     EXPECT_EQ(styles.count("rocket"), 0u);
     log.Clear();
     auto broken = ParseRiderStyles("{ not json");
-    EXPECT_TRUE(log.HasError("not a JSON object"));
+    EXPECT_TRUE(log.HasError("rider.json: not valid JSON"));
     EXPECT_EQ(broken.size(), 5u);
 }
 

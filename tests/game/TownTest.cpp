@@ -115,7 +115,7 @@ TEST_F(TownFixture, BadDataIsRefusedAndNothingIsBuilt) {
         const char* fragment;  // expected in the error
     } cases[] = {
         {"{\"blocks\": 4,", "not valid JSON"},
-        {"[1, 2]", "object"},
+        {"[1, 2]", "town.json: the top level must be an object"},
         {"{\"blockSize\": -86}", "blockSize"},
         {"{\"roadWidth\": -1}", "roadWidth"},
         {"{\"blocks\": 0}", "blocks"},
@@ -124,9 +124,11 @@ TEST_F(TownFixture, BadDataIsRefusedAndNothingIsBuilt) {
         {"{\"minBuildingHeight\": 20, \"maxBuildingHeight\": 10}", "maxBuildingHeight"},
         {"{\"plazaBlock\": [12, 0]}", "outside the grid"},
         {"{\"spawnPoints\": 0}", "spawnPoints"},
-        {"{\"ramps\": [{\"position\": [0, 0], \"length\": -3}]}", "ramps[0]"},
+        {"{\"ramps\": [{\"position\": [0, 0], \"length\": -3}]}",
+         "ramps[0].length: is -3 m; it must be between 1 and 50 m"},
         {"{\"looseObjects\": [{\"kind\": \"car\", \"position\": [0, 0]}]}", "car"},
-        {"{\"looseObjects\": [{\"position\": [9000, 0]}]}", "position x"},
+        {"{\"looseObjects\": [{\"position\": [9000, 0]}]}",
+         "town.json: looseObjects[0].position[0]: is 9000 m"},
         {"{\"buildingColors\": [[2, 0, 0]]}", "buildingColors"},
     };
     for (const Case& c : cases) {

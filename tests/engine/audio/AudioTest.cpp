@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -233,8 +234,10 @@ TEST(AudioDeviceTest, WithNoUsableDriverEverythingStillWorksSilently) {
 
 TEST(AudioDeviceTest, ASourceRecordedThroughTheWaveDriverIsNotSilent) {
     InFreshProcess([] {
-        std::string wav = ::testing::TempDir() + "moto_wave_out.wav";
-        std::string conf = ::testing::TempDir() + "moto_alsoft.conf";
+        // Named per process: other test runs on the machine use the same temporary folder.
+        const std::string tag = std::to_string(getpid());
+        std::string wav = ::testing::TempDir() + "moto_wave_out-" + tag + ".wav";
+        std::string conf = ::testing::TempDir() + "moto_alsoft-" + tag + ".conf";
         std::remove(wav.c_str());
         {
             std::ofstream c(conf);
@@ -264,6 +267,8 @@ TEST(AudioDeviceTest, ASourceRecordedThroughTheWaveDriverIsNotSilent) {
         EXPECT_EQ(recorded->channels(), 2);
         EXPECT_GT(recorded->length(), 0.2f);
         EXPECT_GT(Rms(recorded->samples()), 0.02f);
+        std::remove(wav.c_str());
+        std::remove(conf.c_str());
     });
 }
 
