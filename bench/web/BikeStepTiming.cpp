@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
             // Throttle held, as a rider does on the straight.
             m->GetComponent<game::MobileController0>()->setEnabled(false);
             m->rawCustomAccelerationAxis.setValue(2.0f);
-            m->customAccelerationAxis = 2.0f;
+            m->controls.throttle = 2.0f;
             ++bikes;
         }
     if (bikes != 1) {

@@ -45,6 +45,7 @@ Store g_store;
 std::function<void()> g_persistHook;
 uint64_t g_writes = 0;
 uint64_t g_persisted = 0;
+bool g_persistFailed = false;  // the last copy reported back failed
 
 void Committed() {
     ++g_writes;
@@ -373,6 +374,7 @@ void PlayerPrefs::SetPersistHook(std::function<void()> hook) {
 }
 
 void PlayerPrefs::PersistDone(uint64_t upToWrite, bool ok, const std::string& error) {
+    g_persistFailed = !ok;
     if (!ok) {
         Debug::LogError(Str("Preferences: the last ", g_writes - g_persisted, " write(s) are not kept yet (",
                             error.empty() ? "unknown error" : error,
@@ -388,6 +390,10 @@ uint64_t PlayerPrefs::writeCount() {
 
 bool PlayerPrefs::persisted() {
     return g_persisted == g_writes;
+}
+
+bool PlayerPrefs::persistFailing() {
+    return g_persistFailed && !persisted();
 }
 
 std::string PlayerPrefs::DumpJson() {

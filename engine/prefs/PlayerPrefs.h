@@ -54,6 +54,7 @@ struct PlayerPrefs {
     static void PersistDone(uint64_t upToWrite, bool ok, const std::string& error = {});
     static uint64_t writeCount();  // committed writes so far
     static bool persisted();       // every committed write has reached durable storage
+    static bool persistFailing();  // the last copy failed and writes are still not durable
 
     // Every stored key with its kind and value: {"key": {"kind": "int", "value": 3}, ...}.
     static std::string DumpJson();

@@ -9,7 +9,8 @@ The page is served from loopback. The check rides the script from a first launch
 browser profile), then reads the run's report back: the bike moved, a wheelie happened, the
 frame shows the town and not a clear colour, and every stored write reached the browser's
 storage. A second browser process on the same profile (the tab closed, the page opened again)
-must then read the rider's name stored during the ride. Exit status 0 when all hold.
+must then read the rider's name stored during the ride, store one more value and reload itself;
+the reloaded page must read both. Exit status 0 when all hold.
 """
 import argparse
 import base64
@@ -118,12 +119,14 @@ class Browser:
         self.log.close()
 
 
-def run_page(ctx, query, timeout, size=(640, 360), profile=None, scale=None):
-    """Opens the page with `query`, waits for its posted result and returns it."""
+def run_page(ctx, query, timeout, size=(640, 360), profile=None, scale=None, results=1):
+    """Opens the page with `query`, waits for its posted result and returns it (a list of
+    `results` of them when the page posts more, as one that reloads itself does)."""
     url = f"http://127.0.0.1:{ctx.port}/index.html?post=1&{query}"
     browser = Browser(ctx.chromium, profile or ctx.profile, url, size, ctx.log_path, scale)
     try:
-        return ctx.results.get(timeout=timeout)
+        got = [ctx.results.get(timeout=timeout) for _ in range(results)]
+        return got[0] if results == 1 else got
     except Exception:
         raise SystemExit(f"check: the page posted no result within {timeout} s ({url}); "
                          f"the browser's log is {ctx.log_path}")
@@ -179,15 +182,25 @@ def ride_check(ctx, script_name):
         return fail(problems, result)
 
     # The tab closed, a new browser process on the same profile: the stored name is still there.
-    again = run_page(ctx, "seconds=3", timeout=120)
-    prefs = json.loads(again.get("prefs") or "{}")
-    name = prefs.get("playername", {}).get("value")
-    consent = prefs.get("npa", {}).get("value")
-    print(f"check: reopened: playername={name!r}, npa={consent!r}")
-    if name != "Piloto Web" or consent != 0:
-        return fail(["the reopened page lost the stored preferences"], again)
+    # That page stores one more value, then reloads itself: the reloaded page reads both.
+    reopened, reloaded = run_page(ctx, f"seconds=3&pref-float=RenderDistance={RELOAD_DISTANCE}&then-reload=1",
+                                  timeout=120, results=2)
+    for label, result in (("reopened", reopened), ("reloaded", reloaded)):
+        prefs = json.loads(result.get("prefs") or "{}")
+        name = prefs.get("playername", {}).get("value")
+        consent = prefs.get("npa", {}).get("value")
+        distance = prefs.get("RenderDistance", {}).get("value")
+        print(f"check: {label}: playername={name!r}, npa={consent!r}, RenderDistance={distance!r}")
+        if name != "Piloto Web" or consent != 0 or distance != RELOAD_DISTANCE:
+            return fail([f"the {label} page lost stored preferences"], result)
+        if not result.get("persisted"):
+            return fail([f"a stored write of the {label} page had not reached the browser's storage"], result)
     print("check: the browser page passes")
     return 0
+
+
+# A value the reopened page stores and the reloaded one must read back (exact as a float).
+RELOAD_DISTANCE = 321.5
 
 
 QUALITY_SCRIPT = """# Into the town, then the options' graphics quality, then a steady ride.

@@ -266,10 +266,17 @@ TEST_F(PrefsTest, WritesAreKeptOnlyWhenTheirCopySucceeded) {
 
     PlayerPrefs::PersistDone(copies[0], true);  // the first copy holds only the first write
     EXPECT_FALSE(PlayerPrefs::persisted());
-    PlayerPrefs::PersistDone(copies[1], false, "quota exceeded");
+    EXPECT_FALSE(PlayerPrefs::persistFailing());  // a copy under way is not a failure
+    {
+        LogCapture log;
+        PlayerPrefs::PersistDone(copies[1], false, "quota exceeded");
+        EXPECT_TRUE(log.HasError("quota exceeded"));
+    }
     EXPECT_FALSE(PlayerPrefs::persisted());
+    EXPECT_TRUE(PlayerPrefs::persistFailing());
     PlayerPrefs::PersistDone(copies[1], true);
     EXPECT_TRUE(PlayerPrefs::persisted());
+    EXPECT_FALSE(PlayerPrefs::persistFailing());
 
     PlayerPrefs::DeleteKey("a");  // deletes are writes too
     EXPECT_FALSE(PlayerPrefs::persisted());
