@@ -14,6 +14,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/bike/MotoController.h"
 #include "game/input/MobileController0.h"
+#include "game/rider/MotoStatus.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 
@@ -30,12 +31,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 5; ++i) engine.Frame(0.02f);
     net::NetworkManager* nm = net::NetworkManager::Singleton();
     int bikes = 0;
+    game::MotoController* bike = nullptr;
     for (auto* o : nm ? nm->SpawnedObjects() : std::vector<net::NetworkObject*>{})
         if (auto* m = o->gameObject()->GetComponent<game::MotoController>()) {
             // Throttle held, as a rider does on the straight.
             m->GetComponent<game::MobileController0>()->setEnabled(false);
             m->rawCustomAccelerationAxis.setValue(2.0f);
             m->controls.throttle = 2.0f;
+            bike = m;
             ++bikes;
         }
     if (bikes != 1) {
@@ -61,7 +64,11 @@ int main(int argc, char** argv) {
 #else
     const char* build = "native";
 #endif
-    std::printf("{\"build\": \"%s\", \"steps\": %d, \"usPerStep\": %.2f, \"usPerStepMin\": %.2f}\n", build, done,
-                total / done, best);
+    // Where the bike ended up: both builds must have done the same ride for the times to compare.
+    Vector3 at = bike->transform()->position();
+    auto* status = bike->GetComponent<game::MotoStatus>();
+    std::printf("{\"build\": \"%s\", \"steps\": %d, \"usPerStep\": %.2f, \"usPerStepMin\": %.2f, "
+                "\"end\": [%.1f, %.1f, %.1f], \"dislodged\": %s}\n",
+                build, done, total / done, best, at.x, at.y, at.z, status && status->dislodged.value() ? "true" : "false");
     return 0;
 }
