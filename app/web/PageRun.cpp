@@ -12,7 +12,10 @@
 
 #include "app/Run.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/RectTransform.h"
 
 using namespace engine;
 
@@ -44,6 +47,10 @@ EMSCRIPTEN_KEEPALIVE const char* moto_prefs_json() {
 }
 // How long the frames took: the work of a frame (ms) and the time between frames (ms).
 EMSCRIPTEN_KEEPALIVE const char* moto_frame_stats();
+// Where a shown control is: {"x", "y", "w", "h"} in screen pixels (y up from the bottom-left),
+// with the screen's size; "" when no object of that name is shown or it has no rectangle. Lets
+// the page (and a test driving it with real touches) find a control on the canvas.
+EMSCRIPTEN_KEEPALIVE const char* moto_control_rect(const char* name);
 }
 
 namespace app {
@@ -113,6 +120,22 @@ int Run(const Options& o) {
 }
 
 }  // namespace app
+
+const char* moto_control_rect(const char* name) {
+    static std::string out;
+    out.clear();
+    if (!app::g_run || !name) return out.c_str();
+    Engine::Scope scope(app::g_run->engine);
+    GameObject* go = GameObject::Find(name);
+    auto* rect = go ? go->GetComponent<ui::RectTransform>() : nullptr;
+    if (!rect) return out.c_str();
+    ui::Rect r = rect->screenRect();
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "{\"x\": %.1f, \"y\": %.1f, \"w\": %.1f, \"h\": %.1f, \"screenW\": %d, \"screenH\": %d}",
+                  r.x, r.y, r.width, r.height, Input::screenWidth(), Input::screenHeight());
+    out = buf;
+    return out.c_str();
+}
 
 const char* moto_frame_stats() {
     static std::string out;

@@ -10,7 +10,10 @@ browser profile), then reads the run's report back: the bike moved, a wheelie ha
 frame shows the town and not a clear colour, and every stored write reached the browser's
 storage. A second browser process on the same profile (the tab closed, the page opened again)
 must then read the rider's name stored during the ride, store one more value and reload itself;
-the reloaded page must read both. Exit status 0 when all hold.
+the reloaded page must read both. Last, a page is ridden with real touch events sent through
+the browser's DevTools protocol (loopback): two fingers at once on the throttle and wheelie
+buttons, the options touched to switch to the joystick, the joystick dragged. Exit status 0
+when all hold.
 """
 import argparse
 import base64
@@ -22,9 +25,11 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devtools  # noqa: E402
 import serve  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -100,9 +105,12 @@ def picture_facts(png):
 class Browser:
     """One headless Chromium process on a profile folder, opening one page address."""
 
-    def __init__(self, chromium, profile, url, size, log_path, scale=None):
+    def __init__(self, chromium, profile, url, size, log_path, scale=None, devtools_port=False):
         self.log = open(log_path, "a")
         extra = [f"--force-device-scale-factor={scale}"] if scale else []
+        if devtools_port:
+            # Loopback only; the chosen port is written into the profile folder.
+            extra += ["--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0"]
         self.proc = subprocess.Popen(
             [chromium, *CHROMIUM_FLAGS, *extra, f"--user-data-dir={profile}", f"--window-size={size[0]},{size[1]}",
              url],
@@ -195,6 +203,153 @@ def ride_check(ctx, script_name):
             return fail([f"the {label} page lost stored preferences"], result)
         if not result.get("persisted"):
             return fail([f"a stored write of the {label} page had not reached the browser's storage"], result)
+    return touch_check(ctx)
+
+
+TOUCH_SCRIPT = """# Into the town in the arrow-button layout; the riding is done by the check's fingers.
+4 tap Aceitar
+6 tap FecharPainel
+7 tap Jogar
+"""
+
+
+def touch_check(ctx):
+    """Rides with real touch events, as a phone's browser sends them: two fingers at once on the
+    arrow layout's throttle and wheelie buttons, then the layout switched to the joystick by
+    touching the options, and the joystick dragged, each read back from the bike's report."""
+    path = os.path.join(ctx.work, "touch.txt")
+    with open(path, "w") as f:
+        f.write(TOUCH_SCRIPT)
+    ctx.extra["touch.txt"] = path
+    profile = tempfile.mkdtemp(prefix="moto-chromium-", dir=ctx.work)
+    url = (f"http://127.0.0.1:{ctx.port}/index.html?script=touch.txt&report=1&seconds=600&seed=5"
+           f"&pref-int=jm=0")
+    browser = Browser(ctx.chromium, profile, url, (640, 360), ctx.log_path, devtools_port=True)
+    page = None
+    problems = []
+    try:
+        port = devtools.wait_for_port(profile)
+        page = devtools.Page(port, devtools.page_socket_path(port))
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+        def centre(name, timeout=90):
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                c = page.evaluate(f"window.motoPage && motoPage.controlCentre({json.dumps(name)})")
+                if c:
+                    return c["x"], c["y"]
+                if page.evaluate("window.motoPage && motoPage.problem"):
+                    break
+                time.sleep(0.25)
+            raise devtools.DevToolsError(f"no shown control {name!r} on the page")
+
+        def report():
+            text = page.evaluate("(() => { try { return FS.readFile('/run/report.jsonl', {encoding: 'utf8'}); }"
+                                 " catch (e) { return ''; } })()") or ""
+            return [json.loads(line) for line in text.splitlines() if line.strip()]
+
+        def clock():
+            """(report lines so far, game time of the last one): read in the page, which is cheap."""
+            return page.evaluate(
+                "(() => { let text = ''; try { text = FS.readFile('/run/report.jsonl', {encoding: 'utf8'}); }"
+                " catch (e) {} const lines = text.trimEnd().split('\\n').filter((l) => l);"
+                " const last = lines.length ? JSON.parse(lines[lines.length - 1]) : {t: 0};"
+                " return [lines.length, last.t, !!last.wheelie, !!last.dislodged]; })()")
+
+        def wait(seconds):
+            """Waits `seconds` of game time (the report's clock): a slow machine plays slower."""
+            start = clock()[1]
+            deadline = time.monotonic() + 20 * seconds + 10
+            while time.monotonic() < deadline:
+                if clock()[1] >= start + seconds:
+                    return
+                time.sleep(0.05)
+            raise devtools.DevToolsError(f"the game did not advance {seconds} s")
+
+        def until_wheelie(seconds):
+            """Waits until the bike is in a wheelie, at most `seconds` of game time."""
+            start = clock()[1]
+            deadline = time.monotonic() + 20 * seconds + 10
+            while time.monotonic() < deadline:
+                _, t, up, _ = clock()
+                if up or t >= start + seconds:
+                    return
+                time.sleep(0.05)
+
+        def tap(name, held=None):
+            fingers = dict(held or {})
+            page.fingers({**fingers, 2: centre(name)})
+            wait(0.15)
+            page.fingers(fingers)
+            wait(0.3)
+
+        forward, left, wheelie = centre("Forward"), centre("Left"), centre("Wheelie")
+        wait(0.5)
+        start = clock()[0]
+        page.fingers({1: forward})  # throttle held; a second finger pulls a wheelie
+        wait(1)
+        page.fingers({1: forward, 2: wheelie})
+        until_wheelie(3)
+        page.fingers({})
+        wait(0.5)
+        if clock()[3]:
+            tap("Respawn")  # thrown off: back on the bike by touch
+            wait(1)
+        page.fingers({1: forward})  # throttle again, and a second finger steers
+        wait(0.5)
+        page.fingers({1: forward, 2: left})
+        wait(0.5)
+        page.fingers({})
+        wait(0.3)
+        arrows = report()[start:]
+        tap("Opcoes")
+        tap("ModoJoystick")
+        tap("FecharOpcoes")
+        forward, stick = centre("Forward"), centre("Joystick")
+        start = clock()[0]
+        page.fingers({1: forward, 2: stick})
+        wait(0.3)
+        page.fingers({1: forward, 2: (stick[0] - 90, stick[1])})
+        wait(0.6)
+        page.fingers({})
+        joystick = report()[start:]
+        prefs = json.loads(page.evaluate("Module.ccall('moto_prefs_json', 'string', [], [])") or "{}")
+    except (devtools.DevToolsError, OSError) as e:
+        problems.append(f"driving the page by touch failed: {e}")
+        arrows, joystick, prefs = [], [], {}
+    finally:
+        if page:
+            page.close()
+        browser.close()
+
+    # The throttle axis is twice the number of held throttle buttons (GÁS, GRAU): 4 is two fingers.
+    both = sum(1 for l in arrows if l.get("accel", 0) >= 3.9)
+    wheelies = sum(1 for l in arrows if l.get("wheelie"))
+    steered = min((l.get("steer", 0) for l in arrows), default=0)
+    stick_steer = min((l.get("steer", 0) for l in joystick), default=0)
+    positions = [l["pos"] for l in arrows + joystick if "pos" in l]
+    moved = max((math.dist(positions[0], p) for p in positions), default=0.0)
+    layout = prefs.get("jm", {}).get("value")
+    print(f"check: touch: {both} lines with two throttle buttons held at once, {wheelies} in a wheelie, "
+          f"arrow steer {steered:.2f}, "
+          f"joystick steer {stick_steer:.2f}, moved {moved:.1f} m, stored layout jm={layout!r}")
+    if not problems:
+        if both == 0:
+            problems.append("no report line has the throttle and wheelie buttons held by two fingers at once")
+        if wheelies == 0:
+            problems.append("the touched wheelie button pulled no wheelie")
+        if steered >= 0:
+            problems.append("the left arrow button, touched, did not steer left")
+        if layout != 1:
+            problems.append(f"touching the options did not switch to the joystick layout (jm is {layout!r})")
+        if stick_steer >= 0:
+            problems.append("dragging the joystick left did not steer left")
+        if moved < 10:
+            problems.append(f"the bike moved {moved:.1f} m under the touched throttle (at least 10 m expected)")
+    if problems:
+        for p in problems:
+            print("check: FAIL:", p)
+        return 1
     print("check: the browser page passes")
     return 0
 
@@ -275,6 +430,7 @@ def main():
     ap.add_argument("--script", default=os.path.join(ROOT, "tests", "web", "ride.txt"))
     ap.add_argument("--frame-times", action="store_true")
     ap.add_argument("--screenshots", metavar="DIR")
+    ap.add_argument("--touch-only", action="store_true", help="only the ride by touch")
     ap.add_argument("--keep", metavar="DIR", help="keep the ride's screenshot in DIR")
     a = ap.parse_args()
     if not os.path.isfile(os.path.join(a.page, "index.html")):
@@ -296,6 +452,8 @@ def main():
             return frame_times(ctx)
         if a.screenshots:
             return screenshots(ctx, a.screenshots)
+        if a.touch_only:
+            return touch_check(ctx)
         return ride_check(ctx, "ride.txt")
     finally:
         server.shutdown()
