@@ -81,6 +81,16 @@ void Harness::BeginFrame() {
             case ScriptEvent::Kind::Tap: ok = ui::Tap(e.target); break;
             case ScriptEvent::Kind::Type: ok = ui::TypeText(e.target, e.text); break;
             case ScriptEvent::Kind::Clear: ok = ui::EnterText(e.target, ""); break;
+            case ScriptEvent::Kind::Choose:
+                ok = ui::ChooseOption(e.target, static_cast<int>(e.values[0]));
+                break;
+            case ScriptEvent::Kind::Pick:
+                ok = ui::PickColor(e.target, Color{e.values[0], e.values[1], e.values[2], 1});
+                break;
+            case ScriptEvent::Kind::FocusLost:
+            case ScriptEvent::Kind::FocusGained:
+                Input::module().InjectFocus(e.kind == ScriptEvent::Kind::FocusGained);
+                continue;
             case ScriptEvent::Kind::KeyDown:
             case ScriptEvent::Kind::KeyUp: {
                 KeyCode key = KeyCodeFromName(e.target);

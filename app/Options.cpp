@@ -42,6 +42,7 @@ std::string HelpText() {
            "  --at SECONDS           time for --screenshot and --dump-ui\n"
            "  --size WxH             window size in pixels (default 1280x720)\n"
            "  --script FILE          timed input: '<s> press|release|tap CONTROL', '<s> key KEY down|up'\n"
+           "                         '<s> choose DROPDOWN N', '<s> pick PICKER R G B'\n"
            "                         or '<s> type FIELD TEXT'; times in real seconds\n"
            "  --report FILE          write JSON lines about the local bike\n"
            "  --report-every S       seconds between report lines (default 0.1)\n"

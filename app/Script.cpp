@@ -52,6 +52,9 @@ std::optional<std::vector<ScriptEvent>> ParseScript(const std::string& text, std
             if (engine::KeyCodeFromName(key) == engine::KeyCode::None) return fail("there is no key named '" + key + "'");
             e.kind = state == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
             e.target = key;
+        } else if (verb == "focus") {
+            if (rest != "lost" && rest != "gained") return fail("'focus' is followed by lost or gained");
+            e.kind = rest == "lost" ? ScriptEvent::Kind::FocusLost : ScriptEvent::Kind::FocusGained;
         } else if (verb == "clear") {
             if (rest.empty()) return fail("a control name must follow 'clear'");
             e.kind = ScriptEvent::Kind::Clear;
@@ -62,8 +65,19 @@ std::optional<std::vector<ScriptEvent>> ParseScript(const std::string& text, std
             e.kind = ScriptEvent::Kind::Type;
             e.target = rest.substr(0, sp);
             e.text = rest.substr(rest.find_first_not_of(" \t", sp));
+        } else if (verb == "choose" || verb == "pick") {
+            std::istringstream args(rest);
+            int needed = verb == "choose" ? 1 : 3;
+            args >> e.target;
+            for (int i = 0; i < needed; ++i) args >> e.values[i];
+            std::string extra;
+            if (e.target.empty() || args.fail() || (args >> extra) || !std::isfinite(e.values[0]) ||
+                !std::isfinite(e.values[1]) || !std::isfinite(e.values[2]))
+                return fail(verb == "choose" ? "'choose' needs a control name and an option position"
+                                             : "'pick' needs a control name and three colour values");
+            e.kind = verb == "choose" ? ScriptEvent::Kind::Choose : ScriptEvent::Kind::Pick;
         } else {
-            return fail("the second word must be press, release, tap, key, type or clear");
+            return fail("the second word must be press, release, tap, key, type, clear, choose, pick or focus");
         }
         events.push_back(std::move(e));
     }

@@ -4,8 +4,12 @@
 //   <seconds> key <key name> down|up
 //   <seconds> type <control name> <text>     (types the text into a text field, after what it holds)
 //   <seconds> clear <control name>           (empties a text field)
+//   <seconds> choose <control name> <option> (selects a dropdown's option by its position, from 0)
+//   <seconds> pick <control name> <r> <g> <b> (sets a colour picker's colour, each 0..1)
+//   <seconds> focus lost|gained              (the app goes to the background and comes back)
 // Times are seconds of unscaled (real) time from the start of the run, so a script goes on
-// while game time is stopped (the consent prompt stops it). Blank lines and lines starting with '#' are ignored.
+// while game time is stopped (the consent prompt stops it). Blank lines and lines starting with '#' are
+// ignored.
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,11 +17,12 @@
 namespace app {
 
 struct ScriptEvent {
-    enum class Kind { Press, Release, Tap, KeyDown, KeyUp, Type, Clear };
+    enum class Kind { Press, Release, Tap, KeyDown, KeyUp, Type, Clear, Choose, Pick, FocusLost, FocusGained };
     double time = 0;     // s of unscaled time from the start of the run
     Kind kind = Kind::Press;
     std::string target;  // control name or key name
     std::string text;    // what a type line types (UTF-8)
+    float values[3] = {0, 0, 0};  // choose: the option's position; pick: the colour
     int line = 0;
 };
 

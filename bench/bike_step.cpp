@@ -1,15 +1,28 @@
-// Full physics steps with the bike components on the test track: N bikes owned by a local host,
-// throttle held. Reports µs per bike per physics step, and for one bike the real-time factor of a
-// headless run (simulated seconds per wall-clock second, frames at 60 Hz).
+// Whole frames (one physics step each, with every bike, rider and controller component) on the
+// test track, N bikes owned by a local host, on fixed scripts:
+//   BM_BikeRide/N    throttle held for 8 s from the starts, on a new track each cycle.
+//   BM_BikeThrown/N  each cycle the bikes ride 1 s, their riders are thrown off, and the 5 s that
+//                    follow (the ragdolls falling, tumbling and settling) are timed.
+// Each prints µs per bike per frame and its ratio to an anchor timed in the same run: the bare
+// 5-body bike assembly written directly against Bullet (x_bare), and for the thrown case the
+// riding frame of the same N (x_riding).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
 
+#include "Anchors.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/bike/MotoController.h"
 #include "game/input/MobileController0.h"
+#include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoStatus.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
 
@@ -17,16 +30,22 @@ using namespace engine;
 
 namespace {
 
+constexpr float kDt = 0.02f;
+// Fixed frame counts, two cycles of each script (MOTO_BENCH_FRAMES=N for a shorter profiling run).
+const int kRideFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 800;
+const int kThrownFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 500;
+
 struct Track {
     Engine engine;
     std::vector<game::MotoController*> bikes;
+    std::vector<Vector3> starts;
 
     explicit Track(int n) {
         Engine::Scope scope(engine);
         PlayerPrefs::Open(":memory:");
         content::RegisterScenes(engine);
         engine.LoadSceneNow(content::kTestTrackIndex);
-        for (int i = 0; i < 3; ++i) engine.Frame(0.02f);
+        for (int i = 0; i < 3; ++i) engine.Frame(kDt);
         net::NetworkManager* nm = net::NetworkManager::Singleton();
         const Template* bike = nm->FindTemplate(content::BikeTemplateId(0));
         for (int i = 1; i < n; ++i) {
@@ -34,40 +53,153 @@ struct Track {
                                          Quaternion::identity());
             go->GetComponent<net::NetworkObject>()->Spawn(true);
         }
-        engine.Frame(0.02f);
+        engine.Frame(kDt);
         for (auto* o : nm->SpawnedObjects())
             if (auto* m = o->gameObject()->GetComponent<game::MotoController>()) bikes.push_back(m);
         for (auto* m : bikes) {
             m->GetComponent<game::MobileController0>()->setEnabled(false);
-            m->rawCustomAccelerationAxis.setValue(2.0f);
-            m->controls.throttle = 2.0f;
+            starts.push_back(m->transform()->position());
         }
+        Throttle(true);
+    }
+
+    void Throttle(bool on) {
+        for (auto* m : bikes) {
+            m->rawCustomAccelerationAxis.setValue(on ? 2.0f : 0.0f);
+            m->controls.throttle = on ? 2.0f : 0.0f;
+        }
+    }
+    int Thrown() const {
+        int k = 0;
+        for (auto* m : bikes)
+            if (auto* s = m->GetComponent<game::MotoStatus>()) k += s->dislodged.value() ? 1 : 0;
+        return k;
+    }
+    void ThrowOff() {
+        for (auto* m : bikes)
+            if (auto* s = m->GetComponent<game::MotoStatus>()) s->dislodged.setValue(true);
+    }
+    void Frames(int k) {
+        for (int i = 0; i < k; ++i) engine.Frame(kDt);
     }
 };
 
+// A track made anew for each cycle of a script, in scope while it runs.
+struct Fresh {
+    int n;
+    std::unique_ptr<Track> track;
+    std::optional<Engine::Scope> scope;
+    explicit Fresh(int bikes) : n(bikes) { Renew(); }
+    ~Fresh() {
+        scope.reset();
+        track.reset();
+    }
+    void Renew() {
+        scope.reset();
+        track.reset();
+        track = std::make_unique<Track>(n);
+        scope.emplace(track->engine);
+    }
+    Track* operator->() { return track.get(); }
+};
+
+// µs per bike per physics step of the bare assembly, timed once per N in this run.
+double BarePerBike(int n) {
+    static std::map<int, double> done;
+    auto it = done.find(n);
+    if (it == done.end()) it = done.emplace(n, BareAssemblyMicrosPerStep(n, 500) / n).first;
+    return it->second;
+}
+std::map<int, double>& RidingPerBike() {
+    static std::map<int, double> figures;
+    return figures;
+}
+
+double PerBikeMicros(const benchmark::State& state, double seconds, size_t bikes) {
+    return seconds * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(bikes);
+}
+
 }  // namespace
 
-static void BM_BikeStep(benchmark::State& state) {
+static void BM_BikeRide(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    Track track(n);
-    Engine::Scope scope(track.engine);
-    long steps = 0;
+    const double bare = BarePerBike(n);
+    Fresh track(n);
+    constexpr int kCycle = 400;  // 8 s of riding on a new track
+    long frame = 0;
+    double timed = 0;
+    int thrown = 0;
     for (auto _ : state) {
-        track.engine.Frame(0.02f);  // one frame of one physics step
-        ++steps;
+        if (frame++ % kCycle == 0 && frame > 1) {
+            state.PauseTiming();
+            thrown += track->Thrown();
+            track.Renew();
+            state.ResumeTiming();
+        }
+        auto start = std::chrono::steady_clock::now();
+        track->engine.Frame(kDt);
+        timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["bikes"] = static_cast<double>(track.bikes.size());
-    state.counters["us_per_bike_step"] = benchmark::Counter(
-        static_cast<double>(track.bikes.size()) / 1e6,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double perBike = PerBikeMicros(state, timed, track->bikes.size());
+    RidingPerBike()[n] = perBike;
+    thrown += track->Thrown();
+    state.counters["bikes"] = static_cast<double>(track->bikes.size());
+    // Riders who came off during the timed riding (the figure is a riding one only with none).
+    state.counters["thrown"] = thrown;
+    state.counters["us_per_bike_frame"] = perBike;
+    state.counters["bare_us_per_bike"] = bare;
+    state.counters["x_bare"] = perBike / bare;
 
     if (n == 1) {
         // Headless run as the game does it: 60 frames a second of game time.
+        track.Renew();
         auto start = std::chrono::steady_clock::now();
-        const int frames = 600;
-        for (int i = 0; i < frames; ++i) track.engine.Frame(1.0f / 60.0f);
+        const int frames = 480;
+        for (int i = 0; i < frames; ++i) track->engine.Frame(1.0f / 60.0f);
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["realtime_factor"] = (frames / 60.0) / wall;
     }
 }
-BENCHMARK(BM_BikeStep)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BikeRide)->Arg(1)->Arg(16)->Iterations(kRideFrames)->Unit(benchmark::kMicrosecond);
+
+static void BM_BikeThrown(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const double bare = BarePerBike(n);
+    Fresh track(n);
+    constexpr int kThrown = 250;  // 5 s timed after each throw
+    long frame = 0;
+    double timed = 0;
+    size_t bodies = 0, awake = 0;
+    for (auto _ : state) {
+        if (frame++ % kThrown == 0) {
+            state.PauseTiming();
+            if (frame > 1) track.Renew();
+            track->Frames(50);  // 1 s of riding to gather speed
+            track->ThrowOff();
+            state.ResumeTiming();
+        }
+        auto start = std::chrono::steady_clock::now();
+        track->engine.Frame(kDt);
+        timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (frame % kThrown == kThrown - 10) {
+            state.PauseTiming();
+            bodies = awake = 0;
+            for (Rigidbody* rb : FindObjectsOfType<Rigidbody>()) {
+                bodies += 1;
+                awake += rb->IsSleeping() ? 0 : 1;
+            }
+            state.ResumeTiming();
+        }
+    }
+    const double perBike = PerBikeMicros(state, timed, track->bikes.size());
+    state.counters["bikes"] = static_cast<double>(track->bikes.size());
+    // Bodies in the scene and awake 4.8 s after the throw.
+    state.counters["bodies"] = static_cast<double>(bodies);
+    state.counters["awake_at_4s8"] = static_cast<double>(awake);
+    state.counters["us_per_bike_frame"] = perBike;
+    state.counters["bare_us_per_bike"] = bare;
+    state.counters["x_bare"] = perBike / bare;
+    auto riding = RidingPerBike().find(n);
+    if (riding != RidingPerBike().end()) state.counters["x_riding"] = perBike / riding->second;
+}
+BENCHMARK(BM_BikeThrown)->Arg(1)->Arg(16)->Iterations(kThrownFrames)->Unit(benchmark::kMicrosecond);

@@ -10,10 +10,12 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "Anchors.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ConfigurableJoint.h"
@@ -408,46 +410,71 @@ void BareReset(BareBike& b) {
     }
 }
 
-void BM_BareBulletBikeAssembly(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    BareWorld w;
-    w.world.setGravity(btVector3(0, -9.81f, 0));
-    w.world.setForceUpdateAllAabbs(false);
-    w.world.setLatencyMotionStateInterpolation(false);
-    w.world.getSolverInfo().m_numIterations = kIterations;
-    w.world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
-    w.world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    ::ContactAddedCallback previous = gContactAddedCallback;
-    gContactAddedCallback = EdgeCallback;
-    GroundMesh(w.vertices, w.indices);
-    btIndexedMesh part;
-    part.m_numTriangles = static_cast<int>(w.indices.size() / 3);
-    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(w.indices.data());
-    part.m_triangleIndexStride = 3 * sizeof(int);
-    part.m_numVertices = static_cast<int>(w.vertices.size());
-    part.m_vertexBase = reinterpret_cast<const unsigned char*>(w.vertices.data());
-    part.m_vertexStride = sizeof(Vector3);
-    w.mesh = std::make_unique<btTriangleIndexVertexArray>();
-    w.mesh->addIndexedMesh(part, PHY_INTEGER);
-    auto* meshShape = new btBvhTriangleMeshShape(w.mesh.get(), true, true);
-    meshShape->setMargin(0.04f);
-    btGenerateInternalEdgeInfo(meshShape, &w.edges);
-    w.shapes.emplace_back(meshShape);
-    w.ground = std::make_unique<btCollisionObject>();
-    w.ground->setCollisionShape(meshShape);
-    w.ground->setFriction(kFriction);
-    w.ground->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    w.world.addCollisionObject(w.ground.get());
-    std::vector<BareBike> bikes;
-    for (int i = 0; i < n; ++i) bikes.push_back(BuildBareBike(w, {(i - n * 0.5f) * kSpacing, 0, kStartZ}));
+// The bare-Bullet scenario as an object, so that other benchmarks can time it as their anchor.
+class BareRun {
+public:
+    explicit BareRun(int n) {
+        w.world.setGravity(btVector3(0, -9.81f, 0));
+        w.world.setForceUpdateAllAabbs(false);
+        w.world.setLatencyMotionStateInterpolation(false);
+        w.world.getSolverInfo().m_numIterations = kIterations;
+        w.world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+        w.world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
+        previous = gContactAddedCallback;
+        gContactAddedCallback = EdgeCallback;
+        GroundMesh(w.vertices, w.indices);
+        btIndexedMesh part;
+        part.m_numTriangles = static_cast<int>(w.indices.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(w.indices.data());
+        part.m_triangleIndexStride = 3 * sizeof(int);
+        part.m_numVertices = static_cast<int>(w.vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(w.vertices.data());
+        part.m_vertexStride = sizeof(Vector3);
+        w.mesh = std::make_unique<btTriangleIndexVertexArray>();
+        w.mesh->addIndexedMesh(part, PHY_INTEGER);
+        auto* meshShape = new btBvhTriangleMeshShape(w.mesh.get(), true, true);
+        meshShape->setMargin(0.04f);
+        btGenerateInternalEdgeInfo(meshShape, &w.edges);
+        w.shapes.emplace_back(meshShape);
+        w.ground = std::make_unique<btCollisionObject>();
+        w.ground->setCollisionShape(meshShape);
+        w.ground->setFriction(kFriction);
+        w.ground->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        w.world.addCollisionObject(w.ground.get());
+        for (int i = 0; i < n; ++i) bikes.push_back(BuildBareBike(w, {(i - n * 0.5f) * kSpacing, 0, kStartZ}));
+        poses.resize(bikes.size() * 5);
+        // Bullet's damping law for the same 1/s value.
+        for (BareBike& b : bikes) b.body->setDamping(kDrag, 0.05f);
+        for (BareBike& b : bikes)
+            for (btRigidBody* p : b.parts) p->setDamping(0, 0.05f);
+        for (int i = 0; i < 50; ++i) Step();
+    }
+    ~BareRun() { gContactAddedCallback = previous; }
 
-    long step = 0;
-    std::vector<btTransform> poses(bikes.size() * 5);
-    // Bullet's damping law for the same 1/s value.
-    for (BareBike& b : bikes) b.body->setDamping(kDrag, 0.05f);
-    for (BareBike& b : bikes)
-        for (btRigidBody* p : b.parts) p->setDamping(0, 0.05f);
-    auto controller = [&](BareBike& b) {
+    void Step() {
+        for (BareBike& b : bikes) Control(b);
+        w.world.stepSimulation(kStep, 0, kStep);
+        size_t i = 0;
+        for (BareBike& b : bikes) {
+            LockRoll(b.body);
+            poses[i++] = b.body->getWorldTransform();
+            for (btRigidBody* p : b.parts) poses[i++] = p->getWorldTransform();
+        }
+        benchmark::DoNotOptimize(poses.data());
+        ++step;
+    }
+    bool Away() const { return ::Away(At(bikes[0])) || ::Away(At(bikes.back())); }
+    void Reset() {
+        for (BareBike& b : bikes) BareReset(b);
+    }
+    float Speed() const { return bikes[0].body->getLinearVelocity().length(); }
+
+private:
+    static Vector3 At(const BareBike& b) {
+        const btVector3& o = b.body->getWorldTransform().getOrigin();
+        return Vector3(o.x(), o.y(), o.z());
+    }
+    void Control(BareBike& b) {
         const btMatrix3x3& basis = b.body->getWorldTransform().getBasis();
         b.parts[3]->applyTorqueImpulse(basis.getColumn(0) * (kDriveTorque * kStep));
         b.body->applyCentralImpulse(basis.getColumn(2) * (kPush * kStep));
@@ -464,39 +491,41 @@ void BM_BareBulletBikeAssembly(benchmark::State& state) {
             w.world.rayTest(from, from - btVector3(0, 100, 0), ray);
             benchmark::DoNotOptimize(ray.hasHit());
         }
-    };
-    auto stepWorld = [&] {
-        w.world.stepSimulation(kStep, 0, kStep);
-        size_t i = 0;
-        for (BareBike& b : bikes) {
-            LockRoll(b.body);
-            poses[i++] = b.body->getWorldTransform();
-            for (btRigidBody* p : b.parts) poses[i++] = p->getWorldTransform();
-        }
-        benchmark::DoNotOptimize(poses.data());
-    };
-    for (int i = 0; i < 50; ++i, ++step) {
-        for (BareBike& b : bikes) controller(b);
-        stepWorld();
     }
+
+    BareWorld w;
+    std::vector<BareBike> bikes;
+    std::vector<btTransform> poses;
+    long step = 0;
+    ::ContactAddedCallback previous = nullptr;
+};
+
+void BM_BareBulletBikeAssembly(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    BareRun run(n);
     for (auto _ : state) {
-        for (BareBike& b : bikes) controller(b);
-        stepWorld();
-        ++step;
-        auto at = [](const BareBike& b) {
-            const btVector3& o = b.body->getWorldTransform().getOrigin();
-            return Vector3(o.x(), o.y(), o.z());
-        };
-        if (Away(at(bikes[0])) || Away(at(bikes.back()))) {
+        run.Step();
+        if (run.Away()) {
             state.PauseTiming();
-            for (BareBike& b : bikes) BareReset(b);
+            run.Reset();
             state.ResumeTiming();
         }
     }
-    state.counters["speed_m_s"] = bikes[0].body->getLinearVelocity().length();
+    state.counters["speed_m_s"] = run.Speed();
     Report(state, n);
-    gContactAddedCallback = previous;
 }
 BENCHMARK(BM_BareBulletBikeAssembly)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+double BareAssemblyMicrosPerStep(int bikes, int steps) {
+    BareRun run(bikes);
+    double total = 0;
+    for (int i = 0; i < steps; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        run.Step();
+        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (run.Away()) run.Reset();
+    }
+    return total / steps;
+}

@@ -77,6 +77,13 @@ AudioClipPtr Scaled(const AudioClipPtr& clip, float gain) {
     for (float& v : samples) v *= gain;
     return AudioClip::Create(clip->name() + "_quiet", std::move(samples), clip->channels(), clip->frequency());
 }
+// The continuous tone's clip: the idle voice at half volume (it rises to 1 under throttle).
+AudioClipPtr ToneClip(const BikeData& d) {
+    static std::map<std::string, AudioClipPtr> quiet;
+    auto& clip = quiet[Str(d.engineHz, "/", d.cylinders)];
+    if (!clip) clip = Scaled(EngineClip(Synth::EngineSound::Idle, d, 2), 0.5f);
+    return clip;
+}
 AudioClipPtr SirenClip(Synth::SirenKind kind) {
     static std::map<int, AudioClipPtr> cache;
     auto& clip = cache[static_cast<int>(kind)];
@@ -179,10 +186,7 @@ void AddEngineSounds(GameObject& root, const BikeData& d) {
     audio->corte = Source(engine->transform(), "Corte", EngineClip(K::CutOff, d, 2), true, 0.45f);
 
     // The continuous tone: the idle voice, its pitch and volume driven by the bike.
-    static std::map<std::string, AudioClipPtr> quiet;  // the tone's volume rises to 1 under throttle
-    auto& toneClip = quiet[Str(d.engineHz, "/", d.cylinders)];
-    if (!toneClip) toneClip = Scaled(EngineClip(K::Idle, d, 2), 0.5f);
-    AudioSource* src = Source(engine->transform(), bikeparts::kEngineTone, toneClip, true, 0.5f);
+    AudioSource* src = Source(engine->transform(), bikeparts::kEngineTone, ToneClip(d), true, 0.5f);
     src->playOnAwake = true;
     src->maxDistance = 150;
     GameObject* tone = src->gameObject();
@@ -233,6 +237,21 @@ void AddBikeAccessories(GameObject& root, Transform* handles, const BikeData& d)
     AddSiren(root, d);
     AddEngineSounds(root, d);
     AddScrapes(root, d);
+}
+
+void PrepareBikeSounds(const BikeData& d) {
+    ScrapeClip();
+    if (d.style == "police") {
+        SirenClip(Synth::SirenKind::Wail);
+        SirenClip(Synth::SirenKind::Yelp);
+    }
+    if (!d.engineSound) return;
+    using K = Synth::EngineSound;
+    EngineClip(K::Accelerating, d, 3);
+    EngineClip(K::SlowingDown, d, 2);
+    EngineClip(K::Idle, d, 2);
+    EngineClip(K::CutOff, d, 2);
+    ToneClip(d);
 }
 
 }  // namespace content

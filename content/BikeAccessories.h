@@ -28,5 +28,8 @@ inline constexpr int kSiren1 = 1, kSiren2 = 2;
 // Adds the lamp clusters (rear on the body, front on `handles`), the siren of a police bike, the
 // lights and siren components, the engine sounds and the scrape effects to a bike's root.
 void AddBikeAccessories(engine::GameObject& root, engine::Transform* handles, const BikeData& d);
+// Makes the sounds a bike of this kind plays (they are made once per voice and shared), so that
+// building one later, when a player joins, makes none on the spot.
+void PrepareBikeSounds(const BikeData& d);
 
 }  // namespace content

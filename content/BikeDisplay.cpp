@@ -30,7 +30,8 @@ void CopyVisuals(const Transform& from, Transform& to) {
 
 }  // namespace
 
-GameObject* BuildBikeDisplay(const BikeData& data, Transform* parent) {
+GameObject* BuildBikeDisplay(const BikeData& data, Transform* parent,
+                             const std::function<void(GameObject& bike)>& dress) {
     // The real bike is built under an inactive root, so none of its components wakes (no body
     // joins the physics world), copied, and thrown away.
     GameObject* source = GameObject::Create("BikeDisplaySource");
@@ -39,6 +40,7 @@ GameObject* BuildBikeDisplay(const BikeData& data, Transform* parent) {
     BikeData look = data;
     look.engineSound = false;
     BuildBike(*source, look);
+    if (dress) dress(*source);
     GameObject* display = GameObject::Create(data.name, parent);
     if (auto* f = source->GetComponent<MeshFilter>(); f && source->GetComponent<MeshRenderer>()) {
         display->AddComponent<MeshFilter>()->setSharedMesh(f->sharedMesh());

@@ -4,6 +4,8 @@
 
 #include "content/BikeAccessories.h"
 #include "content/BikeCamera.h"
+#include "content/BikePieces.h"
+#include "content/DeliveryContent.h"
 #include "content/rider/RagdollFactory.h"
 #include "content/rider/RiderFactory.h"
 #include "content/rider/Tricks.h"
@@ -19,11 +21,12 @@
 #include "game/bike/MotoController.h"
 #include "game/bike/MotoSuspensionManager.h"
 #include "game/delivery/DeliveryController.h"
+#include "game/input/MobileController0.h"
 #include "game/rider/HandController.h"
 #include "game/rider/MotoAnimController.h"
 #include "game/rider/MotoProceduralIKHandler.h"
 #include "game/rider/MotoStatus.h"
-#include "game/input/MobileController0.h"
+#include "game/workshop/OficinaController.h"
 #include "net/NetworkObject.h"
 #include "net/NetworkTransform.h"
 
@@ -122,9 +125,10 @@ Rigidbody* Body(GameObject& go, float mass, int iterations) {
 }
 
 // Body work for each kind of bike, on the bike's root (which sits on the ground between the wheels).
-void StyleBody(GameObject& root, Transform* handles, const BikeData& d, const std::shared_ptr<Material>& paint,
-               const std::shared_ptr<Material>& trim, const std::shared_ptr<Material>& metal,
-               const std::shared_ptr<Material>& seat) {
+// With `pieces` the exhaust, seat and bodywork are the workshop's piece groups instead.
+void StyleBody(GameObject& root, Transform* handles, const BikeData& d,
+               const std::shared_ptr<Material>& paint, const std::shared_ptr<Material>& trim,
+               const std::shared_ptr<Material>& metal, const std::shared_ptr<Material>& seat, bool pieces) {
     const float half = d.wheelbase * 0.5f;
     const float axleY = d.rearRadius;
     const std::string& s = d.style;
@@ -140,16 +144,20 @@ void StyleBody(GameObject& root, Transform* handles, const BikeData& d, const st
     // Motor bikes: engine block, tank, seat, tail, exhaust; each kind adds its own shapes.
     Part(root, "Engine", RBox({0.3f, 0.3f, 0.38f}, 0.05f), metal, {0, axleY + 0.12f, 0.02f});
     Part(root, "Frame", RBox({0.12f, 0.1f, 0.9f}, 0.03f), trim, {0, axleY + 0.42f, 0.05f}, {-12, 0, 0});
-    Part(root, "Exhaust", Cyl(0.045f, 0.7f), metal, {0.16f, axleY + 0.05f, -0.3f}, {95, 0, 0});
+    if (!pieces) Part(root, "Exhaust", Cyl(0.045f, 0.7f), metal, {0.16f, axleY + 0.05f, -0.3f}, {95, 0, 0});
     Part(root, "Tail", RBox({0.22f, 0.12f, 0.35f}, 0.04f), paint, {0, axleY + 0.55f, -0.48f}, {-8, 0, 0});
+    const SeatShape seatShape = SeatFor(d);
+    if (!pieces) Part(root, bikeparts::kSeat, RBox(seatShape.size, 0.03f), seat, seatShape.position);
     if (s == "sport") {
-        Part(root, "Fairing", RBox({0.42f, 0.45f, 0.7f}, 0.12f), paint, {0, axleY + 0.48f, 0.35f}, {-20, 0, 0});
+        if (!pieces) {
+            Part(root, "Fairing", RBox({0.42f, 0.45f, 0.7f}, 0.12f), paint, {0, axleY + 0.48f, 0.35f},
+                 {-20, 0, 0});
+            Part(root, "Screen", RBox({0.3f, 0.2f, 0.03f}, 0.05f), trim, {0, axleY + 0.78f, 0.55f},
+                 {-35, 0, 0});
+        }
         Part(root, "Tank", RBox({0.36f, 0.22f, 0.42f}, 0.09f), paint, {0, axleY + 0.62f, 0.02f});
-        Part(root, "Screen", RBox({0.3f, 0.2f, 0.03f}, 0.05f), trim, {0, axleY + 0.78f, 0.55f}, {-35, 0, 0});
-        Part(root, bikeparts::kSeat, RBox({0.26f, 0.08f, 0.4f}, 0.03f), seat, {0, axleY + 0.6f, -0.3f});
     } else if (s == "trail") {
         Part(root, "Tank", RBox({0.32f, 0.22f, 0.42f}, 0.08f), paint, {0, axleY + 0.66f, 0.08f});
-        Part(root, bikeparts::kSeat, RBox({0.22f, 0.08f, 0.7f}, 0.03f), seat, {0, axleY + 0.68f, -0.22f});
         Part(root, "RearFender", RBox({0.16f, 0.03f, 0.5f}, 0.01f), paint, {0, axleY + 0.6f, -0.62f}, {-15, 0, 0});
         Part(*handles->gameObject(), "FrontFender", RBox({0.14f, 0.03f, 0.42f}, 0.01f), paint,
              {0, d.frontRadius + 0.12f, 0.05f}, {10, 0, 0});
@@ -157,10 +165,12 @@ void StyleBody(GameObject& root, Transform* handles, const BikeData& d, const st
     } else {
         // street and police: a round tank, a flat seat, a round headlight.
         Part(root, "Tank", RBox({0.34f, 0.24f, 0.44f}, 0.1f), paint, {0, axleY + 0.6f, 0.1f});
-        Part(root, bikeparts::kSeat, RBox({0.26f, 0.08f, 0.55f}, 0.03f), seat, {0, axleY + 0.58f, -0.25f});
-        Part(root, "SideCover", RBox({0.3f, 0.16f, 0.2f}, 0.04f), paint, {0, axleY + 0.38f, -0.15f});
+        if (!pieces)
+            Part(root, "SideCover", RBox({0.3f, 0.16f, 0.2f}, 0.04f), paint, {0, axleY + 0.38f, -0.15f});
         if (s == "police") {
-            Part(root, "Windshield", RBox({0.5f, 0.35f, 0.03f}, 0.08f), trim, {0, axleY + 0.95f, 0.52f}, {-15, 0, 0});
+            if (!pieces)
+                Part(root, "Windshield", RBox({0.5f, 0.35f, 0.03f}, 0.08f), trim, {0, axleY + 0.95f, 0.52f},
+                     {-15, 0, 0});
             Part(root, "CaseLeft", RBox({0.18f, 0.3f, 0.4f}, 0.05f), paint, {-0.28f, axleY + 0.32f, -0.45f});
             Part(root, "CaseRight", RBox({0.18f, 0.3f, 0.4f}, 0.05f), paint, {0.28f, axleY + 0.32f, -0.45f});
             Part(root, "SirenMast", Cyl(0.018f, 0.28f), trim, {0, axleY + 0.68f, -0.55f});
@@ -195,7 +205,11 @@ void BuildBike(GameObject& root, const BikeData& d) {
     GameObject* handles = GameObject::Create(bikeparts::kHandles, root.transform());
     handles->transform()->setLocalPosition({0, 0, half});
     float barY = pedal ? 1.02f : d.frontRadius + 0.78f;
-    Part(*handles, "Handlebar", Cyl(0.018f, pedal ? 0.56f : 0.7f), trim, {0, barY, -0.12f}, {0, 0, 90});
+    // Motor bikes: the bars, exhaust, seat and bodywork are the workshop's piece groups.
+    const bool pieces = !pedal && AddPieceGroups(root, handles->transform(), d,
+                                                 BikeColours{paint, trim, metal, seat, rubber});
+    if (!pieces)
+        Part(*handles, "Handlebar", Cyl(0.018f, pedal ? 0.56f : 0.7f), trim, {0, barY, -0.12f}, {0, 0, 90});
     Part(*handles, "GripLeft", Cyl(0.025f, 0.12f), seat, {pedal ? -0.26f : -0.33f, barY, -0.12f}, {0, 0, 90});
     Part(*handles, "GripRight", Cyl(0.025f, 0.12f), seat, {pedal ? 0.26f : 0.33f, barY, -0.12f}, {0, 0, 90});
     float forkLen = barY - d.frontRadius;
@@ -268,7 +282,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
         spring = Part(root, bikeparts::kSpring, Cyl(0.04f, 0.3f), Paint("Spring", {0.85f, 0.75f, 0.1f, 1}, 0.6f),
                       {0.12f, d.rearRadius + 0.32f, -0.25f}, {-30, 0, 0});
     }
-    StyleBody(root, handles->transform(), d, paint, trim, metal, seat);
+    StyleBody(root, handles->transform(), d, paint, trim, metal, seat, pieces);
     AddBikeAccessories(root, handles->transform(), d);
     GameObject* pedals = nullptr;
     if (d.pedals) {
@@ -287,6 +301,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
     status->angularThreshold = d.angularThreshold;
     status->safeTime = d.safeTime;
     root.AddComponent<game::DeliveryController>();
+    AddDeliveryBag(root, d);
     if (GameObject* rider = BuildRider(root, d)) {
         auto* anim = rider->AddComponent<game::MotoAnimController>();
         Transform* rig = rider->transform()->Find(riderparts::kRig);
@@ -334,6 +349,8 @@ void BuildBike(GameObject& root, const BikeData& d) {
     root.AddComponent<net::NetworkObject>();
     root.AddComponent<net::NetworkTransform>();
     AddBikeCamera(root);
+    AddWorkshopCamera(root);
+    root.AddComponent<game::OficinaController>()->bikeId = d.id;
 }
 
 Template BikeTemplate(const BikeData& data) {

@@ -1,5 +1,7 @@
 #include "content/Scenes.h"
 
+#include "content/AdCatalogue.h"
+#include "content/BikeAccessories.h"
 #include "content/BikeFactory.h"
 #include "engine/core/Engine.h"
 #include "net/NetworkManager.h"
@@ -12,6 +14,7 @@ void BuildPlay();
 void BuildTestTrack();
 void BuildTownTest();
 void BuildNightTrack();
+void BuildOficinaTest();
 
 void RegisterScenes(engine::Engine& e) {
     engine::Engine::Scope scope(e);
@@ -21,6 +24,9 @@ void RegisterScenes(engine::Engine& e) {
     engine::SceneManager::Register(kTestTrackIndex, kTestTrackName, BuildTestTrack);
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
+    engine::SceneManager::Register(kOficinaTestIndex, kOficinaTestName, BuildOficinaTest);
+    // A new engine is a new run of the app, for the ad layer too.
+    StartAdRun();
 }
 
 const std::vector<BikeData>& Bikes() {
@@ -36,8 +42,11 @@ uint32_t BikeTemplateId(int bikeIndex) {
 
 void RegisterBikeTemplates(net::NetworkManager& manager) {
     const auto& bikes = Bikes();
-    for (size_t i = 0; i < bikes.size(); ++i)
+    for (size_t i = 0; i < bikes.size(); ++i) {
         manager.RegisterTemplate(BikeTemplateId(static_cast<int>(i)), BikeTemplate(bikes[i]));
+        // Any of them may spawn mid-ride: their sounds are made now, while the scene loads.
+        PrepareBikeSounds(bikes[i]);
+    }
 }
 
 }  // namespace content

@@ -28,6 +28,9 @@ inline constexpr int kTestTrackIndex = 10;
 inline constexpr const char* kTestTrackName = "TestTrack";
 inline constexpr int kNightTrackIndex = 11;  // the test track at night, for looking at lamps
 inline constexpr const char* kNightTrackName = "NightTrack";
+inline constexpr int kOficinaTestIndex =
+    12;  // the town with the bike at the workshop, a customised bike beside it
+inline constexpr const char* kOficinaTestName = "OficinaTest";
 
 void RegisterScenes(engine::Engine& e);
 

@@ -22,6 +22,8 @@ PACKAGES=(
   libopenal-dev libopenal1
   # networking and services
   libenet-dev libsodium-dev libcpp-httplib-dev libhiredis-dev redis-server
+  # service benchmarks (moto-services against a static server)
+  wrk nginx-light curl python3
   # desktop integration and headless display for screenshots
   xdg-utils xvfb xauth
 )
@@ -89,6 +91,30 @@ case "$mode" in
     ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
     ;;
   run)
+    # Online play needs the services: when none answers at MOTO_SERVICES_URL (a local address),
+    # start one in the background that outlives this game, so a second window finds it.
+    url=${MOTO_SERVICES_URL:-http://127.0.0.1:7350}
+    hostport=${url#http://}
+    hostport=${hostport%%/*}
+    svc_host=${hostport%:*}
+    svc_port=${hostport##*:}
+    [ "$svc_port" = "$hostport" ] && svc_port=80
+    services_answer() {
+      (exec 3<>"/dev/tcp/$svc_host/$svc_port" &&
+        printf 'GET /healthz HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n' "$svc_host" >&3 &&
+        head -n 1 <&3 | grep -q ' 200') 2>/dev/null
+    }
+    case "$svc_host" in
+      127.*|localhost)
+        if ! services_answer; then
+          log_dir=${XDG_STATE_HOME:-$HOME/.local/state}/moto
+          mkdir -p "$log_dir"
+          echo "setup: starting moto-services on $svc_host:$svc_port (log: $log_dir/moto-services.log)"
+          setsid build/bin/moto-services --listen "$svc_host:$svc_port" >>"$log_dir/moto-services.log" 2>&1 < /dev/null &
+          for _ in $(seq 1 50); do services_answer && break; sleep 0.1; done
+        fi
+        ;;
+    esac
     exec build/bin/moto "$@"
     ;;
   *)

@@ -10,6 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/rider/MotoRagdollJointImitation.h"
+#include "game/rider/RagdollRest.h"
 
 using namespace engine;
 
@@ -58,14 +59,40 @@ float RadiusFor(const std::string& n) {
     return 0.03f;
 }
 
-void AddBodyPart(Transform* bone, const BoneDef& def, const std::vector<BoneDef>& table, size_t index) {
+}  // namespace
+
+bool IsRagdollBodyPart(const std::string& n) {
+    // The trunk, neck, head and every link of the limbs carry the fall; fingers and toes ride on
+    // the hand and the foot.
+    if (EndsWith(n, "ToeBase")) return false;
+    if (Has(n, "Hand") && !EndsWith(n, "Hand")) return false;
+    return true;
+}
+
+namespace {
+
+// The nearest ancestor of bone `index` that is a body part, or -1.
+int BodyParent(const std::vector<BoneDef>& table, size_t index) {
+    for (int p = table[index].parent; p >= 0; p = table[static_cast<size_t>(p)].parent)
+        if (IsRagdollBodyPart(table[static_cast<size_t>(p)].name)) return p;
+    return -1;
+}
+
+void AddBodyPart(const std::vector<Transform*>& bones, const std::vector<BoneDef>& table, size_t index) {
+    Transform* bone = bones[index];
+    const BoneDef& def = table[index];
     GameObject* go = bone->gameObject();
     go->layer = Physics::IgnoreRaycastLayer;
-    // The segment runs to the farthest child; a last bone repeats its own offset, shortened.
+    // The segment runs to the farthest bone that rides on this part or is the next part down the
+    // chain; a last bone repeats its own offset, shortened.
     Vector3 seg;
-    for (size_t k = index + 1; k < table.size(); ++k)
-        if (table[k].parent == static_cast<int>(index) && table[k].offset.magnitude() > seg.magnitude())
-            seg = table[k].offset;
+    for (size_t k = index + 1; k < table.size(); ++k) {
+        bool next = table[k].parent == static_cast<int>(index) ||
+                    (BodyParent(table, k) == static_cast<int>(index) && IsRagdollBodyPart(table[k].name));
+        if (!next) continue;
+        Vector3 to = bone->InverseTransformPoint(bones[k]->position());
+        if (to.magnitude() > seg.magnitude()) seg = to;
+    }
     if (seg.magnitude() < 1e-4f)
         seg = def.offset.normalized() * (EndsWith(def.name, "Head") ? 0.2f : 0.6f * def.offset.magnitude());
     const float r = RadiusFor(def.name);
@@ -79,16 +106,10 @@ void AddBodyPart(Transform* bone, const BoneDef& def, const std::vector<BoneDef>
     capsule->setHeight(std::max(len + r, 2.0f * r));
     capsule->setDirection(axis);
     capsule->setCenter(seg * 0.5f);
-    // Finger links are too thin to rest on the road: squeezed between the hand and the road they
-    // slip through it and fight their joints. The hand's own capsule carries the contact; the
-    // fingers only dangle from it.
-    if (Has(def.name, "Hand") && !EndsWith(def.name, "Hand")) capsule->setIsTrigger(true);
 
     auto* body = go->AddComponent<Rigidbody>();
     const float mass = EndsWith(def.name, "Hips") ? 3.0f : 1.0f;  // kg
     body->setMass(mass);
-    body->setSleepThreshold(0);
-    body->setSolverIterations(20);
     body->setAngularDrag(0.5f);
     // A real inertia for the light links (fingers, toes), so the chains stay together under load.
     const float across = std::max(mass * (3 * r * r + len * len) / 12.0f, 0.01f);  // kg·m²
@@ -109,18 +130,20 @@ Template RagdollTemplate(const BikeData& data, float seatHeight) {
     return Template{
         data.name + " ragdoll", [lift, style = data.style](GameObject& root) {
             auto* imitation = root.AddComponent<game::MotoRagdollJointImitation>();
+            root.AddComponent<game::RagdollRest>();
             const auto& table = RiderBones();
 
             GameObject* body = GameObject::Create(ragdollparts::kBody, root.transform());
             body->transform()->setLocalPosition(lift);
             std::vector<Transform*> bones = BuildSkeleton(body->transform());
-            for (size_t i = 0; i < bones.size(); ++i) AddBodyPart(bones[i], table[i], table, i);
+            for (size_t i = 0; i < bones.size(); ++i)
+                if (IsRagdollBodyPart(table[i].name)) AddBodyPart(bones, table, i);
             DressSkeleton(bones, style);
             for (size_t i = 0; i < bones.size(); ++i) {
-                if (table[i].parent < 0) continue;  // the hips hang free
+                int parent = BodyParent(table, i);
+                if (parent < 0 || !IsRagdollBodyPart(table[i].name)) continue;  // the hips hang free
                 auto* joint = bones[i]->gameObject()->AddComponent<ConfigurableJoint>();
-                joint->setConnectedBody(
-                    bones[static_cast<size_t>(table[i].parent)]->gameObject()->GetComponent<Rigidbody>());
+                joint->setConnectedBody(bones[static_cast<size_t>(parent)]->gameObject()->GetComponent<Rigidbody>());
                 joint->xMotion = joint->yMotion = joint->zMotion = ConfigurableJointMotion::Locked;
                 joint->angularXMotion = joint->angularYMotion = joint->angularZMotion =
                     ConfigurableJointMotion::Limited;

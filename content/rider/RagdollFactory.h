@@ -1,6 +1,8 @@
 #pragma once
-// The rider's ragdoll: the rider's bones (same names, same rest pose) as body parts with rigid
-// bodies, capsule colliders and configurable joints with angular limits, hips unjointed; and,
+// The rider's ragdoll: the rider's bones (same names, same rest pose), the trunk, head and limb
+// links of them body parts with rigid bodies, capsule colliders and configurable joints with
+// angular limits (hips unjointed), fingers and toes riding on the hand and foot; a RagdollRest
+// that puts it to sleep once it lies still; and,
 // inside it, an unphysical animated copy of the skeleton whose bones are tagged "TrackedLimb",
 // which the joints follow. Body parts are on the ignore-raycast layer so the bike's ground rays
 // pass through them.
@@ -18,5 +20,8 @@ inline constexpr const char* kTrackedTag = "TrackedLimb";
 // `seatHeight` (m): the rider's height above the bike's origin, so that the ragdoll, placed at
 // the bike's height, starts with its hips where the rider's are.
 engine::Template RagdollTemplate(const BikeData& data, float seatHeight);
+// Whether the ragdoll gives the bone of this name a rigid body and a joint (the other bones ride
+// on the nearest body part above them).
+bool IsRagdollBodyPart(const std::string& boneName);
 
 }  // namespace content

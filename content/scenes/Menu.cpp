@@ -5,6 +5,7 @@
 
 #include "content/BikeDisplay.h"
 #include "content/RidingScene.h"
+#include "content/scenes/AdPlacements.h"
 #include "content/Scenes.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
@@ -163,6 +164,8 @@ void BuildMenu() {
         t->color = ui::theme::kTextDim;
         tips->Telas.emplace_back(t->gameObject());
     }
+
+    AddMenuAds(root);
 
     // Options and quit, top right below the money.
     ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {640, 600});

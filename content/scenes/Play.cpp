@@ -1,13 +1,18 @@
 // The play scene ("CenaPlay"): the town, the chase camera and riding controls, the networked game
 // started from the stored "Mode" (riding alone hosts on the loopback address), every client's
 // PlayerSpawner that brings in the chosen bike, and the options panel.
+#include "content/DeliveryContent.h"
 #include "content/MinimapScreen.h"
+#include "content/PhoneScreen.h"
 #include "content/RidingControls.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
+#include "content/WorkshopScreen.h"
+#include "content/scenes/AdPlacements.h"
 #include "content/scenes/OptionsControls.h"
 #include "content/scenes/ShellUi.h"
 #include "content/town/TownBuilder.h"
+#include "engine/physics/Physics.h"
 #include "game/economy/CarregarMoto.h"
 #include "game/multiplayer/PlayerSpawner.h"
 #include "game/multiplayer/RelayConnector.h"
@@ -105,7 +110,12 @@ void BuildPlay() {
     BuildChaseCamera();
     GameObject* controls = BuildRidingControls();
     if (town) BuildMinimap(town->map);
+    BuildDeliveries(town ? town->root : nullptr);
+    BuildPhone();
     controls->AddComponent<game::FecharJogo>();
+    // The town's colliders (its mesh's search tree above all, tens of milliseconds) are built now,
+    // while the scene loads, not in the first physics step or ray of the ride.
+    Physics::SyncTransforms();
 
     // The networking layer: the manager and its transport on the object the connector looks for.
     GameObject* network = GameObject::Create("Network");
@@ -147,6 +157,13 @@ void BuildPlay() {
 
     SaveWarningStrip(root);
     BuildOptions(root);
+
+    // The workshop at the town's spot; the minimap and the options button give way to it.
+    std::vector<GameObject*> hidden;
+    for (const char* name : {minimapparts::kCanvas, "Opcoes"})
+        if (GameObject* o = GameObject::Find(name)) hidden.push_back(o);
+    if (town) BuildWorkshop(controls, hidden);
+    AddPlayAds();
 }
 
 }  // namespace content

@@ -3,6 +3,7 @@
 #include "content/MinimapScreen.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
+#include "content/WorkshopScreen.h"
 #include "content/town/TownBuilder.h"
 
 using namespace engine;
@@ -19,7 +20,10 @@ void BuildTownTest() {
     auto town = TownBuilder::BuildFromFile(TownData::DefaultPath(), kMapMetresPerPixel);
     BuildChaseCamera();
     BuildLocalRide();
-    if (town) BuildMinimap(town->map);
+    if (town) {
+        BuildMinimap(town->map);
+        BuildWorkshop(GameObject::Find("RidingControls"), {GameObject::Find(minimapparts::kCanvas)});
+    }
 }
 
 }  // namespace content

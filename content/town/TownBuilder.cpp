@@ -16,6 +16,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/TextMesh.h"
 #include "game/accessories/ObjectSound.h"
 
 using namespace engine;
@@ -446,6 +447,15 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
         batch.Box(yellow, {spot.x, kh + 0.012f, spot.z}, {1.2f, 0.01f, 2.6f}, false);
         batch.Box(yellow, {c.x, kh + d.floorHeight + 0.6f, L.workshopBuilding.footprint.z0 - 0.1f},
                   {w * 0.6f, 1.2f, 0.2f});  // sign board over the door
+        GameObject* sign = GameObject::Create("OficinaPlaca", R);
+        sign->transform()->setPosition(
+            {c.x, kh + d.floorHeight + 0.6f, L.workshopBuilding.footprint.z0 - 0.22f});
+        auto* words = sign->AddComponent<TextMesh>();
+        words->setText("OFICINA");
+        words->characterSize = 0.95f;
+        words->color = {0.12f, 0.1f, 0.08f, 1};
+        words->setAnchor(TextAnchor::MiddleCenter);
+        words->setAlignment(TextAlignment::Center);
         Point("Oficina", R, L.workshop);
     }
 

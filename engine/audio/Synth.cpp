@@ -26,9 +26,15 @@ struct Noise {
 struct LowPass {
     float y = 0;
     float Step(float x, float cutoffHz) {
-        float a = 1.0f - std::exp(static_cast<float>(-kTau) * cutoffHz / Synth::kRate);
-        y += a * (x - y);
+        y += Coefficient(cutoffHz) * (x - y);
         return y;
+    }
+    // 1 − e^(−2π·fc/rate). Below a quarter the series to the fourth power is within 1e-5 of it
+    // (the voices' cut-offs are all there), and it costs no exponential a sample.
+    static float Coefficient(float cutoffHz) {
+        const float x = static_cast<float>(kTau) * cutoffHz / Synth::kRate;
+        if (x < 0 || x > 0.25f) return 1.0f - std::exp(-x);
+        return x * (1.0f - x * (0.5f - x * (1.0f / 6.0f - x * (1.0f / 24.0f))));
     }
 };
 
@@ -75,6 +81,8 @@ struct EngineVoice {
     // Shape by cylinder count: more cylinders give even firing (less half-rate thump, softer
     // bark) and a steeper fall of the harmonics.
     float subWeight = 0.35f, barkScale = 1, rolloff = 1.15f;
+    static constexpr int kHarmonics = 10;
+    double gain[kHarmonics + 1] = {};  // 1 / k^rolloff
     explicit EngineVoice(int cylinders = 1) {
         if (cylinders > 1) {
             float c = static_cast<float>(cylinders);
@@ -82,13 +90,23 @@ struct EngineVoice {
             barkScale = 1.0f / std::sqrt(c);
             rolloff = 1.15f + 0.12f * (c - 1);
         }
+        for (int k = 1; k <= kHarmonics; ++k) gain[k] = 1.0 / std::pow(k, rolloff);
     }
     float Step(float firingHz, float load) {
         phase += firingHz / Synth::kRate;
         double frac = phase - std::floor(phase);
         double p = kTau * phase;
-        float harmonics = 0;
-        for (int k = 1; k <= 10; ++k) harmonics += static_cast<float>(std::sin(k * p) / std::pow(k, rolloff));
+        // sin(k·p) for k = 1..10 by the recurrence sin(kp) = 2·cos(p)·sin((k−1)p) − sin((k−2)p):
+        // one sine and one cosine a sample in place of ten of each.
+        const double c2 = 2.0 * std::cos(p);
+        double before = 0, current = std::sin(p), harmonicSum = 0;
+        for (int k = 1; k <= kHarmonics; ++k) {
+            harmonicSum += current * gain[k];
+            double next = c2 * current - before;
+            before = current;
+            current = next;
+        }
+        float harmonics = static_cast<float>(harmonicSum);
         // The half-rate component: a four-stroke single fires every other turn.
         float sub = subWeight * static_cast<float>(std::sin(p * 0.5));
         float env = static_cast<float>(std::exp(-6.0 * frac));

@@ -4,6 +4,7 @@
 // text from printf, trying precisions until the value reads back unchanged.
 #include <charconv>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #ifdef __EMSCRIPTEN__
@@ -53,5 +54,28 @@ std::string FloatChars(T value, FloatFormat format = FloatFormat::Shortest) {
     return sci.size() < fixed.size() ? sci : fixed;
 }
 #endif
+
+// Reads a whole float from `text` as std::from_chars does (no leading '+', no spaces, the C
+// locale's '.'): false, leaving `out` alone, unless every character is part of the number.
+inline bool FloatFromChars(std::string_view text, float& out) {
+#ifndef __EMSCRIPTEN__
+    float v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
+    out = v;
+    return true;
+#else
+    // The toolchain's library has no floating-point from_chars: strtof, fenced to the same forms.
+    if (text.empty() || text.front() == '+' || text.front() == ' ' || text.size() > 200) return false;
+    char buf[256];
+    std::memcpy(buf, text.data(), text.size());
+    buf[text.size()] = 0;
+    char* end = nullptr;
+    float v = std::strtof(buf, &end);
+    if (end != buf + text.size()) return false;
+    out = v;
+    return true;
+#endif
+}
 
 }  // namespace engine

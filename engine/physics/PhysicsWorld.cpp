@@ -31,6 +31,8 @@ void PhysicsWorld::setGravity(Vector3 g) {
     impl_->gravity_ = g;
     for (Rigidbody* rb : impl_->bodies_) impl_->Wake(rb);
 }
+void PhysicsWorld::UpdateTriggers2D() { impl_->Step2D(); }
+
 void PhysicsWorld::Simulate(float dt) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
     impl_->Step(dt);

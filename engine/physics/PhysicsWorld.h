@@ -46,6 +46,9 @@ public:
     void Simulate(float dt);
     // Applies set-up changes and transform writes now (queries do the set-up part themselves).
     void SyncTransforms();
+    // Tests the 2D colliders for overlap now and sends their trigger enter/exit, as a step does
+    // (for code that moves 2D objects in several small moves within one frame).
+    void UpdateTriggers2D();
     long stepCount() const;
     double simulatedTime() const;              // s, sum of the steps taken
     // A hash of every body's pose and velocity, for determinism checks.

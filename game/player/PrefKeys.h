@@ -36,6 +36,9 @@ inline constexpr const char* kPlayerName = "playername";
 inline constexpr const char* kPlayerNameDefault = "Guest";
 // int, -1: the advertising consent answer: 0 accepted, 1 declined, -1 not asked yet.
 inline constexpr const char* kNpa = "npa";
+// string, "": the ad layer's consent form answer ("personalised" or "non-personalised"), kept
+// for the consent service from one run to the next.
+inline constexpr const char* kAdsConsent = "adsConsent";
 // int, 1: the riding layout: 1 joystick steering, 0 arrow buttons.
 inline constexpr const char* kJm = "jm";
 inline constexpr int kJmDefault = 1;
@@ -44,5 +47,10 @@ inline constexpr const char* kRenderDistance = "RenderDistance";
 // string, "": the privacy-policy page, replacing the game's own (a setting; MOTO_PRIVACY_POLICY_URL
 // wins over it).
 inline constexpr const char* kPrivacyPolicyUrl = "privacyPolicyUrl";
+// string, "": the workshop's progress as JSON, per bike: pieces bought, the piece shown in each
+// group and the pieces' colours (game::OficinaSave).
+inline constexpr const char* kOficina = "Oficina";
+// string, "": a workshop progress text that could not be read, kept before it was replaced.
+inline constexpr const char* kOficinaUnreadable = "OficinaIlegivel";
 
 }  // namespace game::prefkeys

@@ -169,6 +169,7 @@ void EnetTransport::Shutdown(uint32_t reason) {
     events_.clear();
     serverConnection_ = kNoConnection;
     binding_pending_ = false;
+    relayLost_ = false;
     ReleaseEnet();
 }
 
@@ -319,6 +320,22 @@ void EnetTransport::Pump() {
             case ENET_EVENT_TYPE_NONE:
                 break;
         }
+    }
+    if (host_ && binding_ && !relayLost_ && binding_->Poll(host_) == RelayBinding::State::Failed) {
+        // The relay released the allocation (its notice is signed): end every connection now
+        // instead of waiting for ENet's timeouts.
+        relayLost_ = true;
+        Debug::LogError(Str("ENet transport: ", binding_->failure()));
+        for (auto& [id, peer] : peers_) {
+            peer->data = nullptr;
+            enet_peer_reset(peer);
+            if (codec_) codec_->ConnectionClosed(id);
+            events_.push_back(TransportEvent::Of(TransportEvent::Kind::Disconnected, id,
+                                                 static_cast<uint32_t>(DisconnectReason::Shutdown)));
+        }
+        peers_.clear();
+        serverConnection_ = kNoConnection;
+        events_.push_back(TransportEvent::Of(TransportEvent::Kind::Failed));
     }
     CollectTotals();
 }

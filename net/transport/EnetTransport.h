@@ -67,6 +67,7 @@ private:
     ENetHost* host_ = nullptr;
     bool server_ = false;
     bool binding_pending_ = false;
+    bool relayLost_ = false;  // the relay ended the allocation
     ConnectionId nextConnection_ = 1;
     ConnectionId serverConnection_ = kNoConnection;
     std::unordered_map<ConnectionId, ENetPeer*> peers_;

@@ -104,8 +104,13 @@ TEST(Script, ParsesEventsInTimeOrderAndRefusesBadLines) {
     EXPECT_EQ(player.Due(10).size(), 2u);
     EXPECT_TRUE(player.finished());
 
+    auto focus = app::ParseScript("4 focus lost\n5 focus gained\n", err);
+    ASSERT_TRUE(focus) << err;
+    EXPECT_EQ((*focus)[0].kind, app::ScriptEvent::Kind::FocusLost);
+    EXPECT_EQ((*focus)[1].kind, app::ScriptEvent::Kind::FocusGained);
+
     for (const char* bad : {"x press Forward", "-1 press A", "1 jump A", "1 press", "1 key W sideways", "1 key down",
-                            "1 key Hyperspace down"}) {
+                            "1 key Hyperspace down", "1 focus", "1 focus sideways"}) {
         EXPECT_FALSE(app::ParseScript(std::string("0 press A\n") + bad + "\n", err)) << bad;
         EXPECT_NE(err.find("line 2"), std::string::npos) << err;
     }

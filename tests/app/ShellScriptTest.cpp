@@ -45,6 +45,25 @@ TEST(Script, TypeAndClearLinesNameAFieldAndCarryTheRestAsText) {
     }
 }
 
+TEST(Script, ChooseAndPickLinesNameAControlAndCarryTheirNumbers) {
+    std::string err;
+    auto events = app::ParseScript("1 choose SlotCor 1\n2 pick SeletorCor 0.2 0.4 1\n", err);
+    ASSERT_TRUE(events) << err;
+    ASSERT_EQ(events->size(), 2u);
+    EXPECT_EQ((*events)[0].kind, app::ScriptEvent::Kind::Choose);
+    EXPECT_EQ((*events)[0].target, "SlotCor");
+    EXPECT_FLOAT_EQ((*events)[0].values[0], 1);
+    EXPECT_EQ((*events)[1].kind, app::ScriptEvent::Kind::Pick);
+    EXPECT_EQ((*events)[1].target, "SeletorCor");
+    EXPECT_FLOAT_EQ((*events)[1].values[1], 0.4f);
+    for (const char* bad :
+         {"1 choose SlotCor", "1 choose", "1 pick SeletorCor 1 0", "1 pick SeletorCor 1 0 x",
+          "1 pick SeletorCor 1 0 0 0", "1 pick SeletorCor nan 0 0"}) {
+        EXPECT_FALSE(app::ParseScript(bad, err)) << bad;
+        EXPECT_NE(err.find("line 1"), std::string::npos) << err;
+    }
+}
+
 TEST(ShellScript, FromTheLaunchSceneThroughConsentGarageNameAndPlayToARide) {
     std::string base = testing::TempDir() + "shell-run-" + std::to_string(getpid());
     std::filesystem::remove(base + ".sqlite");

@@ -51,26 +51,39 @@ bool Finite(Vector3 v) {
 
 }  // namespace
 
-TEST_F(Ragdoll, TemplateHasEveryRiderBoneAsAJointedBodyAndATrackedCopy) {
+// Every bone is there; twenty are jointed bodies (fingers and toes ride on the hand and foot).
+TEST_F(Ragdoll, TemplateHasEveryRiderBoneTwentyJointedBodiesAndATrackedCopy) {
     w->In([&] {
         GameObject* r = Instantiate(s->ragdollTemplate, Vector3(0, 50, 0), Quaternion::identity());
         Transform* body = r->transform()->Find(content::ragdollparts::kBody);
         Transform* copy = r->transform()->Find(content::ragdollparts::kAnimated);
         ASSERT_TRUE(body && copy);
         ASSERT_TRUE(r->GetComponent<game::MotoRagdollJointImitation>());
+        EXPECT_EQ(r->GetComponentsInChildren<Rigidbody>().size(), 20u);
+        for (const char* part : {"mixamorig:Hips", "mixamorig:Spine1", "mixamorig:Neck", "mixamorig:Head",
+                                 "mixamorig:LeftShoulder", "mixamorig:RightHand", "mixamorig:LeftUpLeg",
+                                 "mixamorig:RightFoot"})
+            EXPECT_TRUE(content::IsRagdollBodyPart(part)) << part;
+        for (const char* rider : {"mixamorig:LeftHandIndex2", "mixamorig:RightHandThumb1", "mixamorig:RightToeBase"})
+            EXPECT_FALSE(content::IsRagdollBodyPart(rider)) << rider;
         for (const content::BoneDef& b : content::RiderBones()) {
             SCOPED_TRACE(b.name);
             Transform* t = body->FindDeep(b.name);
             ASSERT_TRUE(t);
-            EXPECT_TRUE(t->gameObject()->GetComponent<Rigidbody>());
-            EXPECT_TRUE(t->gameObject()->GetComponent<CapsuleCollider>());
-            EXPECT_EQ(t->gameObject()->layer, Physics::IgnoreRaycastLayer);
+            const bool part = content::IsRagdollBodyPart(b.name);
+            EXPECT_EQ(t->gameObject()->GetComponent<Rigidbody>() != nullptr, part);
+            EXPECT_EQ(t->gameObject()->GetComponent<CapsuleCollider>() != nullptr, part);
             auto* joint = t->gameObject()->GetComponent<ConfigurableJoint>();
-            if (b.parent < 0) {
+            if (part) EXPECT_EQ(t->gameObject()->layer, Physics::IgnoreRaycastLayer);
+            if (b.parent < 0 || !part) {
                 EXPECT_FALSE(joint);
             } else {
                 ASSERT_TRUE(joint);
-                EXPECT_EQ(joint->connectedBody(), t->parent()->gameObject()->GetComponent<Rigidbody>());
+                // Jointed to the nearest body part above it.
+                Transform* above = t->parent();
+                while (above && !above->gameObject()->GetComponent<Rigidbody>()) above = above->parent();
+                ASSERT_TRUE(above);
+                EXPECT_EQ(joint->connectedBody(), above->gameObject()->GetComponent<Rigidbody>());
                 EXPECT_EQ(joint->angularXMotion, ConfigurableJointMotion::Limited);
                 EXPECT_EQ(joint->angularYMotion, ConfigurableJointMotion::Limited);
                 EXPECT_EQ(joint->angularZMotion, ConfigurableJointMotion::Limited);
@@ -89,9 +102,9 @@ TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn
     LogCapture log;
     ThrowOff();
     // A joint that is not limited about all three axes is freed about all three when set up.
-    ConfigurableJoint* pinky =
-        RagdollBone("mixamorig:LeftHandPinky3")->gameObject()->GetComponent<ConfigurableJoint>();
-    pinky->angularZMotion = ConfigurableJointMotion::Locked;
+    ConfigurableJoint* foot =
+        RagdollBone("mixamorig:LeftFoot")->gameObject()->GetComponent<ConfigurableJoint>();
+    foot->angularZMotion = ConfigurableJointMotion::Locked;
     // Where the rider's hips are when the ragdoll sets itself up (first thing next frame).
     Vector3 riderHips = w->In([&] { return RiderBone("mixamorig:Hips")->position(); });
     ASSERT_TRUE(s->instantiatedRagdoll);
@@ -102,7 +115,7 @@ TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn
     EXPECT_EQ(root->motoController.get(), m);
     EXPECT_LT((RagdollBone("mixamorig:Hips")->position() - riderHips).magnitude(), 0.15f)
         << (RagdollBone("mixamorig:Hips")->position() - riderHips).ToString();
-    EXPECT_EQ(root->confJoints.size(), content::RiderBones().size() - 1);
+    EXPECT_EQ(root->confJoints.size(), 19u);
 
     // Every joint follows its equally named tracked bone: target = tracked local × starting.
     w->In([&] {
@@ -115,8 +128,8 @@ TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn
         }
     });
     for (ConfigurableJoint* j :
-         {pinky, RagdollBone("mixamorig:LeftHandPinky2")->gameObject()->GetComponent<ConfigurableJoint>()}) {
-        auto expected = j == pinky ? ConfigurableJointMotion::Free : ConfigurableJointMotion::Limited;
+         {foot, RagdollBone("mixamorig:LeftLeg")->gameObject()->GetComponent<ConfigurableJoint>()}) {
+        auto expected = j == foot ? ConfigurableJointMotion::Free : ConfigurableJointMotion::Limited;
         EXPECT_EQ(j->angularXMotion, expected);
         EXPECT_EQ(j->angularYMotion, expected);
         EXPECT_EQ(j->angularZMotion, expected);
@@ -167,7 +180,7 @@ TEST_F(Ragdoll, EveryBodyPartStartsWithTheBikesVelocity) {
     w->In([&] {
         ASSERT_TRUE(s->instantiatedRagdoll);
         auto parts = s->instantiatedRagdoll->GetComponentsInChildren<Rigidbody>();
-        EXPECT_EQ(parts.size(), content::RiderBones().size());
+        EXPECT_EQ(parts.size(), 20u);
         for (Rigidbody* rb : parts)
             EXPECT_LT((rb->velocity() - v).magnitude(), 1e-4f) << rb->gameObject()->name;
     });
@@ -187,6 +200,35 @@ TEST_F(Ragdoll, EveryBodyPartStartsWithTheBikesVelocity) {
                 EXPECT_LT(j->anchorSeparation(), 0.05f) << rb->gameObject()->name;
         }
     });
+}
+
+// A ragdoll that has come to rest sleeps, all of it at once, instead of trembling under its drives;
+// a push wakes it and it settles again.
+TEST_F(Ragdoll, LyingStillItSleepsAndAPushWakesIt) {
+    ThrowOff();
+    auto sleeping = [&] {
+        return w->In([&] {
+            size_t k = 0;
+            auto parts = s->instantiatedRagdoll->GetComponentsInChildren<Rigidbody>();
+            for (Rigidbody* rb : parts) k += rb->IsSleeping() ? 1 : 0;
+            return k == parts.size() ? 1 : (k == 0 ? 0 : -1);
+        });
+    };
+    int state = 0;
+    for (int i = 0; i < 500 && state != 1; ++i) {  // 10 s at most
+        Step();
+        state = sleeping();
+    }
+    ASSERT_EQ(state, 1) << "the ragdoll never came to rest";
+    w->In([&] {
+        s->instantiatedRagdoll->transform()->FindDeep("mixamorig:Hips")->GetComponent<Rigidbody>()->AddForce(
+            Vector3(0, 0, 200), ForceMode::Impulse);
+    });
+    Step(3);
+    EXPECT_EQ(sleeping(), 0);
+    state = 0;
+    for (int i = 0; i < 500 && state != 1; ++i) Step(), state = sleeping();
+    EXPECT_EQ(sleeping(), 1);
 }
 
 TEST_F(Ragdoll, TwoRidersThrownOffTogetherEachGetTheirOwnRagdollOnEveryPeer) {

@@ -254,7 +254,7 @@ def touch_check(ctx):
                 "(() => { let text = ''; try { text = FS.readFile('/run/report.jsonl', {encoding: 'utf8'}); }"
                 " catch (e) {} const lines = text.trimEnd().split('\\n').filter((l) => l);"
                 " const last = lines.length ? JSON.parse(lines[lines.length - 1]) : {t: 0};"
-                " return [lines.length, last.t, !!last.wheelie, !!last.dislodged]; })()")
+                " return [lines.length, last.t, !!last.wheelie, !!last.dislodged, (last.steer || 0) < -0.5]; })()")
 
         def wait(seconds):
             """Waits `seconds` of game time (the report's clock): a slow machine plays slower."""
@@ -266,13 +266,14 @@ def touch_check(ctx):
                 time.sleep(0.05)
             raise devtools.DevToolsError(f"the game did not advance {seconds} s")
 
-        def until_wheelie(seconds):
-            """Waits until the bike is in a wheelie, at most `seconds` of game time."""
+        def until(which, seconds):
+            """Waits until the last report line shows `which` (2 a wheelie, 4 steering left), at
+            most `seconds` of game time: long frames must not swallow a short touch."""
             start = clock()[1]
             deadline = time.monotonic() + 20 * seconds + 10
             while time.monotonic() < deadline:
-                _, t, up, _ = clock()
-                if up or t >= start + seconds:
+                now = clock()
+                if now[which] or now[1] >= start + seconds:
                     return
                 time.sleep(0.05)
 
@@ -286,21 +287,25 @@ def touch_check(ctx):
         forward, left, wheelie = centre("Forward"), centre("Left"), centre("Wheelie")
         wait(0.5)
         start = clock()[0]
-        page.fingers({1: forward})  # throttle held; a second finger pulls a wheelie
-        wait(1)
-        page.fingers({1: forward, 2: wheelie})
-        until_wheelie(3)
-        page.fingers({})
-        wait(0.5)
-        if clock()[3]:
-            tap("Respawn")  # thrown off: back on the bike by touch
+        def back_on_the_bike():
+            """After a fall (the wheelie may end in one): the respawn button, touched, until riding."""
             wait(1)
-        page.fingers({1: forward})  # throttle again, and a second finger steers
-        wait(0.5)
+            for _ in range(3):
+                if not clock()[3]:
+                    return
+                tap("Respawn")
+                wait(1)
+
+        page.fingers({1: forward})  # throttle held; a second finger steers, then pulls a wheelie
+        wait(0.6)
         page.fingers({1: forward, 2: left})
-        wait(0.5)
+        until(4, 2)
+        page.fingers({1: forward})
+        wait(0.4)
+        page.fingers({1: forward, 2: wheelie})
+        until(2, 3)
         page.fingers({})
-        wait(0.3)
+        back_on_the_bike()
         arrows = report()[start:]
         tap("Opcoes")
         tap("ModoJoystick")
@@ -310,7 +315,7 @@ def touch_check(ctx):
         page.fingers({1: forward, 2: stick})
         wait(0.3)
         page.fingers({1: forward, 2: (stick[0] - 90, stick[1])})
-        wait(0.6)
+        until(4, 2)
         page.fingers({})
         joystick = report()[start:]
         prefs = json.loads(page.evaluate("Module.ccall('moto_prefs_json', 'string', [], [])") or "{}")

@@ -1,0 +1,277 @@
+#include "net/transport/RelayClient.h"
+
+#include <sodium.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "net/transport/RelayWire.h"
+
+namespace net {
+
+using engine::Debug;
+using engine::Str;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* CodeText(relay::Code c) {
+    switch (c) {
+        case relay::Code::BadProof:
+            return "the relay refused the bind (wrong allocation key)";
+        case relay::Code::UnknownAllocation:
+            return "the relay does not know the allocation";
+        case relay::Code::Full:
+            return "the allocation has no free connection";
+        case relay::Code::NoHost:
+            return "the host has not bound to the relay yet";
+        case relay::Code::Idle:
+            return "the relay released the allocation (no traffic)";
+        case relay::Code::HostAlone:
+            return "the relay released the allocation (the host stayed alone)";
+        case relay::Code::Stopped:
+            return "the relay stopped";
+        case relay::Code::None:
+            break;
+    }
+    return "the relay refused";
+}
+
+class UdpRelayBinding final : public RelayBinding {
+public:
+    UdpRelayBinding(const RelayPeerConfig& c, bool asServer)
+        : config_(c),
+          auth_(relay::AuthKey(c.key)),
+          role_(asServer ? relay::Role::Host : relay::Role::Client) {}
+    ~UdpRelayBinding() override { sodium_memzero(auth_.data(), auth_.size()); }
+
+    bool Resolve() {
+        relayAddress_.port = config_.relayPort;
+        if (enet_address_set_host_ip(&relayAddress_, config_.relayHost.c_str()) == 0) return true;
+        return enet_address_set_host(&relayAddress_, config_.relayHost.c_str()) == 0;
+    }
+
+    void Begin(ENetHost* host, bool) override {
+        started_ = Clock::now();
+        SendHello(host);
+    }
+
+    int Intercept(ENetHost* host, ENetEvent*) override {
+        std::span<const uint8_t> d(host->receivedData, host->receivedDataLength);
+        if (!relay::IsControl(d)) return 0;
+        auto c = relay::Parse(d);
+        // Anything that is not a well-formed, signed notice about our allocation is dropped.
+        if (!c || c->allocation != config_.allocationId || c->role != role_ || !relay::Verify(*c, auth_))
+            return 1;
+        switch (c->type) {
+            case relay::Type::Challenge:
+                if (state_ == State::Pending) {
+                    relay::Control bind;
+                    bind.type = relay::Type::Bind;
+                    bind.role = role_;
+                    bind.allocation = config_.allocationId;
+                    bind.nonce = c->nonce;
+                    nonce_ = c->nonce;
+                    challenged_ = true;
+                    Send(host, relay::EncodeSigned(bind, auth_));
+                }
+                break;
+            case relay::Type::Bound:
+                if (state_ == State::Pending && challenged_ && c->nonce == nonce_) {
+                    boundPort_ = c->port;
+                    state_ = State::Ready;
+                }
+                break;
+            case relay::Type::Refused:
+                if (state_ == State::Pending && (!challenged_ || c->nonce == nonce_)) {
+                    failure_ = CodeText(c->code);
+                    state_ = State::Failed;
+                }
+                break;
+            case relay::Type::Gone:
+                failure_ = CodeText(c->code);
+                state_ = State::Failed;
+                break;
+            default:
+                break;
+        }
+        return 1;
+    }
+
+    State Poll(ENetHost* host) override {
+        if (state_ != State::Pending) return state_;
+        auto now = Clock::now();
+        if (now - started_ > std::chrono::milliseconds(config_.bindTimeoutMs)) {
+            failure_ = "the relay did not answer the bind";
+            state_ = State::Failed;
+        } else if (now - lastSend_ > std::chrono::milliseconds(250)) {
+            // Datagrams get lost: start over with a fresh challenge.
+            challenged_ = false;
+            SendHello(host);
+        }
+        return state_;
+    }
+
+    ENetAddress connectAddress() const override {
+        ENetAddress a = relayAddress_;
+        a.port = boundPort_;
+        return a;
+    }
+    const char* failure() const override { return failure_.c_str(); }
+
+private:
+    void SendHello(ENetHost* host) {
+        relay::Control hello;
+        hello.type = relay::Type::Hello;
+        hello.role = role_;
+        hello.allocation = config_.allocationId;
+        Send(host, relay::Encode(hello));
+    }
+    void Send(ENetHost* host, const std::vector<uint8_t>& bytes) {
+        lastSend_ = Clock::now();
+        ENetBuffer b;
+        b.data = const_cast<uint8_t*>(bytes.data());
+        b.dataLength = bytes.size();
+        enet_socket_send(host->socket, &relayAddress_, &b, 1);
+    }
+
+    RelayPeerConfig config_;
+    relay::Key auth_;
+    relay::Role role_;
+    ENetAddress relayAddress_{};
+    State state_ = State::Pending;
+    relay::Nonce nonce_{};
+    bool challenged_ = false;
+    uint16_t boundPort_ = 0;
+    Clock::time_point started_{}, lastSend_{};
+    std::string failure_ = "relay binding failed";
+};
+
+// Every payload is sealed with XChaCha20-Poly1305: nonce = the sender's 16-byte salt for this
+// connection + an 8-byte counter per channel and delivery; the associated data names the
+// direction, channel and delivery. The receiver pins the sender's salt and wants the counter to
+// grow, so a relay can neither read, alter, replay nor reflect payloads.
+class EndToEndCodec final : public PayloadCodec {
+public:
+    static constexpr size_t kOverhead = 24 + crypto_aead_xchacha20poly1305_ietf_ABYTES;
+
+    EndToEndCodec(const RelayPeerConfig& c, bool asServer)
+        : key_(relay::PayloadKey(c.key, c.hostSecret)), server_(asServer) {}
+    ~EndToEndCodec() override { sodium_memzero(key_.data(), key_.size()); }
+
+    void ConnectionOpened(ConnectionId id) override { Fresh(id); }
+    void ConnectionClosed(ConnectionId id) override { links_.erase(id); }
+
+    bool Seal(ConnectionId to, uint8_t channel, Delivery delivery, std::span<const uint8_t> plain,
+              std::vector<uint8_t>& sealed) override {
+        Link& l = LinkOf(to);
+        uint64_t& counter = l.sent[Slot(channel, delivery)];
+        ++counter;
+        uint8_t nonce[24];
+        std::memcpy(nonce, l.salt, 16);
+        for (int i = 0; i < 8; ++i) nonce[16 + i] = static_cast<uint8_t>(counter >> (56 - 8 * i));
+        uint8_t ad[3] = {static_cast<uint8_t>(server_ ? 'H' : 'C'), channel, static_cast<uint8_t>(delivery)};
+        sealed.resize(24 + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
+        std::memcpy(sealed.data(), nonce, 24);
+        unsigned long long len = 0;
+        crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + 24, &len, plain.data(), plain.size(), ad,
+                                                   sizeof ad, nullptr, nonce, key_.data());
+        sealed.resize(24 + len);
+        return true;
+    }
+
+    bool Open(ConnectionId from, uint8_t channel, Delivery delivery, std::span<const uint8_t> sealed,
+              std::vector<uint8_t>& plain) override {
+        if (sealed.size() < kOverhead || channel >= kChannels) return false;
+        Link& l = LinkOf(from);
+        if (l.pinned && std::memcmp(l.peerSalt, sealed.data(), 16) != 0) return false;
+        uint64_t counter = 0;
+        for (int i = 0; i < 8; ++i) counter = counter << 8 | sealed[16 + i];
+        uint64_t& last = l.received[Slot(channel, delivery)];
+        if (counter <= last) return false;
+        uint8_t ad[3] = {static_cast<uint8_t>(server_ ? 'C' : 'H'), channel, static_cast<uint8_t>(delivery)};
+        plain.resize(sealed.size() - kOverhead);
+        unsigned long long len = 0;
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &len, nullptr, sealed.data() + 24,
+                                                       sealed.size() - 24, ad, sizeof ad, sealed.data(),
+                                                       key_.data()) != 0) {
+            plain.clear();
+            return false;
+        }
+        plain.resize(len);
+        if (!l.pinned) {
+            std::memcpy(l.peerSalt, sealed.data(), 16);
+            l.pinned = true;
+        }
+        last = counter;
+        return true;
+    }
+
+private:
+    static constexpr int kChannels = 8;
+    struct Link {
+        uint8_t salt[16];
+        uint8_t peerSalt[16];
+        bool pinned = false;
+        uint64_t sent[kChannels * 2] = {};
+        uint64_t received[kChannels * 2] = {};
+    };
+    static int Slot(uint8_t channel, Delivery d) {
+        return (channel % kChannels) * 2 + (d == Delivery::Reliable ? 0 : 1);
+    }
+    Link& Fresh(ConnectionId id) {
+        Link& l = links_[id];
+        l = Link{};
+        randombytes_buf(l.salt, sizeof l.salt);
+        return l;
+    }
+    Link& LinkOf(ConnectionId id) {
+        auto it = links_.find(id);
+        return it != links_.end() ? it->second : Fresh(id);
+    }
+
+    relay::Key key_;
+    bool server_;
+    std::unordered_map<ConnectionId, Link> links_;
+};
+
+bool Usable(const RelayPeerConfig& c) {
+    if (sodium_init() < 0) {
+        Debug::LogError("Relay: libsodium could not be initialised");
+        return false;
+    }
+    if (c.key.size() != 32) {
+        Debug::LogError("Relay: the allocation key is not 32 bytes");
+        return false;
+    }
+    if (c.relayHost.empty() || c.relayPort == 0) {
+        Debug::LogError("Relay: the allocation has no relay address");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<RelayBinding> MakeRelayBinding(const RelayPeerConfig& config, bool asServer) {
+    if (!Usable(config)) return nullptr;
+    auto b = std::make_unique<UdpRelayBinding>(config, asServer);
+    if (!b->Resolve()) {
+        Debug::LogError(Str("Relay: cannot resolve the relay address '", config.relayHost, "'"));
+        return nullptr;
+    }
+    return b;
+}
+
+std::unique_ptr<PayloadCodec> MakeRelayPayloadCodec(const RelayPeerConfig& config, bool asServer) {
+    if (!Usable(config)) return nullptr;
+    if (config.hostSecret.empty())
+        Debug::LogWarning("Relay: no host secret; payloads are sealed with a key the services can derive");
+    return std::make_unique<EndToEndCodec>(config, asServer);
+}
+
+}  // namespace net

@@ -1,0 +1,1006 @@
+// The services against a real moto-services process, once on the in-memory store and once on a
+// real redis-server: lobbies, paging, member data, host rules, the last-slot race, inactivity,
+// rate limits, refused input, and the relay data path with stock ENet peers.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <barrier>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "ServiceProcess.h"
+#include "net/transport/EnetTransport.h"
+#include "net/transport/RelayClient.h"
+#include "net/transport/RelayWire.h"
+#include "services/client/ServicesClient.h"
+
+using nlohmann::json;
+using services::ServiceError;
+using services::ServicesClient;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    json body;
+    std::string retryAfter;
+};
+
+class ServicesTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        dir_ = testsvc::TempDir(GetParam());
+        if (GetParam() == "redis") {
+            redis_ = std::make_unique<testsvc::Redis>();
+            ASSERT_TRUE(redis_->Start(dir_)) << "redis-server did not start";
+        }
+        ASSERT_TRUE(StartServices(
+            svc_, {"--test-clock", "--signin-rate", "0", "--request-rate", "0", "--join-rate", "0"}))
+            << svc_.process.Log();
+    }
+    void TearDown() override {
+        EXPECT_EQ(svc_.process.Stop(), 0) << "moto-services did not stop cleanly on SIGTERM\n"
+                                          << svc_.process.Log();
+        if (redis_) redis_->process.Stop();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string StoreUrl() const { return redis_ ? redis_->url() : "memory"; }
+    bool StartServices(testsvc::Services& s, std::vector<std::string> extra,
+                       const std::string& name = "services") {
+        return s.Start(dir_, StoreUrl(), std::move(extra), name);
+    }
+
+    Answer Call(const std::string& method, const std::string& path, const std::string& body = "{}",
+                const std::string& token = "", const testsvc::Services* on = nullptr) {
+        httplib::Client http((on ? *on : svc_).url());
+        http.set_read_timeout(5, 0);
+        httplib::Headers h;
+        if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+        httplib::Result r = method == "GET"      ? http.Get(path.c_str(), h)
+                            : method == "DELETE" ? http.Delete(path.c_str(), h)
+                                                 : http.Post(path.c_str(), h, body, "application/json");
+        Answer a;
+        if (!r) return a;
+        a.status = r->status;
+        a.body = json::parse(r->body, nullptr, false);
+        a.retryAfter = r->get_header_value("Retry-After");
+        return a;
+    }
+    struct Player {
+        std::string id, token;
+    };
+    Player SignIn(const testsvc::Services* on = nullptr) {
+        Answer a = Call("POST", "/v1/auth/anonymous", "{}", "", on);
+        EXPECT_EQ(a.status, 200);
+        return {a.body.value("playerId", ""), a.body.value("token", "")};
+    }
+    std::string MakeLobby(const Player& p, const std::string& name, int maxPlayers, bool isPrivate = false) {
+        json body = {{"name", name}, {"maxPlayers", maxPlayers}, {"isPrivate", isPrivate}};
+        Answer a = Call("POST", "/v1/lobbies", body.dump(), p.token);
+        EXPECT_EQ(a.status, 201) << a.body.dump();
+        return a.body.value("id", "");
+    }
+    void Advance(int64_t ms) {
+        Answer a = Call("POST", "/v1/test/clock", json{{"advanceMs", ms}}.dump());
+        ASSERT_EQ(a.status, 200);
+    }
+    std::unique_ptr<ServicesClient> Client() {
+        ServicesClient::Options o;
+        o.url = svc_.url();
+        return std::make_unique<ServicesClient>(o);
+    }
+
+    std::string dir_;
+    std::unique_ptr<testsvc::Redis> redis_;
+    testsvc::Services svc_;
+};
+
+template <class T>
+const T& Done(ServicesClient& c, const services::Task<T>& t) {
+    EXPECT_TRUE(c.Wait(t)) << "request did not finish";
+    EXPECT_TRUE(t.ok()) << (t.failed() ? t.error().code + ": " + t.error().message : "not done");
+    return t.value();
+}
+
+template <class T>
+const ServiceError& Failed(ServicesClient& c, const services::Task<T>& t) {
+    EXPECT_TRUE(c.Wait(t));
+    EXPECT_TRUE(t.failed());
+    static ServiceError none;
+    return t.failed() ? t.error() : none;
+}
+
+TEST_P(ServicesTest, LobbyLifecycleThroughTheClientLibrary) {
+    auto host = Client(), guest = Client(), other = Client();
+    for (auto* c : {host.get(), guest.get(), other.get()}) {
+        Done(*c, c->Initialize());
+        EXPECT_TRUE(c->isInitialized());
+        EXPECT_FALSE(c->IsSignedIn());
+        Done(*c, c->SignInAnonymously());
+        EXPECT_TRUE(c->IsSignedIn());
+        EXPECT_EQ(c->PlayerId().size(), 24u);
+    }
+    EXPECT_EQ(Failed(*host, host->SignInAnonymously()).code, "already_signed_in");
+
+    services::CreateLobbyOptions o;
+    o.data["START_KEY"] = {"CODE.secret", services::DataObject::Visibility::Member};
+    o.data["VERSION"] = {"1.0", services::DataObject::Visibility::Public};
+    services::Lobby made = Done(*host, host->CreateLobby("Corrida", 2, o));
+    EXPECT_EQ(made.hostId, host->PlayerId());
+    ASSERT_EQ(made.players.size(), 1u);
+    EXPECT_EQ(made.availableSlots, 1);
+    EXPECT_EQ(made.data.at("START_KEY").value, "CODE.secret");
+    EXPECT_EQ(Done(*host, host->GetJoinedLobbies()), std::vector<std::string>{made.id});
+
+    // Outsiders see the public fields only.
+    services::QueryOptions q;
+    q.filters = {{"availableSlots", "GT", "-1"}};
+    q.order = {{"created", false}};
+    auto listed = Done(*guest, guest->QueryLobbies(q));
+    ASSERT_EQ(listed.results.size(), 1u);
+    EXPECT_EQ(listed.results[0].data.count("START_KEY"), 0u);
+    EXPECT_EQ(listed.results[0].data.at("VERSION").value, "1.0");
+
+    // Members see the member fields; the lobby is then full.
+    services::Lobby joined = Done(*guest, guest->JoinLobbyById(made.id));
+    EXPECT_EQ(joined.data.at("START_KEY").value, "CODE.secret");
+    EXPECT_EQ(joined.players.size(), 2u);
+    EXPECT_EQ(joined.availableSlots, 0);
+    Done(*guest, guest->JoinLobbyById(made.id));  // joining again changes nothing
+    const ServiceError& full = Failed(*other, other->JoinLobbyById(made.id));
+    EXPECT_EQ(full.kind, ServiceError::Kind::Lobby);
+    EXPECT_EQ(full.status, 409);
+    EXPECT_EQ(full.code, "lobby_full");
+
+    // Host-only operations.
+    EXPECT_EQ(Failed(*guest, guest->SendHeartbeatPing(made.id)).status, 403);
+    EXPECT_EQ(Failed(*guest, guest->DeleteLobby(made.id)).status, 403);
+    EXPECT_EQ(Failed(*other, other->RemovePlayer(made.id, guest->PlayerId())).status, 403);
+    Done(*host, host->SendHeartbeatPing(made.id));
+
+    // A member leaves; the host removes the next one; the host leaving deletes the lobby.
+    Done(*guest, guest->RemovePlayer(made.id, guest->PlayerId()));
+    EXPECT_TRUE(Done(*guest, guest->GetJoinedLobbies()).empty());
+    Done(*other, other->JoinLobbyById(made.id));
+    Done(*host, host->RemovePlayer(made.id, other->PlayerId()));
+    Done(*host, host->RemovePlayer(made.id, host->PlayerId()));
+    const ServiceError& gone = Failed(*guest, guest->JoinLobbyById(made.id));
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(gone.code, "lobby_not_found");
+    EXPECT_TRUE(Done(*host, host->GetJoinedLobbies()).empty());
+
+    // Delete by the host.
+    services::Lobby second = Done(*host, host->CreateLobby("Outra", 4));
+    Done(*host, host->DeleteLobby(second.id));
+    EXPECT_EQ(Failed(*host, host->DeleteLobby(second.id)).code, "lobby_not_found");
+}
+
+TEST_P(ServicesTest, ContinuationsRunOnThePollingThreadOnly) {
+    auto c = Client();
+    bool ran = false;
+    auto t = c->Initialize();
+    t.Then([&](const services::Task<services::Unit>&) { ran = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ran) << "a continuation ran outside Poll()";
+    EXPECT_FALSE(t.done());
+    ASSERT_TRUE(c->Wait(t));
+    EXPECT_TRUE(ran);
+}
+
+TEST_P(ServicesTest, QueryPagesNewestFirstAndStayStableWhileLobbiesComeAndGo) {
+    Player p = SignIn();
+    std::vector<std::string> made;
+    for (int i = 0; i < 25; ++i) {
+        made.push_back(MakeLobby(p, "L" + std::to_string(i), 4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct creation times
+    }
+    MakeLobby(p, "hidden", 4, true);  // private: never listed
+
+    json q = {{"count", 10},
+              {"skip", 0},
+              {"sampleResults", false},
+              {"filters", {{{"field", "availableSlots"}, {"op", "GT"}, {"value", "-1"}}}},
+              {"order", {{{"field", "created"}, {"asc", false}}}}};
+    std::vector<std::string> seen;
+    std::vector<std::string> created;
+    std::string token;
+    int pages = 0;
+    for (;;) {
+        if (!token.empty()) q["continuationToken"] = token;
+        Answer a = Call("POST", "/v1/lobbies/query", q.dump(), p.token);
+        ASSERT_EQ(a.status, 200) << a.body.dump();
+        for (const auto& l : a.body["results"]) {
+            seen.push_back(l["id"]);
+            created.push_back(l["created"]);
+            EXPECT_NE(l["name"], "hidden");
+        }
+        ++pages;
+        if (pages == 1) {
+            // New lobbies and a deleted one between pages must not shift what follows.
+            for (int i = 0; i < 3; ++i) MakeLobby(p, "late" + std::to_string(i), 4);
+            ASSERT_EQ(Call("DELETE", "/v1/lobbies/" + made[0], "", p.token).status, 204);
+        }
+        if (a.body["continuationToken"].is_null()) break;
+        token = a.body["continuationToken"];
+        ASSERT_LT(pages, 10);
+    }
+    EXPECT_EQ(pages, 3);
+    // Everything made before the first page, newest first, each once, minus the deleted oldest;
+    // none of the lobbies made after the first page.
+    std::vector<std::string> expected(made.rbegin(), made.rend() - 1);
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(std::is_sorted(created.rbegin(), created.rend()));
+
+    for (int count : {0, 101}) {
+        Answer a = Call("POST", "/v1/lobbies/query", json{{"count", count}}.dump(), p.token);
+        EXPECT_EQ(a.status, 400) << count;
+    }
+}
+
+// Other orders, filters, skip and sampling page through the same lobbies as a plain sort of them.
+TEST_P(ServicesTest, QueriesInAnyOrderPageLikeASortOfTheMatches) {
+    Player p = SignIn();
+    const char* names[] = {"kilo",    "alfa",  "juliet", "bravo", "india",
+                           "charlie", "hotel", "delta",  "golf",  "echo"};
+    for (int i = 0; i < 10; ++i) {
+        std::string id = MakeLobby(p, names[i], 2 + i % 3);
+        if (i % 4 == 0)
+            ASSERT_EQ(Call("POST", "/v1/lobbies/" + id + "/join", "{}", SignIn().token).status, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Answer everything = Call("POST", "/v1/lobbies/query", R"({"count":100})", p.token);
+    ASSERT_EQ(everything.body["results"].size(), 10u);
+    const std::vector<json> all(everything.body["results"].begin(), everything.body["results"].end());
+
+    struct Case {
+        json order, filters;
+        std::function<bool(const json&)> match;
+        std::function<bool(const json&, const json&)> before;  // the order, ids breaking ties
+    };
+    auto byId = [](const json& a, const json& b) { return a["id"] < b["id"]; };
+    std::vector<Case> cases{
+        {json::array({{{"field", "name"}, {"asc", true}}}), json::array(), [](const json&) { return true; },
+         [](const json& a, const json& b) { return a["name"] < b["name"]; }},
+        {json::array({{{"field", "maxPlayers"}, {"asc", false}}, {{"field", "created"}, {"asc", true}}}),
+         json::array(), [](const json&) { return true; },
+         [](const json& a, const json& b) {
+             return a["maxPlayers"] != b["maxPlayers"] ? a["maxPlayers"] > b["maxPlayers"]
+                                                       : a["created"] < b["created"];
+         }},
+        {json::array({{{"field", "created"}, {"asc", true}}}),
+         json::array({{{"field", "availableSlots"}, {"op", "GE"}, {"value", "2"}}}),
+         [](const json& l) { return l["availableSlots"] >= 2; },
+         [](const json& a, const json& b) { return a["created"] < b["created"]; }},
+        {json::array({{{"field", "availableSlots"}, {"asc", true}}}),
+         json::array({{{"field", "name"}, {"op", "CONTAINS"}, {"value", "l"}}}),
+         [](const json& l) { return l["name"].get<std::string>().find('l') != std::string::npos; },
+         [&](const json& a, const json& b) {
+             return a["availableSlots"] != b["availableSlots"] ? a["availableSlots"] < b["availableSlots"]
+                                                               : byId(a, b);
+         }},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<json> expected;
+        for (const auto& l : all)
+            if (cases[c].match(l)) expected.push_back(l);
+        std::stable_sort(expected.begin(), expected.end(), [&](const json& a, const json& b) {
+            return cases[c].before(a, b) || (!cases[c].before(b, a) && byId(a, b));
+        });
+        for (int skip : {0, 1}) {
+            std::vector<std::string> want, got;
+            for (size_t i = static_cast<size_t>(skip); i < expected.size(); ++i)
+                want.push_back(expected[i]["id"]);
+            json q = {{"count", 3}, {"skip", skip}, {"order", cases[c].order}, {"filters", cases[c].filters}};
+            for (int page = 0; page < 10; ++page) {
+                Answer a = Call("POST", "/v1/lobbies/query", q.dump(), p.token);
+                ASSERT_EQ(a.status, 200) << a.body.dump();
+                for (const auto& l : a.body["results"]) got.push_back(l["id"]);
+                if (a.body["continuationToken"].is_null()) break;
+                q["continuationToken"] = a.body["continuationToken"];
+                q["skip"] = 0;
+            }
+            EXPECT_EQ(got, want) << "case " << c << ", skip " << skip;
+        }
+    }
+
+    // A sample is a few distinct listed lobbies.
+    Answer sample = Call("POST", "/v1/lobbies/query", R"({"count":4,"sampleResults":true})", p.token);
+    ASSERT_EQ(sample.body["results"].size(), 4u);
+    std::set<std::string> ids;
+    for (const auto& l : sample.body["results"]) ids.insert(l["id"].get<std::string>());
+    EXPECT_EQ(ids.size(), 4u);
+    for (const auto& id : ids)
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const json& l) { return l["id"] == id; }));
+}
+
+TEST_P(ServicesTest, PrivateLobbiesJoinByIdOnly) {
+    Player host = SignIn(), guest = SignIn();
+    std::string id = MakeLobby(host, "private", 3, true);
+    Answer list = Call("POST", "/v1/lobbies/query", "{}", guest.token);
+    ASSERT_EQ(list.status, 200);
+    EXPECT_TRUE(list.body["results"].empty());
+    Answer joined = Call("POST", "/v1/lobbies/" + id + "/join", "{}", guest.token);
+    EXPECT_EQ(joined.status, 200);
+    EXPECT_EQ(joined.body["players"].size(), 2u);
+}
+
+TEST_P(ServicesTest, TwoJoinsRacingForTheLastSlotOneWins) {
+    Player host = SignIn();
+    std::vector<Player> racers;
+    for (int i = 0; i < 8; ++i) racers.push_back(SignIn());
+    for (int round = 0; round < 3; ++round) {
+        std::string id = MakeLobby(host, "race", 2);
+        std::barrier start(static_cast<std::ptrdiff_t>(racers.size()));
+        std::atomic<int> won{0}, full{0}, other{0};
+        std::vector<std::thread> threads;
+        for (const auto& r : racers)
+            threads.emplace_back([&, token = r.token] {
+                httplib::Client http(svc_.url());
+                httplib::Headers h{{"Authorization", "Bearer " + token}};
+                start.arrive_and_wait();
+                auto res = http.Post(("/v1/lobbies/" + id + "/join").c_str(), h, "{}", "application/json");
+                int s = res ? res->status : 0;
+                (s == 200 ? won : s == 409 ? full : other)++;
+            });
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(won.load(), 1);
+        EXPECT_EQ(full.load(), 7);
+        EXPECT_EQ(other.load(), 0);
+        Answer after = Call("POST", "/v1/lobbies/" + id + "/join", "{}", host.token);
+        EXPECT_EQ(after.body["players"].size(), 2u);
+    }
+}
+
+TEST_P(ServicesTest, LobbyWithoutHeartbeatDropsOutAfter30sAndIsDeletedAfterAnHour) {
+    Player host = SignIn(), guest = SignIn();
+    std::string kept = MakeLobby(host, "kept", 4), idle = MakeLobby(host, "idle", 4);
+    auto listed = [&](const Player& who) {
+        std::set<std::string> ids;
+        Answer a = Call("POST", "/v1/lobbies/query", "{}", who.token);
+        for (const auto& l : a.body["results"]) ids.insert(l["id"].get<std::string>());
+        return ids;
+    };
+    EXPECT_EQ(listed(guest).size(), 2u);
+    Advance(29000);
+    ASSERT_EQ(Call("POST", "/v1/lobbies/" + kept + "/heartbeat", "{}", host.token).status, 204);
+    EXPECT_EQ(listed(guest).size(), 2u);
+    Advance(2000);  // idle: 31 s without a change; kept: 2 s since its heartbeat
+    EXPECT_EQ(listed(guest), std::set<std::string>{kept});
+    // Inactive lobbies are still there for members and joins by id until the hour is up.
+    EXPECT_EQ(Call("POST", "/v1/lobbies/" + idle + "/join", "{}", guest.token).status, 200);
+    EXPECT_EQ(listed(guest).size(), 2u);  // the join was a change
+    Advance(3601 * 1000);
+    // Tokens last an hour too.
+    EXPECT_EQ(Call("POST", "/v1/lobbies/query", "{}", guest.token).status, 401);
+    Player fresh = SignIn();
+    EXPECT_EQ(Call("POST", "/v1/lobbies/" + idle + "/join", "{}", fresh.token).status, 404);
+    EXPECT_EQ(Call("POST", "/v1/lobbies/" + kept + "/join", "{}", fresh.token).status, 404);
+}
+
+TEST_P(ServicesTest, BadBodiesAndTokensAreRefusedWithJsonErrors) {
+    Player p = SignIn();
+    std::string id = MakeLobby(p, "target", 4);
+    std::string expired = [&] {
+        // A well-formed token with a wrong signature.
+        std::string t = p.token;
+        t.back() = t.back() == 'A' ? 'B' : 'A';
+        return t;
+    }();
+    struct Case {
+        const char* what;
+        std::string method, path, body, token;
+        int status;
+        const char* code;
+    };
+    const std::string big(17 * 1024, 'x');
+    std::vector<Case> cases = {
+        {"no token", "POST", "/v1/lobbies/query", "{}", "", 401, "unauthorized"},
+        {"garbage token", "POST", "/v1/lobbies/query", "{}", "abc", 401, "unauthorized"},
+        {"forged signature", "POST", "/v1/lobbies/query", "{}", expired, 401, "unauthorized"},
+        {"not JSON", "POST", "/v1/lobbies", "{name:", p.token, 400, "invalid_json"},
+        {"not an object", "POST", "/v1/lobbies", "[1,2]", p.token, 400, "invalid_body"},
+        {"missing name", "POST", "/v1/lobbies", R"({"maxPlayers":4})", p.token, 400, "invalid_body"},
+        {"name wrong type", "POST", "/v1/lobbies", R"({"name":5,"maxPlayers":4})", p.token, 400,
+         "invalid_body"},
+        {"empty name", "POST", "/v1/lobbies", R"({"name":"","maxPlayers":4})", p.token, 400, "invalid_body"},
+        {"zero players", "POST", "/v1/lobbies", R"({"name":"a","maxPlayers":0})", p.token, 400,
+         "invalid_body"},
+        {"huge players", "POST", "/v1/lobbies", R"({"name":"a","maxPlayers":1e12})", p.token, 400,
+         "invalid_body"},
+        {"bad visibility", "POST", "/v1/lobbies",
+         R"({"name":"a","maxPlayers":2,"data":{"K":{"value":"v","visibility":"secret"}}})", p.token, 400,
+         "invalid_body"},
+        {"bad data key", "POST", "/v1/lobbies", R"({"name":"a","maxPlayers":2,"data":{"a b":{"value":"v"}}})",
+         p.token, 400, "invalid_body"},
+        {"body over 16 KiB", "POST", "/v1/lobbies", "{\"name\":\"" + big + "\",\"maxPlayers\":2}", p.token,
+         413, "body_too_large"},
+        {"bad filter field", "POST", "/v1/lobbies/query",
+         R"({"filters":[{"field":"x","op":"GT","value":"1"}]})", p.token, 400, "invalid_body"},
+        {"bad filter op", "POST", "/v1/lobbies/query",
+         R"({"filters":[{"field":"maxPlayers","op":"LIKE","value":"1"}]})", p.token, 400, "invalid_body"},
+        {"bad filter value", "POST", "/v1/lobbies/query",
+         R"({"filters":[{"field":"maxPlayers","op":"GT","value":"many"}]})", p.token, 400, "invalid_body"},
+        {"forged continuation", "POST", "/v1/lobbies/query", R"({"continuationToken":"bm90IGEgdG9rZW4"})",
+         p.token, 400, "invalid_continuation_token"},
+        {"unknown lobby", "POST", "/v1/lobbies/0123456789abcdef01234567/join", "{}", p.token, 404,
+         "lobby_not_found"},
+        {"malformed lobby id", "POST", "/v1/lobbies/ZZZ/join", "{}", p.token, 404, "lobby_not_found"},
+        {"path climbing", "POST", "/v1/lobbies/..%2F..%2Fetc/join", "{}", p.token, 404, "lobby_not_found"},
+        {"remove a stranger", "DELETE", "/v1/lobbies/" + id + "/players/0123456789abcdef01234567", "",
+         p.token, 404, "player_not_found"},
+        {"no allocation size", "POST", "/v1/relay/allocations", "{}", p.token, 400, "invalid_body"},
+        {"foreign region", "POST", "/v1/relay/allocations", R"({"maxConnections":2,"region":"mars"})",
+         p.token, 400, "invalid_region"},
+        {"unknown allocation", "POST", "/v1/relay/allocations/0123456789abcdef0123456789abcdef/joincode",
+         "{}", p.token, 404, "allocation_not_found"},
+        {"join code too short", "POST", "/v1/relay/join", R"({"joinCode":"AB"})", p.token, 400,
+         "invalid_body"},
+        {"join code bad letters", "POST", "/v1/relay/join", R"({"joinCode":"OOOOOO"})", p.token, 400,
+         "invalid_join_code"},
+        {"unknown join code", "POST", "/v1/relay/join", R"({"joinCode":"ABCDEFGH"})", p.token, 404,
+         "join_code_not_found"},
+        {"unknown route", "GET", "/v1/nothing", "", p.token, 404, "not_found"},
+    };
+    for (const auto& c : cases) {
+        Answer a = Call(c.method, c.path, c.body, c.token);
+        EXPECT_EQ(a.status, c.status) << c.what << ": " << a.body.dump();
+        ASSERT_TRUE(a.body.is_object()) << c.what;
+        EXPECT_EQ(a.body["error"].value("code", ""), c.code) << c.what;
+        EXPECT_FALSE(a.body["error"].value("message", "").empty()) << c.what;
+    }
+    // Nothing above changed the lobby, and the service still answers.
+    EXPECT_EQ(Call("GET", "/healthz", "").status, 200);
+    Answer still = Call("POST", "/v1/lobbies/query", "{}", p.token);
+    EXPECT_EQ(still.body["results"].size(), 1u);
+}
+
+TEST_P(ServicesTest, RateLimitsAnswer429WithRetryAfter) {
+    testsvc::Services limited;
+    ASSERT_TRUE(
+        StartServices(limited, {"--signin-rate", "3", "--request-rate", "5", "--join-rate", "2"}, "limited"))
+        << limited.process.Log();
+    Player p;
+    for (int i = 0; i < 3; ++i) p = SignIn(&limited);
+    Answer refused = Call("POST", "/v1/auth/anonymous", "{}", "", &limited);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.body["error"]["code"], "rate_limited");
+    int retry = std::stoi(refused.retryAfter.empty() ? "0" : refused.retryAfter);
+    EXPECT_GE(retry, 1);
+    EXPECT_LE(retry, 60);
+
+    // Join-code guesses have their own, tighter budget.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Call("POST", "/v1/relay/join", R"({"joinCode":"ABCDEFGH"})", p.token, &limited).status,
+                  404);
+    EXPECT_EQ(Call("POST", "/v1/relay/join", R"({"joinCode":"ABCDEFGH"})", p.token, &limited).status, 429);
+    for (int i = 0; i < 2; ++i) Call("POST", "/v1/lobbies/query", "{}", p.token, &limited);
+    Answer tooMany = Call("POST", "/v1/lobbies/query", "{}", p.token, &limited);
+    EXPECT_EQ(tooMany.status, 429);
+    EXPECT_FALSE(tooMany.retryAfter.empty());
+    EXPECT_EQ(limited.process.Stop(), 0);
+}
+
+// The HTTP layer itself: pipelined requests on one connection, and requests it refuses.
+TEST_P(ServicesTest, HttpKeepsOrderOfPipelinedRequestsAndRefusesWhatItCannotRead) {
+    auto exchange = [&](const std::string& bytes) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(svc_.httpPort);
+        timeval tv{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string out;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            send(fd, bytes.data(), bytes.size(), 0);
+            char buf[8192];
+            ssize_t n;
+            while ((n = recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(n));
+        }
+        close(fd);
+        return out;
+    };
+    std::string two = exchange(
+        "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"
+        "POST /v1/lobbies/query HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}"
+        "GET /healthz HTTP/1.1\r\nConnection: close\r\n\r\n");
+    size_t first = two.find("HTTP/1.1 200"), second = two.find("HTTP/1.1 401"),
+           third = two.rfind("HTTP/1.1 200");
+    EXPECT_NE(first, std::string::npos) << two;
+    EXPECT_NE(second, std::string::npos) << two;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"chunked body", "POST /v1/lobbies HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "501"},
+        {"body over the cap", "POST /v1/lobbies HTTP/1.1\r\nContent-Length: 999999\r\n\r\n", "413"},
+        {"two lengths", "POST /v1/lobbies HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n{}",
+         "400"},
+        {"garbage", "\x01\x02 nonsense\r\n\r\n", "400"},
+        {"headers too large", "GET /healthz HTTP/1.1\r\nX: " + std::string(20000, 'a') + "\r\n\r\n", "431"},
+        {"unknown version", "GET /healthz HTTP/2.0\r\n\r\n", "505"},
+    };
+    for (const auto& c : cases) {
+        std::string answer = exchange(c.bytes);
+        EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << c.what << ": " << answer;
+        EXPECT_NE(answer.find("{\"error\":{\"code\":"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(Call("GET", "/healthz", "").status, 200);
+}
+
+// ---- the relay data path ----
+
+// Sees every datagram the relay delivered to a peer before ENet does.
+class TapBinding final : public net::RelayBinding {
+public:
+    TapBinding(std::unique_ptr<net::RelayBinding> inner, std::vector<std::vector<uint8_t>>& seen)
+        : inner_(std::move(inner)), seen_(seen) {}
+    void Begin(ENetHost* host, bool asServer) override { inner_->Begin(host, asServer); }
+    int Intercept(ENetHost* host, ENetEvent* event) override {
+        seen_.emplace_back(host->receivedData, host->receivedData + host->receivedDataLength);
+        return inner_->Intercept(host, event);
+    }
+    State Poll(ENetHost* host) override { return inner_->Poll(host); }
+    ENetAddress connectAddress() const override { return inner_->connectAddress(); }
+    const char* failure() const override { return inner_->failure(); }
+
+private:
+    std::unique_ptr<net::RelayBinding> inner_;
+    std::vector<std::vector<uint8_t>>& seen_;
+};
+
+net::RelayPeerConfig ConfigOf(const services::Allocation& a, bool encrypt) {
+    net::RelayPeerConfig c;
+    c.relayHost = a.relayHost;
+    c.relayPort = a.relayPort;
+    std::copy(a.allocationIdBytes.begin(), a.allocationIdBytes.end(), c.allocationId.begin());
+    c.key = a.key;
+    c.hostSecret = a.hostSecret;
+    c.encrypt = encrypt;
+    c.bindTimeoutMs = 2000;
+    return c;
+}
+
+std::unique_ptr<net::EnetTransport> Peer(const net::RelayPeerConfig& c, bool server,
+                                         std::vector<std::vector<uint8_t>>& seen) {
+    net::EnetSettings s;
+    s.address = "127.0.0.1";
+    s.port = 0;
+    auto binding = std::make_unique<TapBinding>(net::MakeRelayBinding(c, server), seen);
+    return std::make_unique<net::EnetTransport>(s, std::move(binding),
+                                                c.encrypt ? net::MakeRelayPayloadCodec(c, server) : nullptr);
+}
+
+bool Contains(const std::vector<std::vector<uint8_t>>& datagrams, const std::string& marker) {
+    for (const auto& d : datagrams)
+        if (std::search(d.begin(), d.end(), marker.begin(), marker.end()) != d.end()) return true;
+    return false;
+}
+
+struct RelayRun {
+    std::vector<std::vector<uint8_t>> seen;
+    std::map<std::string, std::string> received;  // "who<-text"
+};
+
+// A host and two clients through the relay; every side sends a marked message to the others.
+void RoundTrip(ServicesTest* t, ServicesClient& host, ServicesClient& c1, ServicesClient& c2, bool encrypt,
+               RelayRun& run) {
+    services::Allocation alloc = Done(host, host.CreateAllocation(2));
+    std::string startKey = Done(host, host.GetJoinCode(alloc.allocationId));
+    ASSERT_NE(startKey.find('.'), std::string::npos);
+    std::string code = startKey.substr(0, startKey.find('.'));
+    EXPECT_GE(code.size(), 6u);
+    EXPECT_LE(code.size(), 8u);
+    EXPECT_EQ(Done(host, host.GetJoinCode(alloc.allocationId)), startKey);  // stable
+    services::Allocation j1 = Done(c1, c1.JoinAllocation(startKey));
+    services::Allocation j2 = Done(c2, c2.JoinAllocation(startKey));
+    EXPECT_EQ(j1.allocationId, alloc.allocationId);
+    EXPECT_EQ(j1.hostSecret, alloc.hostSecret);
+
+    auto h = Peer(ConfigOf(alloc, encrypt), true, run.seen);
+    auto a = Peer(ConfigOf(j1, encrypt), false, run.seen);
+    auto b = Peer(ConfigOf(j2, encrypt), false, run.seen);
+    ASSERT_TRUE(h->StartServer());
+    std::vector<net::ConnectionId> hostConns;
+    bool aUp = false, bUp = false, clientsStarted = false;
+    auto pump = [&](net::EnetTransport& tr, const std::string& who,
+                    std::function<void(const net::TransportEvent&)> on) {
+        net::TransportEvent ev;
+        while (tr.Poll(ev)) {
+            ASSERT_NE(ev.kind, net::TransportEvent::Kind::Failed) << who << " failed";
+            if (ev.kind == net::TransportEvent::Kind::Data)
+                run.received[who + "<-" + std::string(ev.payload.begin(), ev.payload.end())] = who;
+            on(ev);
+        }
+        tr.Flush();
+    };
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while ((hostConns.size() < 2 || !aUp || !bUp) && std::chrono::steady_clock::now() < until) {
+        pump(*h, "host", [&](const net::TransportEvent& ev) {
+            if (ev.kind == net::TransportEvent::Kind::Connected) hostConns.push_back(ev.connection);
+        });
+        // Clients start once the host is bound (its first pumps bind it).
+        if (!clientsStarted && std::chrono::steady_clock::now() > until - std::chrono::milliseconds(7700)) {
+            ASSERT_TRUE(a->StartClient());
+            ASSERT_TRUE(b->StartClient());
+            clientsStarted = true;
+        }
+        if (clientsStarted) {
+            pump(*a, "a", [&](const net::TransportEvent& ev) {
+                aUp |= ev.kind == net::TransportEvent::Kind::Connected;
+            });
+            pump(*b, "b", [&](const net::TransportEvent& ev) {
+                bUp |= ev.kind == net::TransportEvent::Kind::Connected;
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(hostConns.size(), 2u);
+    ASSERT_TRUE(aUp && bUp);
+
+    auto send = [](net::EnetTransport& tr, net::ConnectionId to, const std::string& text, net::Delivery d) {
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        EXPECT_TRUE(tr.Send(to, 0, d, bytes));
+    };
+    for (int i = 0; i < 3; ++i) {
+        for (auto c : hostConns)
+            send(*h, c, "HOSTMARKER" + std::to_string(i) + "-" + std::to_string(c), net::Delivery::Reliable);
+        send(*a, a->serverConnection(), "ALPHAMARKER" + std::to_string(i), net::Delivery::Reliable);
+        send(*b, b->serverConnection(), "BRAVOMARKER" + std::to_string(i), net::Delivery::Unreliable);
+    }
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (run.received.size() < 12 && std::chrono::steady_clock::now() < until) {
+        pump(*h, "host", [](const net::TransportEvent&) {});
+        pump(*a, "a", [](const net::TransportEvent&) {});
+        pump(*b, "b", [](const net::TransportEvent&) {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    a->Shutdown(0);
+    b->Shutdown(0);
+    h->Shutdown(0);
+}
+
+TEST_P(ServicesTest, RelayCarriesHostAndTwoClientsWithPayloadsTheRelayCannotRead) {
+    auto host = Client(), c1 = Client(), c2 = Client();
+    for (auto* c : {host.get(), c1.get(), c2.get()}) Done(*c, c->SignInAnonymously());
+
+    RelayRun sealed;
+    RoundTrip(this, *host, *c1, *c2, true, sealed);
+    EXPECT_EQ(sealed.received.size(), 12u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(sealed.received.count("host<-ALPHAMARKER" + std::to_string(i)));
+        EXPECT_TRUE(sealed.received.count("host<-BRAVOMARKER" + std::to_string(i)));
+    }
+    EXPECT_GT(sealed.seen.size(), 10u);
+    EXPECT_FALSE(Contains(sealed.seen, "MARKER")) << "a payload crossed the relay readable";
+
+    // The same run without sealing shows the tap does see payloads.
+    RelayRun plain;
+    RoundTrip(this, *host, *c1, *c2, false, plain);
+    EXPECT_EQ(plain.received.size(), 12u);
+    EXPECT_TRUE(Contains(plain.seen, "MARKER"));
+
+    // The relay counted what it forwarded.
+    httplib::Client http(svc_.url());
+    auto metrics = http.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find("moto_relay_datagrams_total"), std::string::npos);
+    EXPECT_EQ(metrics->body.find("moto_relay_datagrams_total 0\n"), std::string::npos);
+}
+
+// A raw UDP peer speaking the control datagrams by hand.
+struct RawPeer {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    explicit RawPeer(uint16_t port) {
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        timeval tv{0, 500000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawPeer() { close(fd); }
+    void Send(const std::vector<uint8_t>& d) {
+        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    std::optional<net::relay::Control> Receive() {
+        uint8_t buf[2048];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return std::nullopt;
+        return net::relay::Parse({buf, static_cast<size_t>(n)});
+    }
+};
+
+TEST_P(ServicesTest, BindWithAWrongHmacIsRefusedAndAReplayIsIgnored) {
+    auto host = Client();
+    Done(*host, host->SignInAnonymously());
+    services::Allocation alloc = Done(*host, host->CreateAllocation(2));
+    net::relay::Key auth = net::relay::AuthKey(alloc.key);
+    net::relay::AllocationId id;
+    std::copy(alloc.allocationIdBytes.begin(), alloc.allocationIdBytes.end(), id.begin());
+
+    RawPeer peer(alloc.relayPort);
+    net::relay::Control hello;
+    hello.type = net::relay::Type::Hello;
+    hello.role = net::relay::Role::Host;
+    hello.allocation = id;
+    peer.Send(net::relay::Encode(hello));
+    auto challenge = peer.Receive();
+    ASSERT_TRUE(challenge);
+    ASSERT_EQ(challenge->type, net::relay::Type::Challenge);
+    EXPECT_TRUE(net::relay::Verify(*challenge, auth)) << "the relay's challenge is not signed";
+
+    net::relay::Control bind = *challenge;
+    bind.type = net::relay::Type::Bind;
+    std::vector<uint8_t> wrongKey(32, 7);
+    auto forged = net::relay::EncodeSigned(bind, net::relay::AuthKey(wrongKey));
+    peer.Send(forged);
+    auto refused = peer.Receive();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->type, net::relay::Type::Refused);
+    EXPECT_EQ(refused->code, net::relay::Code::BadProof);
+    EXPECT_TRUE(net::relay::Verify(*refused, auth));
+
+    // The challenge was used up: even the right proof for it is not accepted now.
+    peer.Send(net::relay::EncodeSigned(bind, auth));
+    EXPECT_FALSE(peer.Receive());
+
+    // A fresh challenge with the right proof binds.
+    peer.Send(net::relay::Encode(hello));
+    auto again = peer.Receive();
+    ASSERT_TRUE(again);
+    bind.nonce = again->nonce;
+    peer.Send(net::relay::EncodeSigned(bind, auth));
+    auto bound = peer.Receive();
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->type, net::relay::Type::Bound);
+    EXPECT_TRUE(net::relay::Verify(*bound, auth));
+
+    // A peer with the wrong key cannot bind through the transport either.
+    services::Allocation wrong = alloc;
+    wrong.key = wrongKey;
+    std::vector<std::vector<uint8_t>> seen;
+    auto client = Peer(ConfigOf(wrong, true), false, seen);
+    ASSERT_TRUE(client->StartClient());
+    net::TransportEvent ev;
+    bool failed = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (!failed && std::chrono::steady_clock::now() < until) {
+        while (client->Poll(ev)) failed |= ev.kind == net::TransportEvent::Kind::Failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(failed);
+}
+
+TEST_P(ServicesTest, AnAllocationWhoseHostStaysAloneIsReleasedWithASignedNotice) {
+    testsvc::Services quick;
+    ASSERT_TRUE(StartServices(quick, {"--relay-alone-ms", "800", "--relay-idle-ms", "1500"}, "quick"))
+        << quick.process.Log();
+    ServicesClient::Options o;
+    o.url = quick.url();
+    ServicesClient host(o);
+    Done(host, host.SignInAnonymously());
+    services::Allocation alloc = Done(host, host.CreateAllocation(2));
+    std::vector<std::vector<uint8_t>> seen;
+    auto h = Peer(ConfigOf(alloc, true), true, seen);
+    ASSERT_TRUE(h->StartServer());
+    net::TransportEvent ev;
+    bool failed = false;
+    auto started = std::chrono::steady_clock::now();
+    while (!failed && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        while (h->Poll(ev)) failed |= ev.kind == net::TransportEvent::Kind::Failed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(failed) << "the host was not told";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    const ServiceError& e = Failed(host, host.GetJoinCode(alloc.allocationId));
+    EXPECT_EQ(e.kind, ServiceError::Kind::Relay);
+    EXPECT_EQ(e.status, 404);
+    EXPECT_EQ(quick.process.Stop(), 0);
+}
+
+TEST_P(ServicesTest, ALobbyMadeOnOneInstanceIsJoinedThroughAnother) {
+    if (!redis_) GTEST_SKIP() << "instances share lobbies through Redis only";
+    testsvc::Services second;
+    ASSERT_TRUE(StartServices(second, {"--signin-rate", "0", "--request-rate", "0"}, "second"))
+        << second.process.Log();
+    Player host = SignIn(), guest = SignIn(&second);
+    std::string id = MakeLobby(host, "shared", 3);
+    Answer joined = Call("POST", "/v1/lobbies/" + id + "/join", "{}", guest.token, &second);
+    ASSERT_EQ(joined.status, 200) << joined.body.dump();
+    EXPECT_EQ(joined.body["players"].size(), 2u);
+    Answer mine = Call("GET", "/v1/players/me/lobbies", "", guest.token);
+    EXPECT_EQ(mine.body["ids"], json::array({id}));
+
+    // An allocation made through the first is served by the first instance's relay.
+    Answer alloc = Call("POST", "/v1/relay/allocations", R"({"maxConnections":2})", host.token);
+    ASSERT_EQ(alloc.status, 201);
+    Answer code =
+        Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
+             "{}", host.token, &second);
+    ASSERT_EQ(code.status, 200);
+    Answer join = Call("POST", "/v1/relay/join", json{{"joinCode", code.body["joinCode"]}}.dump(),
+                       guest.token, &second);
+    ASSERT_EQ(join.status, 200);
+    EXPECT_EQ(join.body["relay"]["port"], svc_.relayPort);
+
+    // Queries through either instance list lobbies made and drop lobbies deleted through the other.
+    auto listed = [&](const testsvc::Services* on, const std::string& lobby) {
+        Answer q = Call("POST", "/v1/lobbies/query", R"({"count":100})", guest.token, on);
+        EXPECT_EQ(q.status, 200);
+        for (const auto& l : q.body["results"])
+            if (l["id"] == lobby) return true;
+        return false;
+    };
+    std::string other = MakeLobby(guest, "made on the second", 4);
+    EXPECT_TRUE(listed(nullptr, other));
+    EXPECT_TRUE(listed(&second, id));
+    EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + other, "", guest.token, &second).status, 204);
+    EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id, "", host.token).status, 204);
+    EXPECT_FALSE(listed(nullptr, other));
+    EXPECT_FALSE(listed(&second, id));
+    EXPECT_EQ(second.process.Stop(), 0);
+}
+
+// An instance that asked nothing while the list of deletions was trimmed reloads its copy whole,
+// so what was deleted meanwhile does not linger in its queries.
+TEST_P(ServicesTest, AnInstanceWhoseCopyFellBehindTheTrimmedChangesReloadsIt) {
+    if (!redis_) GTEST_SKIP() << "only instances on Redis keep a copy";
+    testsvc::Services second;
+    ASSERT_TRUE(StartServices(second, {"--signin-rate", "0", "--request-rate", "0"}, "second"))
+        << second.process.Log();
+    Player p = SignIn();
+    auto listed = [&](const testsvc::Services* on) {
+        std::set<std::string> ids;
+        Answer q = Call("POST", "/v1/lobbies/query", R"({"count":100})", p.token, on);
+        EXPECT_EQ(q.status, 200);
+        for (const auto& l : q.body["results"]) ids.insert(l["id"].get<std::string>());
+        return ids;
+    };
+    std::string early = MakeLobby(p, "early", 4);
+    EXPECT_EQ(listed(&second), std::set<std::string>{early});
+    ASSERT_EQ(Call("DELETE", "/v1/lobbies/" + early, "", p.token).status, 204);
+    // Each clock move runs the sweep; deletions are trimmed a minute after the sweep that marked them.
+    Advance(61000);
+    Advance(61000);
+    std::string late = MakeLobby(p, "late", 4);
+    EXPECT_EQ(listed(&second), std::set<std::string>{late});
+    EXPECT_EQ(second.process.Stop(), 0);
+}
+
+// Every refused attempt on another player's lobby or on a relay allocation without its key is
+// refused each time it is tried and leaves a log line; no secret, token, key or join code is
+// ever written to the log.
+TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
+    Player host = SignIn(), intruder = SignIn();
+    json body = {{"name", "Corrida"},
+                 {"maxPlayers", 4},
+                 {"data", {{"START_KEY", {{"value", "JOINCODE.hostsecret"}, {"visibility", "member"}}}}}};
+    Answer made = Call("POST", "/v1/lobbies", body.dump(), host.token);
+    ASSERT_EQ(made.status, 201);
+    const std::string id = made.body["id"];
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(Call("POST", "/v1/lobbies/" + id + "/heartbeat", "{}", intruder.token).status, 403);
+        EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id, "", intruder.token).status, 403);
+        EXPECT_EQ(Call("DELETE", "/v1/lobbies/" + id + "/players/" + host.id, "", intruder.token).status,
+                  403);
+        Answer read = Call("GET", "/v1/lobbies/" + id, "", intruder.token);
+        EXPECT_EQ(read.status, 200);
+        EXPECT_FALSE(read.body["data"].contains("START_KEY")) << read.body.dump();
+        Answer listed = Call("POST", "/v1/lobbies/query", "{}", intruder.token);
+        ASSERT_EQ(listed.body["results"].size(), 1u);
+        EXPECT_FALSE(listed.body["results"][0]["data"].contains("START_KEY"));
+    }
+    EXPECT_EQ(Call("GET", "/v1/lobbies/" + id, "", host.token).body["data"]["START_KEY"]["value"],
+              "JOINCODE.hostsecret");
+
+    // The host binds; its bind, captured and sent again from its address or another, binds nothing.
+    Answer alloc = Call("POST", "/v1/relay/allocations", R"({"maxConnections":2})", host.token);
+    ASSERT_EQ(alloc.status, 201);
+    Answer code =
+        Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
+             "{}", host.token);
+    ASSERT_EQ(code.status, 200);
+    EXPECT_EQ(
+        Call("POST", "/v1/relay/allocations/" + alloc.body["allocationId"].get<std::string>() + "/joincode",
+             "{}", intruder.token)
+            .status,
+        403);
+    std::vector<uint8_t> key(32);
+    size_t keyLen = 0;
+    const std::string keyText = alloc.body["key"];
+    ASSERT_EQ(sodium_base642bin(key.data(), key.size(), keyText.data(), keyText.size(), nullptr, &keyLen,
+                                nullptr, sodium_base64_VARIANT_ORIGINAL),
+              0);
+    const net::relay::Key auth = net::relay::AuthKey(key);
+    net::relay::AllocationId allocation;
+    ASSERT_EQ(
+        sodium_hex2bin(allocation.data(), allocation.size(),
+                       alloc.body["allocationId"].get<std::string>().data(), 32, nullptr, nullptr, nullptr),
+        0);
+    net::relay::Control hello;
+    hello.type = net::relay::Type::Hello;
+    hello.role = net::relay::Role::Host;
+    hello.allocation = allocation;
+    RawPeer hostPeer(svc_.relayPort), eavesdropper(svc_.relayPort);
+    hostPeer.Send(net::relay::Encode(hello));
+    auto challenge = hostPeer.Receive();
+    ASSERT_TRUE(challenge);
+    net::relay::Control bind = *challenge;
+    bind.type = net::relay::Type::Bind;
+    const std::vector<uint8_t> captured = net::relay::EncodeSigned(bind, auth);
+    hostPeer.Send(captured);
+    auto bound = hostPeer.Receive();
+    ASSERT_TRUE(bound);
+    EXPECT_EQ(bound->type, net::relay::Type::Bound);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        hostPeer.Send(captured);
+        EXPECT_FALSE(hostPeer.Receive()) << "a replayed bind was answered";
+        eavesdropper.Send(captured);
+        EXPECT_FALSE(eavesdropper.Receive()) << "a replayed bind was answered";
+    }
+    // Without the key: a fresh challenge answered with a proof under any other key is refused.
+    std::vector<uint8_t> guessed(32, 0x5a);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        net::relay::Control clientHello = hello;
+        clientHello.role = net::relay::Role::Client;
+        eavesdropper.Send(net::relay::Encode(clientHello));
+        auto c = eavesdropper.Receive();
+        ASSERT_TRUE(c);
+        net::relay::Control forged = *c;
+        forged.type = net::relay::Type::Bind;
+        eavesdropper.Send(net::relay::EncodeSigned(forged, net::relay::AuthKey(guessed)));
+        auto refused = eavesdropper.Receive();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->type, net::relay::Type::Refused);
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string log = svc_.process.Log();
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
+        return n;
+    };
+    const std::string who = "player=" + intruder.id;
+    EXPECT_EQ(count("refused a heartbeat from a player who does not host the lobby id=" + id + " " + who), 2u)
+        << log;
+    EXPECT_EQ(count("refused deleting a lobby by a player who does not host it id=" + id + " " + who), 2u);
+    EXPECT_EQ(
+        count("refused removing another player from a lobby the caller does not host id=" + id + " " + who),
+        2u);
+    EXPECT_EQ(count("withheld member-only lobby data from a non-member id=" + id + " " + who), 2u);
+    EXPECT_EQ(count("refused a join code to a player who does not own the allocation"), 1u);
+    EXPECT_EQ(count("relay refused a bind that answers no open challenge"), 4u) << log;
+    EXPECT_EQ(count("relay refused a bind with a wrong proof"), 2u) << log;
+
+    std::ifstream secretFile(dir_ + "/secret");
+    std::string secret;
+    secretFile >> secret;
+    ASSERT_EQ(secret.size(), 64u);
+    std::vector<std::string> secrets{secret,
+                                     host.token,
+                                     intruder.token,
+                                     keyText,
+                                     code.body["joinCode"].get<std::string>(),
+                                     "hostsecret",
+                                     std::string(host.token, host.token.rfind('.') + 1)};
+    char keyHex[65];
+    sodium_bin2hex(keyHex, sizeof keyHex, key.data(), key.size());
+    secrets.push_back(keyHex);
+    for (const auto& s : secrets) EXPECT_EQ(log.find(s), std::string::npos) << "the log holds " << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServicesTest, ::testing::Values("memory", "redis"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
