@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "engine/core/Log.h"
+
 namespace app {
 namespace {
 
@@ -47,6 +49,9 @@ std::string HelpText() {
            "  --report FILE          write JSON lines about the local bike\n"
            "  --report-every S       seconds between report lines (default 0.1)\n"
            "  --record-audio FILE    write what the game plays, in game time, to a WAV file\n"
+           "  --control FILE|-       lockstep control: one JSON step a line (hold, stick, frames), one\n"
+           "                         report line on standard output after each step (needs --headless)\n"
+           "  --log-level LEVEL      lowest log level shown: debug, info (default), warning, error\n"
            "  --help                 show this text\n";
 }
 
@@ -151,6 +156,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.reportEvery = f;
+        } else if (a == "--control") {
+            if (!value(o.controlPath)) return std::nullopt;
+            if (o.controlPath.empty()) {
+                error = "--control needs a file path, or - for standard input";
+                return std::nullopt;
+            }
+        } else if (a == "--log-level") {
+            if (!value(v)) return std::nullopt;
+            engine::LogLevel level;
+            if (!engine::ParseLogLevel(v, level)) {
+                error = "--log-level needs debug, info, warning or error, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.logLevel = v;
         } else if (a == "--screenshot") {
             if (!value(o.screenshotPath)) return std::nullopt;
         } else if (a == "--dump-ui") {
@@ -177,6 +196,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (at && o.screenshotPath.empty() && o.dumpUiPath.empty()) {
         error = "--at needs --screenshot or --dump-ui";
+        return std::nullopt;
+    }
+    if (!o.controlPath.empty() && !o.headless) {
+        error = "--control needs --headless (the steps set the pace, not a clock)";
         return std::nullopt;
     }
     if (!o.screenshotPath.empty()) o.screenshotAt = at;

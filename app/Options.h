@@ -31,6 +31,8 @@ struct Options {
     std::string reportPath;           // JSON lines about the local bike
     float reportEvery = 0.1f;         // s between report lines
     std::string recordAudioPath;      // WAV of every sound played, in game time
+    std::string controlPath;          // lockstep control steps, one JSON line each ("-": standard input)
+    std::optional<std::string> logLevel;  // lowest log level printed: debug, info, warning, error
 };
 
 // Parses argv. On a bad flag or value returns nothing and sets `error` to a message for the user.

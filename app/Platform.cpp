@@ -5,7 +5,6 @@
 
 #include "app/Run.h"
 #include "engine/core/Engine.h"
-#include "engine/input/Gamepad.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/Window.h"
 
@@ -30,7 +29,7 @@ bool Platform::Start(Engine& e, const Options& o) {
         }
         // Keyboard, mouse, touch and focus reach the input module through the window's events.
         window.sdlEvents().AddListener([&e](const SDL_Event& ev) { FeedSdlEvent(e, ev); });
-        StartGamepads();
+        StartSdlGamepads();
     } else if (o.screenshotAt) {
         std::fprintf(stderr, "moto: --screenshot needs the window, which --headless leaves out; no screenshot is taken\n");
         screenshotDone_ = true;
@@ -72,6 +71,7 @@ float Platform::WaitForFrame(Engine& e, const Options& o) {
 }
 
 void Platform::Stop(Engine& e) {
+    if (windowed_) StopSdlGamepads();
     if (Window* w = e.findModule<Window>()) w->Close();
 }
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/Control.h"
 #include "app/Harness.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/core/Engine.h"
@@ -43,6 +45,38 @@ int FirstScene(Engine& e, const std::string& wanted) {
     for (auto& s : e.scenes()) known += " " + std::to_string(s.buildIndex) + " (" + s.name + ")";
     std::fprintf(stderr, "moto: no scene '%s'; scenes are:%s\n", wanted.c_str(), known.c_str());
     return -1;
+}
+
+// Lockstep control: one step a line, one report line after each; the end of input ends the run.
+// A bad line is answered with an error line (and logged) and runs no frames.
+void RunControlled(Engine& engine, Platform& platform, const Options& o, std::istream& in) {
+    ControlHolds holds;
+    std::string line;
+    double elapsed = 0;
+    while (!Application::quitRequested() && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        std::string error;
+        std::optional<ControlStep> step = ParseControlStep(line, error);
+        if (step && !holds.Apply(*step, error)) step.reset();
+        if (!step) {
+            Debug::LogError(Str("control: ", error));
+            std::printf("%s\n", nlohmann::json{{"error", error}}.dump().c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        for (int i = 0; i < step->frames && !Application::quitRequested(); ++i) {
+            float dt = platform.NextFrameTime(engine, o);
+            engine.Frame(dt);
+            elapsed += dt;
+            if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
+        }
+        std::string report = Harness::ReportLine(engine.time.time);
+        if (report.empty()) report = nlohmann::json{{"t", engine.time.time}}.dump();
+        std::printf("%s\n", report.c_str());
+        std::fflush(stdout);
+        if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
+    }
+    holds.ReleaseAll();
 }
 
 }  // namespace
@@ -110,6 +144,19 @@ int Run(const Options& o) {
     if (int code = PrepareRun(engine, o)) return code;
     RunLoop loop{engine, o};
     if (!loop.platform.Start(engine, o)) return 1;
+    if (!o.controlPath.empty()) {
+        std::ifstream file;
+        if (o.controlPath != "-") {
+            file.open(o.controlPath);
+            if (!file) {
+                std::fprintf(stderr, "moto: cannot read the control steps %s\n", o.controlPath.c_str());
+                loop.platform.Stop(engine);
+                return 2;
+            }
+        }
+        RunControlled(engine, loop.platform, o, o.controlPath == "-" ? std::cin : file);
+        return loop.Finish();
+    }
     while (loop.Step()) {
     }
     return loop.Finish();

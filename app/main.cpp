@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     Application::setHeadless(o.headless);
+    if (o.logLevel) {
+        LogLevel level = LogLevel::Info;
+        ParseLogLevel(*o.logLevel, level);
+        SetLogLevelThreshold(level);
+    }
 
     // Only dumping reads the store and changes nothing; the game (and a dump after stored values)
     // opens it for writing. An explicit --prefs path must name a file in an existing folder; the

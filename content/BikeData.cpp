@@ -112,6 +112,10 @@ std::optional<BikeData> BikeData::Parse(const std::string& text, const std::stri
     r.Bool("pedals", b.pedals);
     r.Number("pedalSpeed", b.pedalSpeed);
     {
+        DataNode s = r.Object("controls");
+        s.Number("joystickYSensitivity", b.joystickYSensitivity);
+    }
+    {
         DataNode s = r.Object("crash");
         s.Number("impactThreshold", b.impactThreshold);
         s.Number("angularThreshold", b.angularThreshold);

@@ -38,6 +38,10 @@ struct BikeData {
     float pedalSpeed = 0.14f;
     bool pedals = false;
 
+    // Riding controls.
+    float joystickYSensitivity =
+        -0.5f;  // stick deflection (-1..1) below which pulling it back pulls a wheelie
+
     // Crash limits.
     float impactThreshold = 2.5f;  // m/s, largest speed change between two frames
     float angularThreshold = 720;  // degrees per second, largest turn rate between two frames

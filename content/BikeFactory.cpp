@@ -345,7 +345,7 @@ void BuildBike(GameObject& root, const BikeData& d) {
     suspension->rearDamper = d.rearDamper;
     suspension->spring = spring;
 
-    root.AddComponent<game::MobileController0>();
+    root.AddComponent<game::MobileController0>()->joystickYSensitivity = d.joystickYSensitivity;
     root.AddComponent<net::NetworkObject>();
     root.AddComponent<net::NetworkTransform>();
     AddBikeCamera(root);

@@ -1,13 +1,17 @@
 #include "content/RidingControls.h"
 
+#include <optional>
+
 #include "content/BikeCamera.h"
+#include "content/WheelieMeterWidget.h"
+#include "content/rider/Tricks.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
+#include "engine/input/Gamepad.h"
 #include "engine/ui/UiFactory.h"
 #include "game/accessories/AccessoryControls.h"
 #include "game/accessories/ButtonSound.h"
 #include "game/input/MobileButtonHandler.h"
-#include "content/rider/Tricks.h"
 #include "game/rider/ChangeTrick.h"
 #include "game/rider/Respawn.h"
 #include "game/shell/CanvasSwitch.h"
@@ -26,6 +30,9 @@ struct ButtonSpec {
     KeyCode altKey;
     Vector2 anchor;     // fraction of the screen
     Vector2 offset;     // units from the anchor
+    std::optional<GamepadButton> padButton = std::nullopt;  // game controller button that also holds it
+    std::optional<GamepadAxis> padAxis = std::nullopt;      // stick or trigger that also holds it
+    float padThreshold = 0.5f;                              // at or beyond this (negative: at or below)
 };
 
 }  // namespace
@@ -35,13 +42,75 @@ GameObject* BuildRidingControls() {
     Transform* root = canvas->transform();
     const float size = 128;
     const ButtonSpec buttons[] = {
-        {"Forward", "Forward", "GÁS", 1, KeyCode::W, KeyCode::UpArrow, {1, 0}, {-110, 250}},
-        {"Backward", "Backward", "FREIO", -1, KeyCode::S, KeyCode::DownArrow, {1, 0}, {-110, 100}},
-        {"Wheelie", "Wheelie", "GRAU", 1, KeyCode::Space, KeyCode::None, {1, 0}, {-260, 175}},
-        {"NoseWheelie", "NoseWheelie", "FRENTE", 1, KeyCode::LeftShift, KeyCode::None, {1, 0}, {-260, 330}},
-        {"Left", "Left", "ESQ", -1, KeyCode::A, KeyCode::LeftArrow, {0, 0}, {110, 110}},
-        {"Right", "Right", "DIR", 1, KeyCode::D, KeyCode::RightArrow, {0, 0}, {260, 110}},
-        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, {1, 0}, {-124, 380}},
+        // A game controller: the left stick throttles, brakes and steers; A or the right trigger
+        // pulls wheelies, X or the left trigger nose wheelies, Y holds the cut-off.
+        {"Forward",
+         "Forward",
+         "GÁS",
+         1,
+         KeyCode::W,
+         KeyCode::UpArrow,
+         {1, 0},
+         {-110, 250},
+         std::nullopt,
+         GamepadAxis::LeftY,
+         0.35f},
+        {"Backward",
+         "Backward",
+         "FREIO",
+         -1,
+         KeyCode::S,
+         KeyCode::DownArrow,
+         {1, 0},
+         {-110, 100},
+         std::nullopt,
+         GamepadAxis::LeftY,
+         -0.35f},
+        {"Wheelie",
+         "Wheelie",
+         "GRAU",
+         1,
+         KeyCode::Space,
+         KeyCode::None,
+         {1, 0},
+         {-260, 175},
+         GamepadButton::A,
+         GamepadAxis::RightTrigger,
+         0.5f},
+        {"NoseWheelie",
+         "NoseWheelie",
+         "FRENTE",
+         1,
+         KeyCode::LeftShift,
+         KeyCode::None,
+         {1, 0},
+         {-260, 330},
+         GamepadButton::X,
+         GamepadAxis::LeftTrigger,
+         0.5f},
+        {"Left",
+         "Left",
+         "ESQ",
+         -1,
+         KeyCode::A,
+         KeyCode::LeftArrow,
+         {0, 0},
+         {110, 110},
+         GamepadButton::DpadLeft,
+         GamepadAxis::LeftX,
+         -0.35f},
+        {"Right",
+         "Right",
+         "DIR",
+         1,
+         KeyCode::D,
+         KeyCode::RightArrow,
+         {0, 0},
+         {260, 110},
+         GamepadButton::DpadRight,
+         GamepadAxis::LeftX,
+         0.35f},
+        {"Corte", "Corte", "CORTE", 1, KeyCode::C, KeyCode::None, {1, 0}, {-124, 380}, GamepadButton::Y},
     };
     // Click sounds of the riding buttons, flat (not placed in the world).
     auto clickSource = [&](const char* name, bool press) {
@@ -69,6 +138,9 @@ GameObject* BuildRidingControls() {
         h->direction = s.direction;
         h->buttonPress = s.key;
         h->alternateButtonPress = s.altKey;
+        h->padButton = s.padButton;
+        h->padAxis = s.padAxis;
+        h->padThreshold = s.padThreshold;
     }
     // The respawn button, shown only while the rider is thrown off; R does the same on a keyboard.
     ui::Button* respawn = ui::CreateButton(root, "Respawn", "VOLTAR", ui::Button::Style::Menu);
@@ -138,6 +210,7 @@ GameObject* BuildRidingControls() {
     ui::FloatingJoystick* stick = ui::CreateJoystick(root, "Joystick");
     stick->rectTransform()->Place({0, 0}, {480, 400}, {20, 20});  // bottom-left area; the stick rests low in it
     BuildCameraButton(root);
+    BuildWheelieMeter(root);
     return canvas->gameObject();
 }
 

@@ -8,9 +8,12 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiFactory.h"
 #include "game/camera/MotoCamera.h"
 #include "game/camera/MotoPerfectMouseLook.h"
 #include "game/camera/MotoTPSCamSwitch.h"
+#include "game/map/WorldBounds.h"
 #include "game/player/PrefKeys.h"
 #include "game/shell/LocalGame.h"
 #include "game/shell/PlayerSettings.h"
@@ -74,6 +77,18 @@ void BuildLocalRide() {
     manager->playerTemplateId = BikeTemplateId(bike);
     manager->playerObjectDestroyWithScene = true;
     network->AddComponent<game::LocalGame>()->port = 0;
+}
+
+void AddWorldBounds(const Bounds& box) {
+    ui::Canvas* canvas = ui::CreateCanvas("WorldNotice");
+    GameObject* go = GameObject::Create("WorldBounds");
+    auto* bounds = go->AddComponent<game::WorldBounds>();
+    bounds->box = box;
+    ui::Text* notice = ui::CreateText(canvas->transform(), "AvisoLimite", "", 30);
+    notice->rectTransform()->Place({0.5f, 0.5f}, {900, 60}, {0, 120});
+    notice->bold = true;
+    notice->color = {1, 0.85f, 0.35f, 1};
+    bounds->notice = notice;
 }
 
 }  // namespace content

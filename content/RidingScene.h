@@ -3,6 +3,7 @@
 // networked game that gives the local player the bike stored under "IdBike".
 #include <memory>
 
+#include "engine/core/Bounds.h"
 #include "engine/core/Color.h"
 
 namespace engine {
@@ -21,5 +22,8 @@ void BuildChaseCamera();
 // The riding controls with the camera switch button and a host on the loopback address (any free port, so several runs can go
 // side by side) whose player object is the chosen bike.
 void BuildLocalRide();
+// The scene's edge: a local bike that leaves `box` (m, world) is put back where it first appeared,
+// with a notice on the screen.
+void AddWorldBounds(const engine::Bounds& box);
 
 }  // namespace content

@@ -25,7 +25,7 @@ PACKAGES=(
   # service benchmarks (moto-services against a static server)
   wrk nginx-light curl python3
   # desktop integration and headless display for screenshots
-  xdg-utils xvfb xauth
+  xdg-utils xvfb xauth xdotool
 )
 
 # The browser build: emscripten, Debian's source packages of its libraries (dpkg-dev unpacks

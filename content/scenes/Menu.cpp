@@ -24,6 +24,7 @@
 #include "game/shell/PanelInicial.h"
 #include "game/shell/PlayerSettings.h"
 #include "game/shell/ScreensRandomizer.h"
+#include "game/ui/BestWheelieLabel.h"
 
 using namespace engine;
 using namespace content::shellui;
@@ -134,6 +135,11 @@ void BuildMenu() {
     garage->SelectBtn = select->gameObject();
     Btn(root, "Jogar", "Jogar", {1, 0}, {280, 110}, {-40, 40},
         On(garage, [](game::SelectMoto& g) { g.PlayGame(); }));
+
+    // The rider's best wheelie, under the bike's name.
+    auto* bestWheelie = logic->AddComponent<game::BestWheelieLabel>();
+    bestWheelie->label = Label(root, "MelhorGrau", "", 26, {0.5f, 0}, {520, 40}, {0, 150});
+    bestWheelie->label->color = {1, 0.8f, 0.3f, 1};
 
     // The rider's name, top left.
     ui::Image* namePanel = Panel(root, "PainelNome", {0, 1}, {360, 280}, {30, -110});

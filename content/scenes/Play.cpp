@@ -110,6 +110,13 @@ void BuildPlay() {
     BuildChaseCamera();
     GameObject* controls = BuildRidingControls();
     if (town) BuildMinimap(town->map);
+    if (town) {
+        // The town's edge walls keep bikes in; the box catches whatever gets past them.
+        const TownRect& w = town->map.world;
+        Bounds world;
+        world.SetMinMax({w.x0 - 40, -30, w.z0 - 40}, {w.x1 + 40, 400, w.z1 + 40});
+        AddWorldBounds(world);
+    }
     BuildDeliveries(town ? town->root : nullptr);
     BuildPhone();
     controls->AddComponent<game::FecharJogo>();

@@ -37,22 +37,24 @@ void BuildTestTrack() {
 
     BuildSunAndSky();
 
-    // Ground: a strip 80 m wide from 50 m behind the spawn to 2.6 km ahead, as a triangle mesh
-    // (10 m cells) so wheels roll on the same kind of surface as in the town.
-    const float width = 80, start = -50, end = 2600, cell = 10;
-    std::shared_ptr<Mesh> groundMesh = Primitives::Plane(width, end - start, 1);
+    // Ground: a strip of asphalt 80 m wide from 50 m behind the spawn to 2.6 km ahead, with grass
+    // 120 m wide either side. One triangle mesh (10 m cells) carries both, so wheels roll on the
+    // same kind of surface as in the town and cross from asphalt to grass without an edge; the
+    // grass picture sits 2 cm lower so the two never flicker where they meet.
+    const float width = 80, start = -50, end = 2600, cell = 10, grassWidth = 120;
     GameObject* ground = GameObject::Create("Asphalt");
     ground->tag = "Ground";
     ground->transform()->setPosition({0, 0, (start + end) * 0.5f});
-    ground->AddComponent<MeshFilter>()->setSharedMesh(groundMesh);
+    ground->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Plane(width, end - start, 1));
     ground->AddComponent<MeshRenderer>()->setSharedMaterial(asphalt);
     {
+        const float solidWidth = width + 2 * grassWidth;
         std::vector<Vector3> verts;
         std::vector<int> idx;
-        int nx = static_cast<int>(width / cell), nz = static_cast<int>((end - start) / cell);
+        int nx = static_cast<int>(solidWidth / cell), nz = static_cast<int>((end - start) / cell);
         for (int z = 0; z <= nz; ++z)
             for (int x = 0; x <= nx; ++x)
-                verts.push_back({-width * 0.5f + x * cell, 0, -(end - start) * 0.5f + z * cell});
+                verts.push_back({-solidWidth * 0.5f + x * cell, 0, -(end - start) * 0.5f + z * cell});
         for (int z = 0; z < nz; ++z)
             for (int x = 0; x < nx; ++x) {
                 int a = z * (nx + 1) + x, b = a + 1, c = a + (nx + 1), d = c + 1;
@@ -60,11 +62,12 @@ void BuildTestTrack() {
             }
         ground->AddComponent<MeshCollider>()->SetMesh(std::move(verts), std::move(idx));
     }
-    // Grass either side, lane lines every 20 m.
+    // Grass pictures either side; lane lines every 20 m.
     for (float side : {-1.0f, 1.0f}) {
         GameObject* g = GameObject::Create("Grass");
-        g->transform()->setPosition({side * (width * 0.5f + 60), -0.02f, (start + end) * 0.5f});
-        g->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Plane(120, end - start, 1));
+        g->transform()->setPosition(
+            {side * (width * 0.5f + grassWidth * 0.5f), -0.02f, (start + end) * 0.5f});
+        g->AddComponent<MeshFilter>()->setSharedMesh(Primitives::Plane(grassWidth, end - start, 1));
         g->AddComponent<MeshRenderer>()->setSharedMaterial(grass);
     }
     auto dash = Primitives::Box({0.15f, 0.01f, 4});
@@ -91,6 +94,10 @@ void BuildTestTrack() {
 
     BuildChaseCamera();
     BuildLocalRide();
+    // Beyond the grass and behind the start there is nothing: a bike that gets there is put back.
+    Bounds world;
+    world.SetMinMax({-(width * 0.5f + grassWidth), -20, start}, {width * 0.5f + grassWidth, 300, end});
+    AddWorldBounds(world);
 }
 
 }  // namespace content

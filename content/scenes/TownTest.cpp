@@ -23,6 +23,11 @@ void BuildTownTest() {
     if (town) {
         BuildMinimap(town->map);
         BuildWorkshop(GameObject::Find("RidingControls"), {GameObject::Find(minimapparts::kCanvas)});
+        // The town's edge walls keep bikes in; the box catches whatever gets past them.
+        const TownRect& w = town->map.world;
+        Bounds world;
+        world.SetMinMax({w.x0 - 40, -30, w.z0 - 40}, {w.x1 + 40, 400, w.z1 + 40});
+        AddWorldBounds(world);
     }
 }
 

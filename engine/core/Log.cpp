@@ -7,8 +7,32 @@ namespace engine {
 namespace {
 std::mutex g_logMutex;
 LogCapture* g_capture = nullptr;
+LogLevel g_threshold = LogLevel::Info;
 }  // namespace
 
+LogLevel LogLevelThreshold() {
+    return g_threshold;
+}
+void SetLogLevelThreshold(LogLevel level) {
+    g_threshold = level;
+}
+
+bool ParseLogLevel(std::string_view name, LogLevel& level) {
+    static const std::pair<std::string_view, LogLevel> names[] = {{"debug", LogLevel::Debug},
+                                                                  {"info", LogLevel::Info},
+                                                                  {"warning", LogLevel::Warning},
+                                                                  {"error", LogLevel::Error}};
+    for (auto& [n, l] : names)
+        if (n == name) {
+            level = l;
+            return true;
+        }
+    return false;
+}
+
+void Debug::LogDebug(std::string_view m) {
+    Write(LogLevel::Debug, m);
+}
 void Debug::Log(std::string_view m) { Write(LogLevel::Info, m); }
 void Debug::LogWarning(std::string_view m) { Write(LogLevel::Warning, m); }
 void Debug::LogError(std::string_view m) { Write(LogLevel::Error, m); }
@@ -20,8 +44,11 @@ void Debug::Write(LogLevel level, std::string_view message) {
         g_capture->lines_.push_back({level, std::string(message)});
         echo = g_capture->echo_;
     }
-    if (!echo) return;
-    const char* prefix = level == LogLevel::Error ? "[error] " : (level == LogLevel::Warning ? "[warning] " : "");
+    if (!echo || level < g_threshold) return;
+    const char* prefix = level == LogLevel::Error     ? "[error] "
+                         : level == LogLevel::Warning ? "[warning] "
+                         : level == LogLevel::Debug   ? "[debug] "
+                                                      : "";
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(message.size()), message.data());
 }
 

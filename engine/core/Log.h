@@ -1,6 +1,8 @@
 #pragma once
 // The debug log: a plain channel and an error channel (warnings go to the plain one with a
-// prefix). Lines go to stderr unless a capture is installed, as tests do.
+// prefix). Lines go to stderr unless a capture is installed, as tests do. Debug lines (things
+// logged every frame or physics step) are printed only when the log level is lowered to Debug;
+// a capture records every line whatever the level.
 #include <functional>
 #include <sstream>
 #include <string>
@@ -10,9 +12,15 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
+
+// The lowest level printed; Info unless changed. Parses "debug", "info", "warning", "error".
+LogLevel LogLevelThreshold();
+void SetLogLevelThreshold(LogLevel level);
+bool ParseLogLevel(std::string_view name, LogLevel& level);
 
 struct Debug {
+    static void LogDebug(std::string_view message);
     static void Log(std::string_view message);
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);

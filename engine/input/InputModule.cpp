@@ -1,6 +1,7 @@
 #include "engine/input/InputModule.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/input/Input.h"
 
@@ -172,6 +173,33 @@ void InputModule::InjectText(std::string_view utf8) {
 void InputModule::InjectFocus(bool focused) {
     queue_.push_back({Kind::Focus, 0, focused});
 }
+void InputModule::InjectGamepadAxis(GamepadAxis axis, float value) {
+    if (axis < GamepadAxis::LeftX || axis >= GamepadAxis::Count || !std::isfinite(value)) return;
+    Pending p{Kind::GamepadAxis, static_cast<int>(axis)};
+    bool trigger = axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
+    p.value = Mathf::Clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+    queue_.push_back(p);
+}
+void InputModule::InjectGamepadButton(GamepadButton button, bool down) {
+    if (button < GamepadButton::A || button >= GamepadButton::Count) return;
+    queue_.push_back({Kind::GamepadButton, static_cast<int>(button), down});
+}
+void InputModule::InjectGamepadConnected(bool connected) {
+    queue_.push_back({Kind::GamepadConnected, 0, connected});
+}
+
+float InputModule::GetGamepadAxis(GamepadAxis axis) const {
+    if (axis < GamepadAxis::LeftX || axis >= GamepadAxis::Count) return 0;
+    return gamepadAxes_[static_cast<int>(axis)];
+}
+bool InputModule::GetGamepadButton(GamepadButton button) const {
+    if (button < GamepadButton::A || button >= GamepadButton::Count) return false;
+    return gamepadButtons_[static_cast<int>(button)];
+}
+void InputModule::ReleaseGamepad() {
+    for (float& a : gamepadAxes_) a = 0;
+    for (bool& b : gamepadButtons_) b = false;
+}
 
 // ---- the frame ----
 
@@ -296,6 +324,16 @@ void InputModule::Apply(const Pending& p, std::vector<Pending>& carry) {
         case Kind::Text:
             text_ += p.text;
             break;
+        case Kind::GamepadAxis:
+            gamepadAxes_[p.code] = p.value;
+            break;
+        case Kind::GamepadButton:
+            gamepadButtons_[p.code] = p.down;
+            break;
+        case Kind::GamepadConnected:
+            gamepadConnected_ = p.down;
+            if (!p.down) ReleaseGamepad();
+            break;
         case Kind::Focus: {
             if (p.down == focused_) break;
             focused_ = p.down;
@@ -314,6 +352,7 @@ void InputModule::Apply(const Pending& p, std::vector<Pending>& carry) {
                     if (t.phase != TouchPhase::Ended) t.phase = TouchPhase::Canceled;
                 platformTouch_.clear();
                 mouseTouchId_ = -1;
+                ReleaseGamepad();
                 std::erase_if(carry, [](const Pending& c) { return c.kind != Kind::Focus; });
             }
             Engine::Scope scope(engine());

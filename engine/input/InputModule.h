@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/input/Gamepad.h"
 #include "engine/input/KeyCode.h"
 #include "engine/input/Touch.h"
 
@@ -46,6 +47,12 @@ public:
     float GetAxis(std::string_view name) const;
     float GetAxisRaw(std::string_view name) const;
 
+    // The game controller (the first one connected): sticks and triggers, buttons held. All read
+    // 0 / false while none is connected.
+    float GetGamepadAxis(GamepadAxis axis) const;
+    bool GetGamepadButton(GamepadButton button) const;
+    bool gamepadConnected() const { return gamepadConnected_; }
+
     int touchCount() const { return static_cast<int>(touches_.size()); }
     // The i-th touch of this frame, in the order the fingers went down. Out of range: a logged
     // error and a touch with fingerId −1.
@@ -80,6 +87,10 @@ public:
     // Platform touches carry their own 64-bit ids; each gets the lowest free finger id.
     void InjectPlatformTouch(int64_t platformId, TouchPhase phase, Vector2 position);
     void InjectText(std::string_view utf8);
+    // A controller's axis (clamped to its range) or button; a disconnect lets go of everything.
+    void InjectGamepadAxis(GamepadAxis axis, float value);
+    void InjectGamepadButton(GamepadButton button, bool down);
+    void InjectGamepadConnected(bool connected);
     // Focus lost releases every held key and button and cancels every touch, so nothing stays
     // pressed while the player is away; both changes are forwarded to Application::SetFocus.
     void InjectFocus(bool focused);
@@ -95,7 +106,10 @@ private:
         TouchEnd,
         TouchCancel,
         Text,
-        Focus
+        Focus,
+        GamepadAxis,
+        GamepadButton,
+        GamepadConnected
     };
     struct Pending {
         Kind kind;
@@ -106,6 +120,7 @@ private:
         int64_t platformId = 0;
         Vector2 position;
         std::string text;
+        float value = 0;  // gamepad axis
     };
     struct ButtonState {
         bool held = false, down = false, up = false;
@@ -128,6 +143,10 @@ private:
     int mouseTouchId_ = -1;                           // finger id of the mouse acting as a touch
     float horizontal_ = 0, vertical_ = 0;             // smoothed key axes
     bool focused_ = true;
+    float gamepadAxes_[static_cast<int>(GamepadAxis::Count)] = {};
+    bool gamepadButtons_[static_cast<int>(GamepadButton::Count)] = {};
+    bool gamepadConnected_ = false;
+    void ReleaseGamepad();
     int screenWidth_ = 1280, screenHeight_ = 720;
     float screenDpi_ = 0;
     mutable std::unordered_set<std::string> unknownAxes_;

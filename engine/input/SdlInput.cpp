@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
-#include "engine/input/Gamepad.h"
+#include <optional>
+
+#include "engine/core/Log.h"
 #include "engine/input/InputModule.h"
 
 namespace engine {
@@ -115,6 +117,86 @@ int MouseButtonIndex(Uint8 b) {
 
 }  // namespace
 
+namespace {
+
+SDL_GameController* g_pad = nullptr;  // the controller that rides; the first one connected
+bool g_padsStarted = false;
+
+std::optional<GamepadButton> FromSdlButton(Uint8 b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return GamepadButton::A;
+        case SDL_CONTROLLER_BUTTON_B:
+            return GamepadButton::B;
+        case SDL_CONTROLLER_BUTTON_X:
+            return GamepadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return GamepadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return GamepadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START:
+            return GamepadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return GamepadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return GamepadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return GamepadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return GamepadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return GamepadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return GamepadButton::DpadRight;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<GamepadAxis> FromSdlAxis(Uint8 a) {
+    switch (a) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return GamepadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return GamepadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            return GamepadAxis::RightX;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            return GamepadAxis::RightY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return GamepadAxis::LeftTrigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return GamepadAxis::RightTrigger;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool IsRidingPad(SDL_JoystickID id) {
+    return g_pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_pad)) == id;
+}
+
+}  // namespace
+
+bool StartSdlGamepads() {
+    if (g_padsStarted) return true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        Debug::Log(
+            Str("Input: game controllers are not available (", SDL_GetError(), "); keyboard and touch ride"));
+        return false;
+    }
+    g_padsStarted = true;
+    return true;
+}
+
+void StopSdlGamepads() {
+    if (!g_padsStarted) return;
+    if (g_pad) SDL_GameControllerClose(g_pad);
+    g_pad = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    g_padsStarted = false;
+}
+
 void FeedSdlEvent(Engine& engine, const SDL_Event& e) {
     InputModule& in = engine.module<InputModule>();
     auto toScreen = [&](Uint32 windowId, float x, float y) {
@@ -122,8 +204,38 @@ void FeedSdlEvent(Engine& engine, const SDL_Event& e) {
         if (s.pixelsW > 0) in.SetScreenSize(s.pixelsW, s.pixelsH);
         return Vector2(x * s.sx, static_cast<float>(in.screenHeight()) - y * s.sy);
     };
-    if (FeedGamepadEvent(in, e)) return;
     switch (e.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!g_pad) {
+                g_pad = SDL_GameControllerOpen(e.cdevice.which);
+                if (g_pad) {
+                    Debug::Log(Str("Input: game controller '", SDL_GameControllerName(g_pad), "' rides"));
+                    in.InjectGamepadConnected(true);
+                }
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (IsRidingPad(e.cdevice.which)) {
+                SDL_GameControllerClose(g_pad);
+                g_pad = nullptr;
+                in.InjectGamepadConnected(false);
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (!IsRidingPad(e.caxis.which)) break;
+            if (auto a = FromSdlAxis(e.caxis.axis)) {
+                float v = static_cast<float>(e.caxis.value) / 32767.0f;
+                // SDL's stick y grows towards the player; ours grows away from them.
+                if (*a == GamepadAxis::LeftY || *a == GamepadAxis::RightY) v = -v;
+                in.InjectGamepadAxis(*a, v);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (!IsRidingPad(e.cbutton.which)) break;
+            if (auto b = FromSdlButton(e.cbutton.button))
+                in.InjectGamepadButton(*b, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;

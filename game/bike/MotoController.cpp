@@ -188,7 +188,7 @@ void MotoController::OwnerStep(float dt) {
                 rotationHandle_ += dt * sensiRotHandle;
                 handles->setLocalRotation(Quaternion::AngleAxis(rotationHandle_, RotationAxis));
             }
-            Debug::Log(Str("value max -> ", rotationHandleMax));
+            Debug::LogDebug(Str("value max -> ", rotationHandleMax));
         } else {
             rotationHandle_ = 0;
             float s = isOnWheelie ? -controls.steer : controls.steer;
@@ -323,6 +323,7 @@ void MotoController::UpdateWheelie() {
     bool a = Physics::Raycast(motoGeometry.fVisualWheel->transform()->position(), bodyDown, h, 0.8f);
     bool b = Physics::Raycast(motoGeometry.rVisualWheel->transform()->position(), Vector3::down(), h, 0.8f);
     isOnWheelie = !a && b;
+    frontProbeGrounded = a;
 }
 
 void MotoController::UpdateNoseWheelie() {

@@ -45,6 +45,7 @@ public:
     float turnLeanAmount = 0;  // degrees
     bool isOnWheelie = false;
     bool isOnNoseWheelie = false;
+    bool frontProbeGrounded = true;  // the wheelie probe's front ray found the ground (last frame)
     float wheeliePower = 0;
     float noseWheeliePower = 0;
     bool disableHandles = false;

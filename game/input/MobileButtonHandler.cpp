@@ -14,10 +14,21 @@ void MobileButtonHandler::OnPointerUp(const engine::ui::PointerEventData&) {
     stop = false;
 }
 
+bool MobileButtonHandler::MirrorHeld() const {
+    using engine::Input;
+    auto held = [](engine::KeyCode k) { return k != engine::KeyCode::None && Input::GetKey(k); };
+    if (held(buttonPress) || held(alternateButtonPress)) return true;
+    if (padButton && Input::module().GetGamepadButton(*padButton)) return true;
+    if (padAxis) {
+        float v = Input::module().GetGamepadAxis(*padAxis);
+        if (padThreshold >= 0 ? v >= padThreshold : v <= padThreshold) return true;
+    }
+    return false;
+}
+
 void MobileButtonHandler::Update() {
     if (stop) return;
-    auto held = [](engine::KeyCode k) { return k != engine::KeyCode::None && engine::Input::GetKey(k); };
-    buttonPressed = held(buttonPress) || held(alternateButtonPress) ? direction : 0;
+    buttonPressed = MirrorReport();
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "game/input/MobileController0.h"
 
+#include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/bike/MotoController.h"
 #include "game/input/AxisSmoothing.h"
@@ -92,20 +93,31 @@ void MobileController0::ButtonHandling() {
     m.customLeanAxis.setValue(lean);
 }
 
+float MobileController0::JoystickHorizontal() const {
+    if (joystick && (joystick->Horizontal() != 0.0f || joystick->Vertical() != 0.0f))
+        return joystick->Horizontal();
+    float pad = Input::module().GetGamepadAxis(GamepadAxis::LeftX);
+    if (Mathf::Abs(pad) > gamepadSteerDeadZone) return pad;
+    return Mathf::Clamp(static_cast<float>(Mirrored(left) + Mirrored(right)), -1.0f, 1.0f);
+}
+
 void MobileController0::JoystickHandling() {
     MotoController& m = *motoController;
     float c = m.rawCustomAccelerationAxis.value();
+    // The wheelie key counts as throttle here too, as it does in the button layout; the stick's
+    // pull-back gesture does not.
+    const int wheelieKey = Mirrored(wheelie);
     if (!ThrottleForNoseWheelie(c)) {
-        float v = 2.0f * static_cast<float>(Pressed(backward) + Pressed(forward));
+        float v = 2.0f * static_cast<float>(Pressed(backward) + Pressed(forward) + wheelieKey);
         m.controls.throttle = v;
         m.rawCustomAccelerationAxis.setValue(v);
     }
-    float h = joystick ? joystick->Horizontal() : 0.0f;
+    float h = JoystickHorizontal();
     float k = Mathf::Clamp01(Time::deltaTime() * 2.5f);
     float lean = m.customLeanAxis.value();
     m.customLeanAxis.setValue(lean + (h - lean) * k);
     m.controls.steer += (h - m.controls.steer) * k;
-    m.controls.wheelie = joystick && joystick->Vertical() < joystickYSensitivity;
+    m.controls.wheelie = (joystick && joystick->Vertical() < joystickYSensitivity) || wheelieKey != 0;
     m.controls.noseWheelie = Pressed(noseWheelie) != 0;
 }
 

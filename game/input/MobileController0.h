@@ -2,7 +2,8 @@
 // The riding controls: every frame turns the on-screen buttons and the floating joystick into
 // the bike controller's input axes and flags. Two layouts: buttons (left/right steer, a wheelie
 // button) and joystick (the stick steers and leans, pulling it down pulls wheelies). Throttle,
-// brake and nose wheelie are buttons in both. Acts only on the locally owned bike.
+// brake and nose wheelie are buttons in both. The keyboard and a game controller ride the same
+// way in both layouts. Acts only on the locally owned bike.
 #include "engine/core/Engine.h"
 #include "engine/ui/FloatingJoystick.h"
 #include "game/input/MobileButtonHandler.h"
@@ -22,6 +23,7 @@ public:
     float decelerationRate = 8;                    // 1/s, how fast the nose-wheelie button stops a slow bike
     engine::Ref<engine::ui::FloatingJoystick> joystick;
     float joystickYSensitivity = -1;               // vertical deflection below which the stick pulls a wheelie
+    float gamepadSteerDeadZone = 0.15f;            // controller stick deflection read as centred
     bool isJoystick = false;
 
     void ChangeControllerMode(bool mode);
@@ -39,6 +41,11 @@ public:
 
 private:
     static int Pressed(const engine::Ref<MobileButtonHandler>& b) { return b ? b->ButtonPressed() : 0; }
+    // A button that this layout hides still rides on its keys: its mirror, read afresh.
+    static int Mirrored(const engine::Ref<MobileButtonHandler>& b) { return b ? b->MirrorReport() : 0; }
+    // The joystick layout's steering: the on-screen stick while held, else the controller's
+    // stick, else the steering keys.
+    float JoystickHorizontal() const;
     void ButtonHandling();
     void JoystickHandling();
     bool ThrottleForNoseWheelie(float& c);

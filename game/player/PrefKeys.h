@@ -47,6 +47,8 @@ inline constexpr const char* kRenderDistance = "RenderDistance";
 // string, "": the privacy-policy page, replacing the game's own (a setting; MOTO_PRIVACY_POLICY_URL
 // wins over it).
 inline constexpr const char* kPrivacyPolicyUrl = "privacyPolicyUrl";
+// float, 0: the rider's longest wheelie, s (the riding screen's meter; shown on the menu).
+inline constexpr const char* kBestWheelie = "BestWheelie";
 // string, "": the workshop's progress as JSON, per bike: pieces bought, the piece shown in each
 // group and the pieces' colours (game::OficinaSave).
 inline constexpr const char* kOficina = "Oficina";

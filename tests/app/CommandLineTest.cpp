@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -6,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/Options.h"
 
@@ -114,6 +114,76 @@ TEST(Script, ParsesEventsInTimeOrderAndRefusesBadLines) {
         EXPECT_FALSE(app::ParseScript(std::string("0 press A\n") + bad + "\n", err)) << bad;
         EXPECT_NE(err.find("line 2"), std::string::npos) << err;
     }
+}
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/Control.h"
+
+TEST(Control, ParsesStepsAndRefusesBadLines) {
+    std::string err;
+    auto s = app::ParseControlStep(R"({"hold":["Forward","Wheelie"],"frames":6})", err);
+    ASSERT_TRUE(s) << err;
+    EXPECT_EQ(s->hold, (std::vector<std::string>{"Forward", "Wheelie"}));
+    EXPECT_EQ(s->frames, 6);
+    EXPECT_FALSE(s->hasStick);
+    s = app::ParseControlStep(R"({"stick":[2,-0.5]})", err);
+    ASSERT_TRUE(s) << err;
+    EXPECT_EQ(s->frames, 1);
+    EXPECT_FLOAT_EQ(s->stickX, 1);  // clamped to the stick's range
+    EXPECT_FLOAT_EQ(s->stickY, -0.5f);
+    for (const char* bad : {"", "[]", "{\"hold\":\"Forward\"}", "{\"hold\":[3]}", "{\"frames\":0}",
+                            "{\"frames\":1.5}", "{\"frames\":100001}", "{\"stick\":[1]}", "{\"holds\":[]}"}) {
+        EXPECT_FALSE(app::ParseControlStep(bad, err)) << bad;
+        EXPECT_FALSE(err.empty()) << bad;
+    }
+}
+
+TEST(Control, LockstepRunAnswersEachStepWithAReportLine) {
+    const std::string base = testing::TempDir() + "control-" + std::to_string(getpid());
+    {
+        std::ofstream steps(base + ".jsonl");
+        steps << R"({"hold":["Forward"],"frames":60})"
+              << "\n"
+              << "not json\n"
+              << R"({"hold":["NoSuchControl"],"frames":1})"
+              << "\n"
+              << "\n"
+              << R"({"hold":["w","Wheelie"],"frames":6})"
+              << "\n";
+    }
+    std::string out;
+    ASSERT_EQ(RunMoto("--headless --scene TestTrack --prefs " + base + ".sqlite --control " + base + ".jsonl",
+                      &out),
+              0);
+    std::vector<nlohmann::json> lines;
+    size_t at = 0;
+    for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(nlohmann::json::parse(out.substr(at, nl - at)));
+    ASSERT_EQ(lines.size(), 4u) << out;
+    EXPECT_NEAR(lines[0]["t"].get<double>(), 1.0, 1e-3);
+    EXPECT_FLOAT_EQ(lines[0]["accel"].get<float>(), 2);
+    EXPECT_GT(lines[0]["speed"].get<float>(), 1);
+    EXPECT_TRUE(lines[1].contains("error"));
+    EXPECT_NE(lines[2]["error"].get<std::string>().find("NoSuchControl"), std::string::npos);
+    // A bad line runs no frames; the wheelie control is hidden in the joystick layout, so its key
+    // is held, and counts as throttle as in the other layout.
+    EXPECT_NEAR(lines[3]["t"].get<double>(), 1.1, 1e-3);
+    EXPECT_FLOAT_EQ(lines[3]["accel"].get<float>(), 4);
+    std::filesystem::remove(base + ".jsonl");
+    std::filesystem::remove(base + ".sqlite");
+}
+
+TEST(CommandLine, ControlNeedsHeadlessAndLogLevelANamedLevel) {
+    std::string err;
+    EXPECT_FALSE(Parse({"--control", "-"}, &err));
+    EXPECT_NE(err.find("--headless"), std::string::npos);
+    EXPECT_TRUE(Parse({"--headless", "--control", "-"}));
+    EXPECT_FALSE(Parse({"--log-level", "loud"}, &err));
+    auto o = Parse({"--log-level", "debug"});
+    ASSERT_TRUE(o);
+    EXPECT_EQ(*o->logLevel, "debug");
 }
 
 // Bad stores and scripts end the run with a message and a non-zero exit, and change nothing.

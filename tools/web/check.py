@@ -284,9 +284,6 @@ def touch_check(ctx):
             page.fingers(fingers)
             wait(0.3)
 
-        forward, left, wheelie = centre("Forward"), centre("Left"), centre("Wheelie")
-        wait(0.5)
-        start = clock()[0]
         def back_on_the_bike():
             """After a fall (the wheelie may end in one): the respawn button, touched, until riding."""
             wait(1)
@@ -296,16 +293,25 @@ def touch_check(ctx):
                 tap("Respawn")
                 wait(1)
 
-        page.fingers({1: forward})  # throttle held; a second finger steers, then pulls a wheelie
-        wait(0.6)
-        page.fingers({1: forward, 2: left})
-        until(4, 2)
-        page.fingers({1: forward})
-        wait(0.4)
+        forward, left, wheelie = centre("Forward"), centre("Left"), centre("Wheelie")
+        wait(0.5)
+        start = clock()[0]
+        page.fingers({1: forward})  # throttle held on the straight; a second finger pulls a wheelie
+        wait(1.5)
         page.fingers({1: forward, 2: wheelie})
-        until(2, 3)
-        page.fingers({})
-        back_on_the_bike()
+        until(2, 6)
+        page.fingers({1: forward})
+        wait(0.5)
+        for _ in range(2):  # a second try when a fall (or the bike's respawn) ate the first
+            back_on_the_bike()  # the wheelie may end in a fall
+            page.fingers({1: forward})  # and a second finger steers
+            wait(0.3)
+            page.fingers({1: forward, 2: left})
+            until(4, 2)
+            page.fingers({})
+            wait(0.3)
+            if clock()[4] or any(l.get("steer", 0) < -0.5 for l in report()[start:]):
+                break
         arrows = report()[start:]
         tap("Opcoes")
         tap("ModoJoystick")

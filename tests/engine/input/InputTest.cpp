@@ -193,50 +193,6 @@ TEST_F(InputTest, SdlEventsBecomeKeysTouchesTextAndFocus) {
     EXPECT_FALSE(Application::isFocused());
 }
 
-// A pad's stick, d-pad and triggers share the arrow keys: a key is released only when the last
-// control holding it lets go, and a stick resting near its threshold does not flicker.
-TEST_F(InputTest, GamepadControlsHoldTheRidersKeys) {
-    auto axis = [&](Uint8 which, int value) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERAXISMOTION;
-        e.caxis.axis = which;
-        e.caxis.value = static_cast<Sint16>(value);
-        FeedSdlEvent(engine, e);
-    };
-    auto button = [&](Uint8 which, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-        e.cbutton.button = which;
-        FeedSdlEvent(engine, e);
-    };
-    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000);
-    button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
-    button(SDL_CONTROLLER_BUTTON_A, true);
-    axis(SDL_CONTROLLER_AXIS_LEFTX, -20000);
-    Frame();
-    EXPECT_TRUE(Input::GetKey(KeyCode::UpArrow));
-    EXPECT_TRUE(Input::GetKey(KeyCode::Space));
-    EXPECT_TRUE(Input::GetKey(KeyCode::LeftArrow));
-    EXPECT_FALSE(Input::GetKey(KeyCode::RightArrow));
-
-    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);  // the d-pad still holds the throttle
-    axis(SDL_CONTROLLER_AXIS_LEFTX, -14000);    // between the two thresholds: still held
-    button(SDL_CONTROLLER_BUTTON_A, false);
-    Frame();
-    EXPECT_TRUE(Input::GetKey(KeyCode::UpArrow));
-    EXPECT_TRUE(Input::GetKey(KeyCode::LeftArrow));
-    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Space));
-
-    button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
-    axis(SDL_CONTROLLER_AXIS_LEFTX, 3000);
-    Frame();
-    EXPECT_FALSE(Input::GetKey(KeyCode::UpArrow));
-    EXPECT_FALSE(Input::GetKey(KeyCode::LeftArrow));
-    axis(SDL_CONTROLLER_AXIS_LEFTX, 14000);  // not far enough to press
-    Frame();
-    EXPECT_FALSE(Input::GetKey(KeyCode::RightArrow));
-}
-
 TEST(KeyCodeTest, NamesRoundTrip) {
     for (KeyCode k :
          {KeyCode::A, KeyCode::Alpha7, KeyCode::Space, KeyCode::LeftShift, KeyCode::UpArrow, KeyCode::F12})
