@@ -2,7 +2,8 @@
 // test track, N bikes owned by a local host, on fixed scripts:
 //   BM_BikeRide/N    throttle held for 8 s from the starts, on a new track each cycle.
 //   BM_BikeThrown/N  each cycle the bikes ride 1 s, their riders are thrown off, and the 5 s that
-//                    follow (the ragdolls falling, tumbling and settling) are timed.
+//                    follow (the ragdolls falling, tumbling and settling) are timed; each ragdoll
+//                    starts on its own bike's rider (see Track::SeatRagdolls).
 // Each prints µs per bike per frame and its ratio to an anchor timed in the same run: the bare
 // 5-body bike assembly written directly against Bullet (x_bare), and for the thrown case the
 // riding frame of the same N (x_riding).
@@ -17,11 +18,14 @@
 #include "Anchors.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "game/bike/MotoController.h"
 #include "game/input/MobileController0.h"
 #include "game/rider/MotoAnimController.h"
+#include "game/rider/MotoRagdollJointImitation.h"
 #include "game/rider/MotoStatus.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
@@ -31,6 +35,9 @@ using namespace engine;
 namespace {
 
 constexpr float kDt = 0.02f;
+// m between rows of bikes: a riderless bike rolls on for some 15 m after the throw, and must not
+// roll into the ragdolls of the row ahead.
+constexpr float kRowGap = 25.0f;
 // Fixed frame counts, two cycles of each script (MOTO_BENCH_FRAMES=N for a shorter profiling run).
 const int kRideFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 800;
 const int kThrownFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 500;
@@ -49,7 +56,7 @@ struct Track {
         net::NetworkManager* nm = net::NetworkManager::Singleton();
         const Template* bike = nm->FindTemplate(content::BikeTemplateId(0));
         for (int i = 1; i < n; ++i) {
-            GameObject* go = Instantiate(*bike, Vector3(static_cast<float>(i % 8) * 4.0f - 14.0f, 0, 5.0f * (i / 8)),
+            GameObject* go = Instantiate(*bike, Vector3(static_cast<float>(i % 8) * 4.0f - 14.0f, 0, kRowGap * static_cast<float>(i / 8)),
                                          Quaternion::identity());
             go->GetComponent<net::NetworkObject>()->Spawn(true);
         }
@@ -78,6 +85,31 @@ struct Track {
     void ThrowOff() {
         for (auto* m : bikes)
             if (auto* s = m->GetComponent<game::MotoStatus>()) s->dislodged.setValue(true);
+    }
+    // Every bike here belongs to the one local host, so every ragdoll's set-up picks the same bike
+    // (the last one of that owner) and all of them would start on one rider. In a real game each
+    // bike has its own owner: the frame that sets the ragdolls up runs with no time passing (no
+    // physics step, no overlap solved), then each ragdoll is moved onto its own bike's rider and
+    // given that bike's pose and collision exceptions, as its set-up does with distinct owners.
+    void SeatRagdolls() {
+        for (auto* m : bikes) {
+            auto* status = m->GetComponent<game::MotoStatus>();
+            GameObject* ragdoll = status ? status->instantiatedRagdoll.get() : nullptr;
+            auto* root = ragdoll ? ragdoll->GetComponent<game::MotoRagdollJointImitation>() : nullptr;
+            auto* rider = m->GetComponentInChildren<game::MotoAnimController>(true);
+            if (!root || !rider || root->motoController.get() == m) continue;
+            Transform* at = rider->transform();
+            ragdoll->transform()->SetPositionAndRotation(
+                {at->position().x, m->transform()->position().y, at->position().z}, at->rotation());
+            root->motoController = m;
+            root->CharacterCopyPosition = rider->gameObject();
+            root->CopyInitialPositions();
+            std::vector<Collider*> own;
+            for (Collider* c : ragdoll->GetComponentsInChildren<Collider>(true))
+                if (!c->transform()->IsChildOf(root->CharacterCopyAnimations->transform())) own.push_back(c);
+            for (Collider* b : m->gameObject()->GetComponentsInChildren<Collider>(true))
+                for (Collider* c : own) Physics::IgnoreCollision(c, b);
+        }
     }
     void Frames(int k) {
         for (int i = 0; i < k; ++i) engine.Frame(kDt);
@@ -180,7 +212,14 @@ static void BM_BikeThrown(benchmark::State& state) {
         }
         auto start = std::chrono::steady_clock::now();
         track->engine.Frame(kDt);
+        const bool thrownNow = frame % kThrown == 1;
+        if (thrownNow) track->engine.Frame(0);  // the ragdolls' set-up (see SeatRagdolls)
         timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (thrownNow) {
+            state.PauseTiming();
+            track->SeatRagdolls();
+            state.ResumeTiming();
+        }
         if (frame % kThrown == kThrown - 10) {
             state.PauseTiming();
             bodies = awake = 0;

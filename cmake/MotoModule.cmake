@@ -15,7 +15,8 @@
 #             [DEPS <target>...] [PRIVATE_DEPS <target>...])
 #   One static library from the .cpp files of DIR (default: the calling folder; RECURSE takes
 #   subfolders too; SOURCES adds files), staged as above, linking DEPS publicly and PRIVATE_DEPS
-#   privately. New files dropped into the folder build without edits here (the glob re-runs).
+#   privately. New files dropped into the folder build without edits here (the glob re-runs);
+#   a fuzz/ subfolder is left out (see cmake/MotoFuzz.cmake).
 #   A new game folder needs a CMakeLists.txt of one line: moto_module(game_<folder> DEPS ...).
 
 function(moto_stage_includes target)
@@ -48,6 +49,7 @@ function(moto_module target)
   endif()
   if(M_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${M_DIR}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/fuzz/")  # fuzz targets are programs of their own
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${M_DIR}/*.cpp)
   endif()

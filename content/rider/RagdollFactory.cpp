@@ -31,8 +31,11 @@ struct Limits {
 // Angular limits per kind of bone, generous enough for the seated pose to lie well inside them.
 Limits LimitsFor(const std::string& n) {
     if (Has(n, "Hand") && !EndsWith(n, "Hand")) return {-20, 90, 10, 10};  // finger joints
-    if (EndsWith(n, "Spine") || EndsWith(n, "Spine1") || EndsWith(n, "Spine2")) return {-30, 30, 20, 20};
-    if (EndsWith(n, "Neck") || EndsWith(n, "Head")) return {-40, 40, 40, 25};
+    // The upper back's joint stands for two vertebra joints, the head's for the neck's and its own.
+    if (EndsWith(n, "Spine2")) return {-45, 45, 30, 30};
+    if (EndsWith(n, "Spine") || EndsWith(n, "Spine1")) return {-30, 30, 20, 20};
+    if (EndsWith(n, "Head")) return {-60, 60, 60, 35};
+    if (EndsWith(n, "Neck")) return {-40, 40, 40, 25};
     if (EndsWith(n, "Shoulder")) return {-15, 15, 15, 20};
     if (EndsWith(n, "ForeArm")) return {-120, 120, 30, 30};
     if (EndsWith(n, "Arm")) return {-100, 100, 80, 80};
@@ -62,10 +65,13 @@ float RadiusFor(const std::string& n) {
 }  // namespace
 
 bool IsRagdollBodyPart(const std::string& n) {
-    // The trunk, neck, head and every link of the limbs carry the fall; fingers and toes ride on
-    // the hand and the foot.
-    if (EndsWith(n, "ToeBase")) return false;
-    if (Has(n, "Hand") && !EndsWith(n, "Hand")) return false;
+    // The bones that carry the fall: hips, lower and upper back, head, upper arms, forearms,
+    // thighs, shins and feet (fourteen bodies). The middle of the back rides on the lower back,
+    // the neck and the shoulders on the upper back, the hands on the forearms, fingers and toes
+    // on the hand and the foot.
+    if (EndsWith(n, "ToeBase") || EndsWith(n, "Spine1") || EndsWith(n, "Neck") || EndsWith(n, "Shoulder"))
+        return false;
+    if (Has(n, "Hand")) return false;
     return true;
 }
 
@@ -111,6 +117,9 @@ void AddBodyPart(const std::vector<Transform*>& bones, const std::vector<BoneDef
     const float mass = EndsWith(def.name, "Hips") ? 3.0f : 1.0f;  // kg
     body->setMass(mass);
     body->setAngularDrag(0.5f);
+    // The jointed parts get 4 solver iterations at set-up; the unjointed hips ask for the same,
+    // so the ragdoll's island is solved with its own 4 (not the world's default 6).
+    body->setSolverIterations(4);
     // A real inertia for the light links (fingers, toes), so the chains stay together under load.
     const float across = std::max(mass * (3 * r * r + len * len) / 12.0f, 0.01f);  // kg·m²
     const float along = std::max(mass * r * r / 2.0f, 0.01f);

@@ -1,8 +1,8 @@
 #pragma once
-// The rider's ragdoll: the rider's bones (same names, same rest pose), the trunk, head and limb
-// links of them body parts with rigid bodies, capsule colliders and configurable joints with
-// angular limits (hips unjointed), fingers and toes riding on the hand and foot; a RagdollRest
-// that puts it to sleep once it lies still; and,
+// The rider's ragdoll: the rider's bones (same names, same rest pose), fourteen of them body
+// parts with rigid bodies, capsule colliders and configurable joints with angular limits (hips,
+// back, head and the links of the limbs; hips unjointed), every other bone riding on the nearest
+// body part above it; a RagdollRest that puts it to sleep once it lies still; and,
 // inside it, an unphysical animated copy of the skeleton whose bones are tagged "TrackedLimb",
 // which the joints follow. Body parts are on the ignore-raycast layer so the bike's ground rays
 // pass through them.

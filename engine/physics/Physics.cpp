@@ -300,6 +300,8 @@ void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
                                             : c->staticObject_.get();
             impl_->RefreshBroadphase(o);
         }
+    } else {
+        impl_->DropIgnoredOverlap(a, b);
     }
 }
 

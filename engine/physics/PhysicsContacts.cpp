@@ -183,6 +183,23 @@ bool PhysicsImpl::ShouldCollide(const btCollisionObject* a, const btCollisionObj
     return true;
 }
 
+void PhysicsImpl::DropIgnoredOverlap(const Collider* a, const Collider* b) {
+    // The filter is asked only when two objects first overlap: a pair made before their colliders
+    // came to ignore each other (bodies created overlapping, then told to ignore) would stay, cost
+    // a narrow phase every step and join the two bodies' islands. Drop it once every collider
+    // pair between the two objects is ignored; the filter keeps it from coming back.
+    const btCollisionObject* oa = ObjectOf(a);
+    const btCollisionObject* ob = ObjectOf(b);
+    if (!oa || !ob || oa == ob) return;
+    // Bullet's pair cache takes non-const proxies; the objects are the world's own.
+    btBroadphaseProxy* pa = const_cast<btCollisionObject*>(oa)->getBroadphaseHandle();
+    btBroadphaseProxy* pb = const_cast<btCollisionObject*>(ob)->getBroadphaseHandle();
+    if (!pa || !pb) return;
+    btOverlappingPairCache* cache = world_->getPairCache();
+    if (!cache->findPair(pa, pb) || !AllPairsIgnored(oa, ob)) return;
+    cache->removeOverlappingPair(pa, pb, dispatcher_.get());
+}
+
 void PhysicsImpl::RefreshBroadphase(btCollisionObject* obj) {
     if (!obj || !obj->getBroadphaseHandle()) return;
     if (auto* b = btRigidBody::upcast(obj)) {

@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -84,9 +86,110 @@ static int Depth(const Transform* t) {
     return d;
 }
 
+int ConstraintIsland(const btTypedConstraint* c) {
+    const btCollisionObject& a = c->getRigidBodyA();
+    return a.getIslandTag() >= 0 ? a.getIslandTag() : c->getRigidBodyB().getIslandTag();
+}
+
+// Solves each simulation island with the solver iterations its bodies ask for (the largest among
+// them), as the common engine does: a ragdoll asking for 4 is not solved with the 20 of a bike
+// elsewhere in the world. Small islands asking for the same count are batched into one solve.
+class IslandSolver final : public btSimulationIslandManager::IslandCallback {
+public:
+    void Setup(btConstraintSolver* solver, btDispatcher* dispatcher, btIDebugDraw* draw, int fallback,
+               btContactSolverInfo* info, btTypedConstraint** sorted, int count) {
+        solver_ = solver;
+        dispatcher_ = dispatcher;
+        draw_ = draw;
+        fallback_ = fallback;
+        info_ = info;
+        sorted_ = sorted;
+        count_ = count;
+        cursor_ = 0;
+    }
+
+    void processIsland(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                       int islandId) override {
+        if (islandId < 0) {  // islands not split: everything at once
+            solver_->solveGroup(bodies, numBodies, manifolds, numManifolds, count_ ? sorted_ : nullptr, count_,
+                                *info_, draw_, dispatcher_);
+            return;
+        }
+        // The constraints are sorted by island and islands come in increasing order.
+        while (cursor_ < count_ && ConstraintIsland(sorted_[cursor_]) < islandId) ++cursor_;
+        int first = cursor_;
+        while (cursor_ < count_ && ConstraintIsland(sorted_[cursor_]) == islandId) ++cursor_;
+        int iterations = 0;
+        for (int i = 0; i < numBodies; ++i)
+            if (Rigidbody* rb = PhysicsImpl::BodyOf(bodies[i]); rb && !rb->isKinematic())
+                iterations = std::max(iterations, rb->solverIterations());
+        if (iterations == 0) iterations = fallback_;
+        Batch& b = BatchFor(iterations);
+        b.bodies.insert(b.bodies.end(), bodies, bodies + numBodies);
+        b.manifolds.insert(b.manifolds.end(), manifolds, manifolds + numManifolds);
+        b.constraints.insert(b.constraints.end(), sorted_ + first, sorted_ + cursor_);
+        if (static_cast<int>(b.constraints.size() + b.manifolds.size()) > info_->m_minimumSolverBatchSize) Solve(b);
+    }
+
+    void Finish() {
+        for (Batch& b : batches_)
+            if (!b.bodies.empty()) Solve(b);
+    }
+
+private:
+    struct Batch {
+        int iterations = 0;
+        std::vector<btCollisionObject*> bodies;
+        std::vector<btPersistentManifold*> manifolds;
+        std::vector<btTypedConstraint*> constraints;
+    };
+    Batch& BatchFor(int iterations) {
+        for (Batch& b : batches_)
+            if (b.iterations == iterations) return b;
+        batches_.push_back({iterations, {}, {}, {}});
+        return batches_.back();
+    }
+    void Solve(Batch& b) {
+        btContactSolverInfo info = *info_;
+        info.m_numIterations = b.iterations;
+        solver_->solveGroup(b.bodies.data(), static_cast<int>(b.bodies.size()), b.manifolds.data(),
+                            static_cast<int>(b.manifolds.size()), b.constraints.data(),
+                            static_cast<int>(b.constraints.size()), info, draw_, dispatcher_);
+        b.bodies.clear();
+        b.manifolds.clear();
+        b.constraints.clear();
+    }
+
+    btConstraintSolver* solver_ = nullptr;
+    btDispatcher* dispatcher_ = nullptr;
+    btIDebugDraw* draw_ = nullptr;
+    int fallback_ = 1;
+    btContactSolverInfo* info_ = nullptr;
+    btTypedConstraint** sorted_ = nullptr;
+    int count_ = 0;
+    int cursor_ = 0;
+    std::vector<Batch> batches_;
+};
+
+HookedWorld::HookedWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+                         PhysicsImpl* impl)
+    : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl), islands_(std::make_unique<IslandSolver>()) {}
+HookedWorld::~HookedWorld() = default;
+
 void HookedWorld::solveConstraints(btContactSolverInfo& info) {
     impl_->BeforeSolve();
-    btDiscreteDynamicsWorld::solveConstraints(info);
+    // As btDiscreteDynamicsWorld::solveConstraints, with islands solved by IslandSolver.
+    const int n = getNumConstraints();
+    m_sortedConstraints.resize(n);
+    for (int i = 0; i < n; ++i) m_sortedConstraints[i] = m_constraints[i];
+    m_sortedConstraints.quickSort(
+        [](const btTypedConstraint* a, const btTypedConstraint* b) { return ConstraintIsland(a) < ConstraintIsland(b); });
+    islands_->Setup(m_constraintSolver, getDispatcher(), getDebugDrawer(), impl_->facade.defaultSolverIterations, &info,
+                    n ? &m_sortedConstraints[0] : nullptr, n);
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+    m_islandManager->buildAndProcessIslands(getDispatcher(), this, islands_.get());
+    islands_->Finish();
+    m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 void HookedWorld::integrateTransforms(btScalar timeStep) {
     impl_->BeforeIntegrate();

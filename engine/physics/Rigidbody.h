@@ -104,7 +104,7 @@ public:
     void setFreezeRotation(bool v);
     float maxAngularVelocity() const { return maxAngularVelocity_; }  // rad/s (default 7); Infinity: unlimited
     void setMaxAngularVelocity(float radPerSecond);
-    int solverIterations() const { return solverIterations_; }  // the world solves with the largest value in use
+    int solverIterations() const { return solverIterations_; }  // an island is solved with the largest of its bodies
     void setSolverIterations(int n);
     float sleepThreshold() const { return sleepThreshold_; }  // J/kg (default 0.005); 0: never sleeps
     void setSleepThreshold(float v);

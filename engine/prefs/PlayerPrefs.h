@@ -41,6 +41,13 @@ struct PlayerPrefs {
     static bool SetInt(const std::string& key, int value);
     static bool SetFloat(const std::string& key, float value);
     static bool SetString(const std::string& key, const std::string& value);
+    // Runs `writes` as one stored change: every write it makes is kept, or none is. Other processes
+    // cannot write in between, so a value read inside and written back is not lost to them. True
+    // when `writes` returned true and the whole change was committed; false (nothing stored, the
+    // failure logged and counted) when `writes` returned false, one of its reads or writes failed,
+    // or the store could not start or commit the change (read-only, locked, full disk). Inside,
+    // a write's true means it joined the change. A nested call joins the outer change.
+    static bool Atomically(const std::function<bool()>& writes);
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();

@@ -17,13 +17,39 @@ bool Refuse(std::string_view what, double amount, std::string_view reason, std::
     return false;
 }
 
-// Stores `next` as the balance; the store keeps floats, so the stored value must be one.
-bool Store(double next, std::string_view what, double amount, std::string_view reason) {
-    const float stored = static_cast<float>(next);
-    if (!std::isfinite(stored)) return Refuse(what, amount, reason, "the balance would overflow");
-    if (!PlayerPrefs::SetFloat(prefkeys::kMoney, stored))
-        return Refuse(what, amount, reason, "the balance could not be stored; it is unchanged");
+bool CheckAmount(std::string_view what, double amount, std::string_view reason) {
+    if (!std::isfinite(amount)) return Refuse(what, amount, reason, "the amount is not a finite number");
+    if (amount < 0) return Refuse(what, amount, reason, "the amount is negative");
     return true;
+}
+
+// Moves the balance by `delta` (and stores `deliver`'s writes) in one stored change. The balance
+// is read inside the change, under the write lock, so it is the one the new value replaces.
+bool Change(std::string_view what, double amount, double delta, std::string_view reason,
+            const std::function<bool()>& deliver) {
+    std::string why;
+    const bool ok = PlayerPrefs::Atomically([&] {
+        const double balance = Wallet::Balance();
+        if (balance + delta < 0) {
+            why = Str("the balance is only ", balance);
+            return false;
+        }
+        // The store keeps floats, so the stored value must be one.
+        const float next = static_cast<float>(balance + delta);
+        if (!std::isfinite(next)) {
+            why = "the balance would overflow";
+            return false;
+        }
+        if (!PlayerPrefs::SetFloat(prefkeys::kMoney, next)) return false;
+        if (deliver && !deliver()) {
+            why = "what was bought could not be stored; nothing was paid";
+            return false;
+        }
+        return true;
+    });
+    if (ok) return true;
+    if (why.empty()) why = "the balance could not be stored; it is unchanged";
+    return Refuse(what, amount, reason, why);
 }
 
 }  // namespace
@@ -37,17 +63,15 @@ bool Wallet::CanAfford(double amount) {
 }
 
 bool Wallet::Add(double amount, std::string_view reason) {
-    if (!std::isfinite(amount)) return Refuse("add", amount, reason, "the amount is not a finite number");
-    if (amount < 0) return Refuse("add", amount, reason, "the amount is negative");
-    return Store(Balance() + amount, "add", amount, reason);
+    return CheckAmount("add", amount, reason) && Change("add", amount, amount, reason, nullptr);
 }
 
 bool Wallet::Spend(double amount, std::string_view reason) {
-    if (!std::isfinite(amount)) return Refuse("spend", amount, reason, "the amount is not a finite number");
-    if (amount < 0) return Refuse("spend", amount, reason, "the amount is negative");
-    const double balance = Balance();
-    if (amount > balance) return Refuse("spend", amount, reason, Str("the balance is only ", balance));
-    return Store(balance - amount, "spend", amount, reason);
+    return CheckAmount("spend", amount, reason) && Change("spend", amount, -amount, reason, nullptr);
+}
+
+bool Wallet::Purchase(double price, std::string_view reason, const std::function<bool()>& deliver) {
+    return CheckAmount("buy", price, reason) && Change("buy", price, -price, reason, deliver);
 }
 
 }  // namespace game

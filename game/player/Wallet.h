@@ -1,7 +1,9 @@
 #pragma once
 // The player's money: the one reader and writer of the stored balance (prefkeys::kMoney, kept as
 // a float in reais). Every purchase, reward, bet and payout is one call here, and each is a single
-// stored write that happens whole or not at all.
+// stored change that happens whole or not at all: the balance is read and written under the store's
+// write lock, so neither a killed process nor another process writing at the same time loses money.
+#include <functional>
 #include <string_view>
 
 namespace game {
@@ -14,10 +16,15 @@ public:
     static bool CanAfford(double amount);
     // Reward, payout or refund. Refuses negative, NaN and infinite amounts.
     static bool Add(double amount, std::string_view reason);
-    // Purchase or bet. Refuses negative, NaN, infinite and unaffordable amounts.
+    // Bet, or a purchase with nothing else to store. Refuses negative, NaN, infinite and
+    // unaffordable amounts.
     static bool Spend(double amount, std::string_view reason);
-    // Both: false means nothing changed, with a logged error naming `reason`; true means the new
-    // balance is stored.
+    // A purchase: takes `price` and stores what was bought (the writes `deliver` makes, e.g. an
+    // unlock) in one change, so the money is never taken without the goods nor the goods kept
+    // without the money. `deliver` returning false (or failing to store) refuses the purchase.
+    static bool Purchase(double price, std::string_view reason, const std::function<bool()>& deliver);
+    // All of them: false means nothing changed, with a logged error naming `reason`; true means the
+    // new balance (and what was bought) is stored.
 };
 
 }  // namespace game

@@ -14,7 +14,7 @@ namespace game {
 class RagdollRest : public engine::MonoBehaviour {
 public:
     float restDistance = 0.12f;  // m
-    float restSeconds = 1.0f;    // s
+    float restSeconds = 0.5f;    // s
 
     void Start() override;
     void FixedUpdate() override;

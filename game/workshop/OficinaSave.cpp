@@ -91,17 +91,6 @@ bool OficinaSave::MarkOwned(const std::string& bikeId, const std::string& group,
     return Save(doc);
 }
 
-void OficinaSave::Forget(const std::string& bikeId, const std::string& group, const std::string& piece) {
-    json doc = Load();
-    auto b = doc.find(bikeId);
-    if (b == doc.end() || !b->is_object() || !b->contains("owned") || !(*b)["owned"].is_array()) return;
-    json& owned = (*b)["owned"];
-    const std::string key = PieceKey(group, piece);
-    for (size_t i = owned.size(); i-- > 0;)
-        if (owned[i].is_string() && owned[i].get<std::string>() == key) owned.erase(i);
-    Save(doc);
-}
-
 void OficinaSave::Store(const OficinaController& bike) {
     if (bike.bikeId.empty()) return;
     json doc = Load();

@@ -28,8 +28,6 @@ struct OficinaSave {
     static bool IsOwned(const std::string& bikeId, const std::string& group, const std::string& piece);
     // Records a bought piece; false (logged by the store) when it could not be stored.
     static bool MarkOwned(const std::string& bikeId, const std::string& group, const std::string& piece);
-    // Takes a piece back off the bought list (a purchase whose payment failed).
-    static void Forget(const std::string& bikeId, const std::string& group, const std::string& piece);
     // Stores the bike's shown pieces and the colours of the pieces set up on this peer.
     static void Store(const OficinaController& bike);
     // Owner: shows the stored pieces that the player owns and gives the pieces their stored colours.

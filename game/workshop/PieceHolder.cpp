@@ -60,15 +60,13 @@ void PieceHolder::SetPiece() {
                 menu->SetNotice("Saldo insuficiente: " + p->pieceName + " custa " + FormatMoney(p->value));
             return;
         }
-        // Recorded as bought first, then paid: a purchase that cannot be stored takes no money,
-        // and one whose payment fails is taken back off the list.
+        // Paid and recorded as bought in one stored change: never the money without the piece,
+        // nor the piece without the money, whatever fails or however the game ends.
         const std::string group = thisCategory->categoryName;
-        if (!bike || !OficinaSave::MarkOwned(bike->bikeId, group, p->pieceName)) {
+        if (!bike || !Wallet::Purchase(p->value, Str("oficina: ", group, " ", p->pieceName), [&] {
+                return OficinaSave::MarkOwned(bike->bikeId, group, p->pieceName);
+            })) {
             if (menu) menu->SetNotice("A compra não pôde ser guardada; nada foi cobrado");
-            return;
-        }
-        if (!Wallet::Spend(p->value, Str("oficina: ", group, " ", p->pieceName))) {
-            OficinaSave::Forget(bike->bikeId, group, p->pieceName);
             return;
         }
         if (text) text->text = PriceLabel(*p, true);

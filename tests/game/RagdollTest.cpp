@@ -51,20 +51,22 @@ bool Finite(Vector3 v) {
 
 }  // namespace
 
-// Every bone is there; twenty are jointed bodies (fingers and toes ride on the hand and foot).
-TEST_F(Ragdoll, TemplateHasEveryRiderBoneTwentyJointedBodiesAndATrackedCopy) {
+// Every bone is there; fourteen are bodies (hips, back, head and the links of the limbs), the
+// others ride on the nearest body above them.
+TEST_F(Ragdoll, TemplateHasEveryRiderBoneFourteenBodiesAndATrackedCopy) {
     w->In([&] {
         GameObject* r = Instantiate(s->ragdollTemplate, Vector3(0, 50, 0), Quaternion::identity());
         Transform* body = r->transform()->Find(content::ragdollparts::kBody);
         Transform* copy = r->transform()->Find(content::ragdollparts::kAnimated);
         ASSERT_TRUE(body && copy);
         ASSERT_TRUE(r->GetComponent<game::MotoRagdollJointImitation>());
-        EXPECT_EQ(r->GetComponentsInChildren<Rigidbody>().size(), 20u);
-        for (const char* part : {"mixamorig:Hips", "mixamorig:Spine1", "mixamorig:Neck", "mixamorig:Head",
-                                 "mixamorig:LeftShoulder", "mixamorig:RightHand", "mixamorig:LeftUpLeg",
-                                 "mixamorig:RightFoot"})
+        EXPECT_EQ(r->GetComponentsInChildren<Rigidbody>().size(), 14u);
+        for (const char* part : {"mixamorig:Hips", "mixamorig:Spine", "mixamorig:Spine2", "mixamorig:Head",
+                                 "mixamorig:LeftArm", "mixamorig:RightForeArm", "mixamorig:LeftUpLeg",
+                                 "mixamorig:RightLeg", "mixamorig:RightFoot"})
             EXPECT_TRUE(content::IsRagdollBodyPart(part)) << part;
-        for (const char* rider : {"mixamorig:LeftHandIndex2", "mixamorig:RightHandThumb1", "mixamorig:RightToeBase"})
+        for (const char* rider : {"mixamorig:Spine1", "mixamorig:Neck", "mixamorig:LeftShoulder", "mixamorig:RightHand",
+                                  "mixamorig:LeftHandIndex2", "mixamorig:RightHandThumb1", "mixamorig:RightToeBase"})
             EXPECT_FALSE(content::IsRagdollBodyPart(rider)) << rider;
         for (const content::BoneDef& b : content::RiderBones()) {
             SCOPED_TRACE(b.name);
@@ -115,7 +117,7 @@ TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn
     EXPECT_EQ(root->motoController.get(), m);
     EXPECT_LT((RagdollBone("mixamorig:Hips")->position() - riderHips).magnitude(), 0.15f)
         << (RagdollBone("mixamorig:Hips")->position() - riderHips).ToString();
-    EXPECT_EQ(root->confJoints.size(), 19u);
+    EXPECT_EQ(root->confJoints.size(), 13u);
 
     // Every joint follows its equally named tracked bone: target = tracked local × starting.
     w->In([&] {
@@ -180,7 +182,7 @@ TEST_F(Ragdoll, EveryBodyPartStartsWithTheBikesVelocity) {
     w->In([&] {
         ASSERT_TRUE(s->instantiatedRagdoll);
         auto parts = s->instantiatedRagdoll->GetComponentsInChildren<Rigidbody>();
-        EXPECT_EQ(parts.size(), 20u);
+        EXPECT_EQ(parts.size(), 14u);
         for (Rigidbody* rb : parts)
             EXPECT_LT((rb->velocity() - v).magnitude(), 1e-4f) << rb->gameObject()->name;
     });

@@ -49,16 +49,20 @@ enum Reported : uint8_t {
 class PhysicsImpl;
 struct DriveRow;
 
+class IslandSolver;
+
 class HookedWorld final : public btDiscreteDynamicsWorld {
 public:
     HookedWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
-                PhysicsImpl* impl)
-        : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
+                PhysicsImpl* impl);
+    ~HookedWorld() override;
+    // Each simulation island is solved with its own bodies' solver iterations.
     void solveConstraints(btContactSolverInfo& info) override;
     void integrateTransforms(btScalar timeStep) override;
 
 private:
     PhysicsImpl* impl_;
+    std::unique_ptr<IslandSolver> islands_;
 };
 
 class BroadphaseFilter final : public btOverlapFilterCallback {
@@ -154,6 +158,7 @@ public:
     bool Ignored(const Collider* a, const Collider* b) const;
     bool AllPairsIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
     void RefreshBroadphase(btCollisionObject* obj);
+    void DropIgnoredOverlap(const Collider* a, const Collider* b);
 
     // --- Internal helpers ---------------------------------------------------------------------
     static Rigidbody* NearestBody(const Collider* c, const PhysicsWorld* w);

@@ -87,6 +87,39 @@ TEST_F(PhysicsTest, PendulumOnTheWorldKeepsItsLockedAnchor) {
     EXPECT_NEAR((bob->transform()->position() - Vector3(0, 7, 0)).magnitude(), 2, 1e-3f);
 }
 
+TEST_F(PhysicsTest, EachIslandIsSolvedWithTheIterationsOfItsOwnBodies) {
+    // Two identical chains of light links under a heavy weight, apart from each other: the one
+    // asking for a single iteration stretches, the other holds, and the second chain's count does
+    // not spill over to the first.
+    auto chain = [&](float x, int iterations) {
+        std::vector<ConfigurableJoint*> joints;
+        Rigidbody* above = nullptr;
+        for (int i = 0; i < 8; ++i) {
+            GameObject* link = CreateBox("Link", {x, 10.0f - 0.5f * i, 0}, {0.2f, 0.4f, 0.2f}, i == 7 ? 5.0f : 0.5f);
+            Rigidbody* rb = link->GetComponent<Rigidbody>();
+            rb->setSolverIterations(iterations);
+            rb->setSleepThreshold(0);
+            auto* j = link->AddComponent<ConfigurableJoint>();
+            j->setConnectedBody(above);  // the first hangs from the world
+            j->setAnchor({0, 0.25f, 0});
+            Lock(j, M::Locked, M::Locked, M::Locked, M::Free, M::Free, M::Free);
+            joints.push_back(j);
+            above = rb;
+        }
+        return joints;
+    };
+    auto loose = chain(-5, 1);
+    auto firm = chain(5, 30);
+    float worstLoose = 0, worstFirm = 0;
+    for (int i = 0; i < 25; ++i) {
+        Steps(1);
+        for (auto* j : loose) worstLoose = std::max(worstLoose, j->anchorSeparation());
+        for (auto* j : firm) worstFirm = std::max(worstFirm, j->anchorSeparation());
+    }
+    EXPECT_LT(worstFirm, 0.01f);
+    EXPECT_GT(worstLoose, 5 * worstFirm);
+}
+
 struct LimitCase {
     const char* name;
     float spring;  // N/m of the limit spring (0: hard limit)

@@ -301,6 +301,24 @@ TEST_F(PhysicsTest, SleepsAtRestAndWakesOnForce) {
     EXPECT_FALSE(never->IsSleeping());
 }
 
+TEST_F(PhysicsTest, BodiesToldToIgnoreEachOtherAfterOverlappingNoLongerShareAnIsland) {
+    // A resting box and a never-sleeping one overlapping it, made to ignore each other only after
+    // their first step together: the pair made then must go, or the resting box never sleeps.
+    CreateFloor();
+    GameObject* resting = CreateBox("Resting", {0, 0.5f, 0});
+    GameObject* restless = CreateBox("Restless", {0, 1.2f, 0});
+    Rigidbody* r = restless->GetComponent<Rigidbody>();
+    r->setUseGravity(false);
+    r->setSleepThreshold(0);
+    Steps(1);
+    r->setVelocity(Vector3::zero());
+    const float y = restless->transform()->position().y;
+    Physics::IgnoreCollision(resting->GetComponent<Collider>(), restless->GetComponent<Collider>());
+    Simulate(4);
+    EXPECT_TRUE(resting->GetComponent<Rigidbody>()->IsSleeping());
+    EXPECT_NEAR(restless->transform()->position().y, y, 1e-3f) << "no push between ignoring colliders";
+}
+
 TEST_F(PhysicsTest, ProblemsAreLoggedOnceAndNaNNeverReachesBullet) {
     LogCapture log;
     GameObject* go = CreateSphere("Broken", {0, 10, 0});

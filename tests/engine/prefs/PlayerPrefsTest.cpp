@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
-
-#include <sqlite3.h>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -87,7 +86,8 @@ TEST_F(PrefsTest, ValuesSurviveAProcessRestart) {
     EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 12.35f);
     EXPECT_EQ(PlayerPrefs::GetString("playername"), "Zé");
     std::string json = PlayerPrefs::DumpJson();
-    EXPECT_NE(json.find("\"Money\": {\n    \"kind\": \"float\",\n    \"value\": 12.35"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"Money\": {\n    \"kind\": \"float\",\n    \"value\": 12.35"), std::string::npos)
+        << json;
 }
 
 TEST_F(PrefsTest, KillDuringAWriteLoopLosesNothingAlreadyWritten) {
@@ -125,7 +125,8 @@ TEST_F(PrefsTest, CorruptOrForeignFilesAreMovedAsideNotDeleted) {
         {"truncated sqlite",
          [](const std::string& f) {
              PlayerPrefs::Open(f);
-             for (int i = 0; i < 200; ++i) PlayerPrefs::SetString("k" + std::to_string(i), std::string(100, 'v'));
+             for (int i = 0; i < 200; ++i)
+                 PlayerPrefs::SetString("k" + std::to_string(i), std::string(100, 'v'));
              PlayerPrefs::Close();
              fs::resize_file(f, 3000);
          }},
@@ -145,7 +146,8 @@ TEST_F(PrefsTest, CorruptOrForeignFilesAreMovedAsideNotDeleted) {
         c.make(file);
         LogCapture log;
         PlayerPrefs::Open(file);
-        if (std::string(c.what) == "other program's database" && !log.HasError()) continue;  // no sqlite3 tool
+        if (std::string(c.what) == "other program's database" && !log.HasError())
+            continue;  // no sqlite3 tool
         EXPECT_TRUE(log.HasError("moved to"));
         EXPECT_EQ(AsideCount(), 1);
         PlayerPrefs::SetInt("after", 1);
@@ -164,8 +166,12 @@ TEST_F(PrefsTest, PathsThatAreNotAStoreFileAreRefusedAndLeftAlone) {
     } cases[] = {
         {(dir / "folder").string(), {}, "it is a folder"},
         {"/dev/null", {}, "not a regular file"},
-        {(dir / "missing" / "prefs.sqlite").string(), {.readOnly = false, .createFolders = false}, "does not exist"},
-        {(dir / "missing" / "prefs.sqlite").string(), {.readOnly = true, .createFolders = true}, "does not exist"},
+        {(dir / "missing" / "prefs.sqlite").string(),
+         {.readOnly = false, .createFolders = false},
+         "does not exist"},
+        {(dir / "missing" / "prefs.sqlite").string(),
+         {.readOnly = true, .createFolders = true},
+         "does not exist"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -212,7 +218,8 @@ TEST_F(PrefsTest, AReadOnlyOpenChangesNothing) {
 }
 
 // A store that refuses writes (an immutable file, another process holding the write lock) keeps
-// what it had; each refused write says so and is counted, and reads go on.
+// what it had; each refused write says so and is counted, reads go on, and the refused value
+// holds for the rest of the run (the game goes on with the player's choice) but is not stored.
 TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
     ASSERT_TRUE(PlayerPrefs::Open(file));
     ASSERT_TRUE(PlayerPrefs::SetFloat("Money", 40.0f));
@@ -228,11 +235,16 @@ TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
         EXPECT_TRUE(PlayerPrefs::isWritable());
         EXPECT_FALSE(PlayerPrefs::SetFloat("Money", 10.0f));
         EXPECT_EQ(PlayerPrefs::failedWrites(), 1);
-        EXPECT_TRUE(log.HasError("could not store 'Money'"));
-        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);
+        EXPECT_TRUE(
+            log.HasError("could not store 'Money': database is locked; it holds until the game closes"));
+        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 10.0f);
+        EXPECT_TRUE(PlayerPrefs::HasKey("Money"));
     }
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);    // never stored
     EXPECT_TRUE(PlayerPrefs::SetFloat("Money", 10.0f));  // free again
     PlayerPrefs::Close();
 
@@ -245,6 +257,9 @@ TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
         EXPECT_TRUE(log.HasError("read-only"));
         EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 10.0f);
         EXPECT_FALSE(PlayerPrefs::SetFloat("Money", 1.0f));
+        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 1.0f);
+        EXPECT_FALSE(PlayerPrefs::Atomically([] { return PlayerPrefs::SetInt("n", 1); }));
+        EXPECT_FALSE(PlayerPrefs::HasKey("n"));  // a refused change holds nothing
         PlayerPrefs::Close();
     }
     std::system(("chattr -i '" + file + "'").c_str());
@@ -282,7 +297,99 @@ TEST_F(PrefsTest, WritesAreKeptOnlyWhenTheirCopySucceeded) {
     EXPECT_FALSE(PlayerPrefs::persisted());
     PlayerPrefs::PersistDone(copies.back(), true);
     EXPECT_TRUE(PlayerPrefs::persisted());
+    const size_t before = copies.size();
+    EXPECT_TRUE(PlayerPrefs::Atomically([] { return PlayerPrefs::SetInt("d", 1) && PlayerPrefs::SetInt("e", 2); }));
+    EXPECT_EQ(copies.size(), before + 1);  // a change is copied once, when it commits
     PlayerPrefs::SetPersistHook(nullptr);
     PlayerPrefs::SetInt("c", 3);  // without a hook a committed write is kept at once
     EXPECT_TRUE(PlayerPrefs::persisted());
+}
+
+// A change is kept whole or not at all: a refused or failed part takes the earlier writes with it.
+TEST_F(PrefsTest, AChangeIsStoredWholeOrNotAtAll) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    ASSERT_TRUE(PlayerPrefs::SetInt("a", 1));
+    EXPECT_TRUE(PlayerPrefs::Atomically([] {
+        return PlayerPrefs::SetInt("a", 2) && PlayerPrefs::SetString("b", "dois") &&
+               PlayerPrefs::Atomically([] { return PlayerPrefs::SetFloat("c", 3.5f); });  // joins the outer
+    }));
+    EXPECT_FALSE(PlayerPrefs::Atomically([] {
+        PlayerPrefs::SetInt("a", 9);
+        PlayerPrefs::SetString("b", "nove");
+        return false;  // refused
+    }));
+    // A nested part that fails fails the whole, even when the outer ignores its answer.
+    EXPECT_FALSE(PlayerPrefs::Atomically([] {
+        PlayerPrefs::SetInt("a", 8);
+        PlayerPrefs::Atomically([] { return false; });
+        return true;
+    }));
+    {
+        sqlite3* other = nullptr;  // a write inside the change fails
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other,
+                               "CREATE TRIGGER no_d BEFORE INSERT ON prefs WHEN NEW.key = 'd' "
+                               "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        LogCapture log;
+        EXPECT_FALSE(PlayerPrefs::Atomically([] {
+            PlayerPrefs::SetInt("a", 7);
+            PlayerPrefs::SetInt("d", 1);
+            return true;
+        }));
+        EXPECT_TRUE(log.HasError("could not store 'd'"));
+    }
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_EQ(PlayerPrefs::GetInt("a"), 2);
+    EXPECT_EQ(PlayerPrefs::GetString("b"), "dois");
+    EXPECT_EQ(PlayerPrefs::GetFloat("c"), 3.5f);
+    EXPECT_FALSE(PlayerPrefs::HasKey("d"));
+
+    // Another process holds the write lock: the change cannot start, says so, and is counted.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LogCapture log;
+        const int failed = PlayerPrefs::failedWrites();
+        EXPECT_FALSE(PlayerPrefs::Atomically([] { return PlayerPrefs::SetInt("a", 5); }));
+        EXPECT_TRUE(log.HasError("could not start a change: database is locked"));
+        EXPECT_EQ(PlayerPrefs::failedWrites(), failed + 1);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(PlayerPrefs::GetInt("a"), 2);
+}
+
+// A store that cannot be read just now (another process holds the whole file) is not broken: it
+// is read as it is, takes no writes, and is never set aside.
+TEST_F(PrefsTest, AStoreHeldByAnotherProcessIsReadAsItIsNotSetAside) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    ASSERT_TRUE(PlayerPrefs::SetFloat("Money", 40.0f));
+    PlayerPrefs::Close();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE prefs SET value = 1",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    {
+        LogCapture log;
+        PlayerPrefs::Open(file);
+        EXPECT_EQ(AsideCount(), 0);
+        EXPECT_FALSE(PlayerPrefs::isWritable());
+        EXPECT_TRUE(log.HasError("cannot be written (database is locked)"));
+        EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);
+        EXPECT_FALSE(PlayerPrefs::SetFloat("Money", 2.0f));
+        PlayerPrefs::Close();
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_TRUE(PlayerPrefs::isWritable());
+    EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 40.0f);
+    EXPECT_EQ(AsideCount(), 0);
 }

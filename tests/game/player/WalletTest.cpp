@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -38,14 +40,14 @@ struct WalletTest : ::testing::Test {
     }
     // Another connection to the same file makes every later write of the balance fail, as a full
     // disk or a locked file would.
-    void BreakMoneyWrites() {
+    void BreakMoneyWrites() { BreakWritesOf("Money"); }
+    void BreakWritesOf(const std::string& key) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         char* err = nullptr;
-        int rc = sqlite3_exec(db,
-                              "CREATE TRIGGER no_money BEFORE INSERT ON prefs WHEN NEW.key = 'Money' "
-                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
-                              nullptr, nullptr, &err);
+        const std::string sql = "CREATE TRIGGER no_write BEFORE INSERT ON prefs WHEN NEW.key = '" + key +
+                                "' BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+        int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
         EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
         sqlite3_free(err);
         sqlite3_close(db);
@@ -107,7 +109,8 @@ TEST_F(WalletTest, AddStoresTheNewBalanceAtOnce) {
 TEST_F(WalletTest, AFailedStoreWriteIsReportedAndLeavesTheBalance) {
     BreakMoneyWrites();
     LogCapture log;
-    EXPECT_FALSE(PlayerPrefs::SetFloat(game::prefkeys::kMoney, 3.0f));
+    // Money is written in changes, which hold nothing when refused.
+    EXPECT_FALSE(PlayerPrefs::Atomically([] { return PlayerPrefs::SetFloat(game::prefkeys::kMoney, 3.0f); }));
     EXPECT_TRUE(log.HasError("could not store 'Money'"));
     log.Clear();
     EXPECT_FALSE(Wallet::Spend(3, "capacete"));
@@ -117,6 +120,68 @@ TEST_F(WalletTest, AFailedStoreWriteIsReportedAndLeavesTheBalance) {
     EXPECT_DOUBLE_EQ(Wallet::Balance(), 10);
     // Other keys still store: only the balance's write failed.
     EXPECT_TRUE(PlayerPrefs::SetInt(game::prefkeys::kIdBike, 2));
+}
+
+// A purchase stores the payment and the goods together: both or neither, whatever fails.
+TEST_F(WalletTest, APurchaseStoresThePaymentAndTheGoodsTogether) {
+    const std::string unlock = game::prefkeys::BikeUnlocked(3);
+    auto deliver = [&] { return PlayerPrefs::SetInt(unlock, 1); };
+    {
+        LogCapture log;
+        EXPECT_FALSE(Wallet::Purchase(10.5, "moto 3", deliver));  // unaffordable
+        EXPECT_TRUE(log.HasError("refused to buy 10.5 for 'moto 3': the balance is only 10"));
+        EXPECT_FALSE(Wallet::Purchase(kNaN, "moto 3", deliver));
+        EXPECT_FALSE(Wallet::Purchase(4, "moto 3", [] { return false; }));  // the goods refuse
+        EXPECT_TRUE(log.HasError("nothing was paid"));
+    }
+    EXPECT_DOUBLE_EQ(Wallet::Balance(), 10);
+    EXPECT_FALSE(PlayerPrefs::HasKey(unlock));
+
+    BreakWritesOf(unlock);  // the goods cannot be stored: the payment is taken back with them
+    {
+        LogCapture log;
+        EXPECT_FALSE(Wallet::Purchase(4, "moto 3", deliver));
+        EXPECT_TRUE(log.HasError("could not store 'bikeUnlocked3'"));
+    }
+    EXPECT_DOUBLE_EQ(Wallet::Balance(), 10);
+    EXPECT_FALSE(PlayerPrefs::HasKey(unlock));
+    PlayerPrefs::Close();
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_DOUBLE_EQ(Wallet::Balance(), 10);
+
+    EXPECT_TRUE(Wallet::Purchase(4, "moto 2",
+                                 [] { return PlayerPrefs::SetInt(game::prefkeys::BikeUnlocked(2), 1); }));
+    EXPECT_DOUBLE_EQ(Wallet::Balance(), 6);
+    EXPECT_EQ(PlayerPrefs::GetInt(game::prefkeys::BikeUnlocked(2)), 1);
+}
+
+// Two games on one store (two processes) paid at the same moment: every payment counts, none is
+// written over by the other's stale balance.
+TEST_F(WalletTest, TwoProcessesPaidAtOnceLoseNoPayment) {
+    PlayerPrefs::Close();
+    constexpr int kPayments = 150;
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        if (child == 0) {
+            LogCapture quiet;
+            PlayerPrefs::Open(file);
+            int stored = 0;
+            for (int i = 0; i < kPayments; ++i) stored += Wallet::Add(1, "entrega");
+            PlayerPrefs::Close();
+            if (stored != kPayments)
+                for (auto& l : quiet.lines()) std::fprintf(stderr, "child: %s\n", l.text.c_str());
+            std::fflush(stderr);
+            _exit(stored == kPayments ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a payment was refused";
+    }
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    EXPECT_DOUBLE_EQ(Wallet::Balance(), 10 + 2 * kPayments);
 }
 
 }  // namespace
