@@ -109,11 +109,11 @@ void Harness::BeginFrame() {
             if (o->name == e.target) exists = true;
         if (exists || e.kind == ScriptEvent::Kind::KeyDown || e.kind == ScriptEvent::Kind::KeyUp) {
             // A hidden control, or one that does not react at this moment: the script goes on.
-            Debug::LogWarning(Str("script line ", e.line, ": '", e.target,
-                                  "' is not shown or does not react now"));
+            Debug::LogWarning(
+                Str("script line ", e.line, ": '", e.target, "' is not shown or does not react now"));
         } else {
-            Debug::LogError(Str("script line ", e.line, ": there is no control or text field named '", e.target,
-                                "' in this scene; stopping the run"));
+            Debug::LogError(Str("script line ", e.line, ": there is no control or text field named '",
+                                e.target, "' in this scene; stopping the run"));
             scriptFailed_ = true;
             Application::Quit();
             return;

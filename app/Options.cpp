@@ -43,6 +43,7 @@ std::string HelpText() {
            "  --dump-ui FILE.json    write the shown widgets at the time given by --at\n"
            "  --at SECONDS           time for --screenshot and --dump-ui\n"
            "  --size WxH             window size in pixels (default 1280x720)\n"
+           "  --safe-insets L,T,R,B  pixels a notch or rounded corners hide along each edge\n"
            "  --script FILE          timed input: '<s> press|release|tap CONTROL', '<s> key KEY down|up'\n"
            "                         '<s> choose DROPDOWN N', '<s> pick PICKER R G B'\n"
            "                         or '<s> type FIELD TEXT'; times in real seconds\n"
@@ -52,6 +53,8 @@ std::string HelpText() {
            "  --control FILE|-       lockstep control: one JSON step a line (hold, stick, frames), one\n"
            "                         report line on standard output after each step (needs --headless)\n"
            "  --log-level LEVEL      lowest log level shown: debug, info (default), warning, error\n"
+           "  --stats                print frame statistics as JSON lines, one a second and one\n"
+           "                         for the whole run (F3 shows them on screen)\n"
            "  --help                 show this text\n";
 }
 
@@ -72,6 +75,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         if (a == "--headless") o.headless = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--dump-prefs") o.dumpPrefs = true;
+        else if (a == "--stats") o.stats = true;
         else if (a == "--frame-dt") {
             float f;
             if (!value(v)) return std::nullopt;
@@ -185,6 +189,25 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+        } else if (a == "--safe-insets") {
+            if (!value(v)) return std::nullopt;
+            float part[4];
+            size_t start = 0;
+            bool ok = true;
+            for (int k = 0; k < 4 && ok; ++k) {
+                size_t comma = k < 3 ? v.find(',', start) : v.size();
+                if (comma == std::string::npos) {
+                    ok = false;
+                    break;
+                }
+                ok = ParseFloat(v.substr(start, comma - start), part[k]) && part[k] >= 0 && part[k] <= 4096;
+                start = comma + 1;
+            }
+            if (!ok || start != v.size() + 1) {
+                error = "--safe-insets needs LEFT,TOP,RIGHT,BOTTOM in pixels (0 to 4096), not '" + v + "'";
+                return std::nullopt;
+            }
+            o.safeLeft = part[0], o.safeTop = part[1], o.safeRight = part[2], o.safeBottom = part[3];
         } else {
             error = "unknown option '" + a + "' (see --help)";
             return std::nullopt;

@@ -27,12 +27,15 @@ struct Options {
     std::string dumpUiPath;
     std::optional<float> dumpUiAt;
     int width = 1280, height = 720;   // px, window size
+    // px hidden along the left, top, right and bottom edges (a phone's notch and corners).
+    float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
     std::string scriptPath;           // timed input events
     std::string reportPath;           // JSON lines about the local bike
     float reportEvery = 0.1f;         // s between report lines
     std::string recordAudioPath;      // WAV of every sound played, in game time
     std::string controlPath;          // lockstep control steps, one JSON line each ("-": standard input)
     std::optional<std::string> logLevel;  // lowest log level printed: debug, info, warning, error
+    bool stats = false;               // print frame statistics on standard output
 };
 
 // Parses argv. On a bad flag or value returns nothing and sets `error` to a message for the user.

@@ -10,9 +10,12 @@
 #include <sstream>
 
 #include "app/Control.h"
+#include "app/FrameStats.h"
 #include "app/Harness.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/core/Engine.h"
+#include "engine/input/InputModule.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/UiDump.h"
 
 using namespace engine;
@@ -108,7 +111,15 @@ int PrepareRun(Engine& engine, const Options& o) {
         }
     }
     if (!o.recordAudioPath.empty()) engine.module<AudioModule>().StartRecording(o.recordAudioPath);
+    // Created before the first scene so that F3 works from the first frame.
+    FrameStats& stats = engine.module<FrameStats>();
+    if (o.stats) stats.EnablePrinting();
     RegisterScenes(engine);
+    // The layout size before the first scene builds (a window reports its own size once open).
+    auto& input = engine.module<InputModule>();
+    input.SetScreenSize(o.width, o.height);
+    if (o.headless) Screen::SetHeadlessSize(o.width, o.height);
+    input.SetSafeInsets({o.safeLeft, o.safeBottom, o.safeRight, o.safeTop});
     int first = FirstScene(engine, o.scene);
     if (first == -1) return 2;
     if (first >= 0) engine.LoadSceneNow(first);
@@ -131,6 +142,7 @@ bool RunLoop::Step() {
 
 int RunLoop::Finish() {
     engine.BroadcastQuit();
+    engine.module<FrameStats>().Finish();
     bool recorded = options.recordAudioPath.empty() || engine.module<AudioModule>().StopRecording();
     platform.Stop(engine);
     if (engine.module<Harness>().scriptFailed()) return 3;

@@ -49,7 +49,8 @@ std::optional<std::vector<ScriptEvent>> ParseScript(const std::string& text, std
             std::string state = rest.substr(sp + 1);
             std::string key = rest.substr(0, rest.find_last_not_of(" \t", sp) + 1);
             if (state != "down" && state != "up") return fail("a key event ends with down or up");
-            if (engine::KeyCodeFromName(key) == engine::KeyCode::None) return fail("there is no key named '" + key + "'");
+            if (engine::KeyCodeFromName(key) == engine::KeyCode::None)
+                return fail("there is no key named '" + key + "'");
             e.kind = state == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
             e.target = key;
         } else if (verb == "focus") {

@@ -46,12 +46,19 @@ int main(int argc, char** argv) {
     for (const auto& p : o.prefs) {
         bool stored = false;
         switch (p.kind) {
-            case app::PrefAssignment::Kind::Int: stored = PlayerPrefs::SetInt(p.key, std::stoi(p.value)); break;
-            case app::PrefAssignment::Kind::Float: stored = PlayerPrefs::SetFloat(p.key, std::stof(p.value)); break;
-            case app::PrefAssignment::Kind::String: stored = PlayerPrefs::SetString(p.key, p.value); break;
+            case app::PrefAssignment::Kind::Int:
+                stored = PlayerPrefs::SetInt(p.key, std::stoi(p.value));
+                break;
+            case app::PrefAssignment::Kind::Float:
+                stored = PlayerPrefs::SetFloat(p.key, std::stof(p.value));
+                break;
+            case app::PrefAssignment::Kind::String:
+                stored = PlayerPrefs::SetString(p.key, p.value);
+                break;
         }
         if (!stored) {
-            std::fprintf(stderr, "moto: could not store the preference %s in %s\n", p.key.c_str(), prefsPath.c_str());
+            std::fprintf(stderr, "moto: could not store the preference %s in %s\n", p.key.c_str(),
+                         prefsPath.c_str());
             return 2;
         }
     }

@@ -3,12 +3,12 @@
 #include <map>
 
 #include "content/RidingScene.h"
-
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Matrix4x4.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -143,6 +143,18 @@ void AddLights(GameObject& root, Transform* handles, const BikeData& d) {
         ClusterObject(handles, bikeparts::kFrontLamps, front,
                       {headlight, Glass("SignalFrontLeft", amber), Glass("SignalFrontRight", amber)},
                       {0, barY - 0.1f, 0.02f});
+    // The beam: a spot along the road ahead, tipped a little down, lit at night.
+    GameObject* beam = GameObject::Create("FarolLuz", frontMr->transform());
+    beam->transform()->SetLocalPositionAndRotation({0, -0.04f, 0.12f}, Quaternion::Euler(7, 0, 0));
+    auto* spot = beam->AddComponent<Light>();
+    spot->type = LightType::Spot;
+    spot->color = {1.0f, 0.95f, 0.82f, 1};
+    spot->intensity = 9;
+    spot->range = 45;      // m
+    spot->spotAngle = 64;  // degrees
+    spot->innerSpotAngle = 34;
+    spot->shadows = LightShadows::None;
+    spot->onlyInTheDark = true;
     auto* frontSetas = frontMr->gameObject()->AddComponent<game::SetasConfig>();
     frontSetas->setaEsquerdaIndex = lampslots::kFrontLeft;
     frontSetas->setaDireitaIndex = lampslots::kFrontRight;

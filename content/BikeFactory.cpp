@@ -209,9 +209,19 @@ void BuildBike(GameObject& root, const BikeData& d) {
     const bool pieces = !pedal && AddPieceGroups(root, handles->transform(), d,
                                                  BikeColours{paint, trim, metal, seat, rubber});
     if (!pieces)
-        Part(*handles, "Handlebar", Cyl(0.018f, pedal ? 0.56f : 0.7f), trim, {0, barY, -0.12f}, {0, 0, 90});
+        Part(*handles, bikeparts::kHandlebar, Cyl(0.018f, pedal ? 0.56f : 0.7f), trim, {0, barY, -0.12f}, {0, 0, 90});
     Part(*handles, "GripLeft", Cyl(0.025f, 0.12f), seat, {pedal ? -0.26f : -0.33f, barY, -0.12f}, {0, 0, 90});
     Part(*handles, "GripRight", Cyl(0.025f, 0.12f), seat, {pedal ? 0.26f : 0.33f, barY, -0.12f}, {0, 0, 90});
+    if (!pedal) {
+        // The dash between the grips, tilted towards the rider: a dark housing and a pale dial face.
+        GameObject* dash = Part(*handles, bikeparts::kDash, RBox({0.24f, 0.12f, 0.07f}, 0.03f),
+                                Paint("DashHousing", {0.08f, 0.08f, 0.09f, 1}, 0.4f),
+                                {0, barY + 0.08f, -0.06f}, {-35, 0, 0});
+        Part(*dash, "DashDial", Cyl(0.045f, 0.01f), Paint("DashDial", {0.9f, 0.92f, 0.86f, 1}, 0.2f),
+             {-0.05f, 0, -0.036f}, {90, 0, 0});
+        Part(*dash, "DashDialRight", Cyl(0.035f, 0.01f), Paint("DashDial", {0.9f, 0.92f, 0.86f, 1}, 0.2f),
+             {0.06f, 0, -0.036f}, {90, 0, 0});
+    }
     float forkLen = barY - d.frontRadius;
     for (float side : {-1.0f, 1.0f})
         Part(*handles, "ForkLeg", Cyl(pedal ? 0.012f : 0.03f, forkLen), pedal ? paint : metal,

@@ -12,6 +12,8 @@ namespace content {
 // Names of the parts inside a bike, for code and tests that look them up.
 namespace bikeparts {
 inline constexpr const char* kHandles = "Handles";
+inline constexpr const char* kHandlebar = "Handlebar";  // on the handles
+inline constexpr const char* kDash = "Dash";            // on the handles, facing the rider
 inline constexpr const char* kFrontSuspension = "FrontSuspension";
 inline constexpr const char* kRearSuspension = "RearSuspension";
 inline constexpr const char* kFrontPhysicsWheel = "FrontPhysicsWheel";

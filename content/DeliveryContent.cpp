@@ -156,10 +156,15 @@ GameObject* BuildDeliveries(GameObject* town) {
     system->deliverPackageBtn = drop->gameObject();
     pick->gameObject()->SetActive(false);
     drop->gameObject()->SetActive(false);
-    // The balance, under the signal buttons.
-    ui::Text* money = Label(root, deliveryparts::kMoney, "R$ 0", 30, {0, 1}, {260, 44}, {300, -116});
-    money->alignment = ui::TextAlign::Left;
-    money->bold = true;
+    // The balance: the riding readout's money line where the scene has one (a second label would
+    // only repeat it, and the ad banner may cover labels), else its own under the signal buttons.
+    GameObject* shown = GameObject::Find(deliveryparts::kMoney);
+    ui::Text* money = shown ? shown->GetComponent<ui::Text>() : nullptr;
+    if (!money) {
+        money = Label(root, deliveryparts::kMoney, "R$ 0", 30, {0, 1}, {260, 44}, {300, -116});
+        money->alignment = ui::TextAlign::Left;
+        money->bold = true;
+    }
     system->moneyText = money;
     return canvas->gameObject();
 }

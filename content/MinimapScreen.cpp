@@ -1,5 +1,6 @@
 #include "content/MinimapScreen.h"
 
+#include "content/RidingLayout.h"
 #include "engine/ui/UiFactory.h"
 #include "game/map/MapPicture.h"
 #include "game/map/Minimap.h"
@@ -10,18 +11,19 @@ namespace content {
 
 GameObject* BuildMinimap(const TownMap& map) {
     ui::Canvas* canvas = ui::CreateCanvas(minimapparts::kCanvas);
-    const float frameSize = 260;  // units
+    Transform* area = ui::CreateSafeArea(canvas);
+    namespace L = ridinglayout;
 
     // A rim behind the frame, then the frame that clips the moving picture.
-    ui::Image* rim = ui::CreateImage(canvas->transform(), "MinimapRim", {0.05f, 0.05f, 0.06f, 0.85f});
-    rim->rectTransform()->Place({0, 1}, {frameSize + 8, frameSize + 8}, {16, -16});
+    ui::Image* rim = ui::CreateImage(area, "MinimapRim", {0.05f, 0.05f, 0.06f, 1});
+    rim->rectTransform()->Place(L::kMinimapRim.anchor, L::kMinimapRim.size, L::kMinimapRim.position);
     rim->cornerRadius = 10;
     rim->outline = {1.0f, 0.55f, 0.1f, 1};
     rim->outlineWidth = 3;
     rim->raycastTarget = false;
-    GameObject* frameObject = GameObject::Create(minimapparts::kFrame, canvas->transform());
+    GameObject* frameObject = GameObject::Create(minimapparts::kFrame, area);
     auto* frame = frameObject->AddComponent<game::MapFrame>();
-    frame->rectTransform()->Place({0, 1}, {frameSize, frameSize}, {20, -20});
+    frame->rectTransform()->Place(L::kMinimap.anchor, L::kMinimap.size, L::kMinimap.position);
 
     // The picture, sized to the town at the map's scale and centred on the frame when the world
     // point at its centre is under the marker.

@@ -1,5 +1,6 @@
 #include "content/PhoneScreen.h"
 
+#include "content/RidingLayout.h"
 #include "content/scenes/ShellUi.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/ui/UiFactory.h"
@@ -160,8 +161,9 @@ GameObject* BuildPhone() {
     machine->winText = winText;
 
     body->gameObject()->SetActive(false);
-    // Under the options button, in the top-left corner.
-    Btn(root, phoneparts::kOpen, "CELULAR", {0, 1}, {170, 56}, {20, -366},
+    // Under the options button, in the top-left corner, clear of a notch.
+    const ridinglayout::Slot& at = ridinglayout::kPhone;
+    Btn(ui::CreateSafeArea(canvas), phoneparts::kOpen, "CELULAR", at.anchor, at.size, at.position,
         On(phone, [](game::phoneController& p) { p.openHorseApp(); }));
     return canvas->gameObject();
 }

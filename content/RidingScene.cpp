@@ -28,6 +28,7 @@ namespace {
 constexpr float kChaseDistance = 4.6f;
 constexpr float kChaseHeight = 1.7f;
 constexpr float kChaseLookAtHeight = 1.1f;
+constexpr float kChasePitchKeep = 0.45f;  // share of a wheelie's pitch the chase view follows
 }  // namespace
 
 std::shared_ptr<Material> Surface(const char* name, Color c, float gloss) {
@@ -57,6 +58,7 @@ void BuildChaseCamera() {
     chase->distance = kChaseDistance;
     chase->height = kChaseHeight;
     chase->lookAtHeight = kChaseLookAtHeight;
+    chase->pitchKeep = kChasePitchKeep;
     cam->AddComponent<game::MotoPerfectMouseLook>()->autoRotate = true;
 }
 

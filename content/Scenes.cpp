@@ -4,6 +4,7 @@
 #include "content/BikeAccessories.h"
 #include "content/BikeFactory.h"
 #include "engine/core/Engine.h"
+#include "game/shell/ErrorNotice.h"
 #include "net/NetworkManager.h"
 
 namespace content {
@@ -25,6 +26,8 @@ void RegisterScenes(engine::Engine& e) {
     engine::SceneManager::Register(kTownTestIndex, kTownTestName, BuildTownTest);
     engine::SceneManager::Register(kNightTrackIndex, kNightTrackName, BuildNightTrack);
     engine::SceneManager::Register(kOficinaTestIndex, kOficinaTestName, BuildOficinaTest);
+    // A screen that cannot be opened is told to the player by the next screen's notice.
+    game::ErrorNotice::WatchSceneLoads(e);
     // A new engine is a new run of the app, for the ad layer too.
     StartAdRun();
 }

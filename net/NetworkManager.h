@@ -62,7 +62,8 @@ public:
     std::vector<uint8_t> connectionData;
     // Server: decides whether a client that said hello may join; `reason` is logged on refusal.
     // Unset, every valid hello is admitted.
-    std::function<bool(std::span<const uint8_t> connectionData, std::string& reason)> ConnectionApprovalCallback;
+    std::function<bool(std::span<const uint8_t> connectionData, std::string& reason)>
+        ConnectionApprovalCallback;
 
     bool StartHost();
     bool StartServer();

@@ -18,6 +18,7 @@ void BuildLaunch() {
     auto* bg = ui::CreateImage(root, "Fundo", {0.05f, 0.07f, 0.12f, 1});
     bg->gradientBottom = {0.16f, 0.09f, 0.05f, 1};
     bg->rectTransform()->Stretch();
+    Transform* safe = ui::CreateSafeArea(canvas);  // under the modal built below
 
     Label(root, "Titulo", "MOTO", 120, {0.5f, 0.5f}, {900, 160}, {0, 150})->bold = true;
     Label(root, "Subtitulo", "Pilote pela cidade", 36, {0.5f, 0.5f}, {900, 60}, {0, 60})->color =
@@ -39,35 +40,35 @@ void BuildLaunch() {
     auto* loading = logic->AddComponent<game::Loading>();
     loading->progressBar = bar;
 
-    // The consent prompt, hidden until the check at 1 s finds no answer stored.
-    ui::Image* prompt = Panel(root, "Consentimento", {0.5f, 0.5f}, {820, 500});
-    prompt->color.a = 0.98f;
-    Transform* p = prompt->transform();
-    Label(p, "ConsentimentoTitulo", "Sua privacidade", 40, {0.5f, 1}, {760, 60}, {0, -35})->bold = true;
+    // The consent prompt, hidden until the check at 1 s finds no answer stored: a modal that hides
+    // the loading screen behind it.
+    Modal consent = ModalPanel(root, "Consentimento", {820, 540});
+    Transform* p = consent.panel->transform();
+    Label(p, "ConsentimentoTitulo", "Sua privacidade", 40, {0.5f, 1}, {760, 60}, {0, -30})->bold = true;
     auto* body =
         Label(p, "ConsentimentoTexto",
               "Este jogo mostra anúncios. Você aceita que eles sejam personalizados de acordo com o seu "
               "uso? Pode ler a nossa política de privacidade antes de responder.",
-              28, {0.5f, 1}, {740, 160}, {0, -110});
+              28, {0.5f, 1}, {740, 160}, {0, -100});
     body->wrap = true;
-    Btn(p, "Aceitar", "Aceitar", {0.5f, 0}, {300, 84}, {-170, 100},
+    Btn(p, "Aceitar", "Aceitar", {0.5f, 0}, {300, 96}, {-170, 136},
         On(loading, [](game::Loading& l) { l.OnUserClickAccept(); }));
-    Btn(p, "Recusar", "Recusar", {0.5f, 0}, {300, 84}, {170, 100},
+    Btn(p, "Recusar", "Recusar", {0.5f, 0}, {300, 96}, {170, 136},
         On(loading, [](game::Loading& l) { l.OnUserClickCancel(); }), ui::Button::Style::Secondary);
-    Btn(p, "Privacidade", "Política de privacidade", {0.5f, 0}, {420, 50}, {0, 30},
+    Btn(p, "Privacidade", "Política de privacidade", {0.5f, 0}, {460, 96}, {0, 24},
         On(loading, [](game::Loading& l) { l.OnUserClickPrivacyPolicy(); }), ui::Button::Style::Secondary);
-    prompt->gameObject()->SetActive(false);
-    loading->GDPR_Popup = prompt->gameObject();
+    consent.root->SetActive(false);
+    loading->GDPR_Popup = consent.root;
 
     // Shown while the device has no network; the game still loads and rides alone.
-    ui::Image* offline = Panel(root, "SemInternet", {0.5f, 1}, {760, 130}, {0, -30});
+    ui::Image* offline = Panel(safe, "SemInternet", {0.5f, 1}, {760, 130}, {0, -16});
     auto* note = Label(offline->transform(), "SemInternetTexto",
                        "Sem conexão com a internet. Você ainda pode jogar sozinho.", 26, {0.5f, 0.5f},
                        {480, 110}, {-115, 0});
     note->wrap = true;
     auto* internet = logic->AddComponent<game::Internet>();
     internet->Continuar = offline->gameObject();
-    Btn(offline->transform(), "TentarNovamente", "Tentar de novo", {1, 0.5f}, {220, 70}, {-25, 0},
+    Btn(offline->transform(), "TentarNovamente", "Tentar de novo", {1, 0.5f}, {230, 96}, {-17, 0},
         On(internet, [](game::Internet& i) { i.MudaCena(); }));
     offline->gameObject()->SetActive(false);
 }

@@ -72,17 +72,26 @@ void BuildMenu() {
     logic->AddComponent<game::FecharJogo>();
 
     ui::Canvas* canvas = ui::CreateCanvas("MenuCanvas");
-    Transform* root = canvas->transform();
-    SaveWarningStrip(root);
+    Transform* screen = canvas->transform();
+    Transform* root = ui::CreateSafeArea(canvas);
+    // Under the title, between the name panel and the unlock panel.
+    SaveWarningStrip(root, {0.5f, 1}, {250, 104}, {0, -88}, 18);
 
-    // Title and money, top right.
-    Label(root, "Garagem", "GARAGEM", 48, {0.5f, 1}, {500, 70}, {0, -25})->bold = true;
-    auto* money = Label(root, "Dinheiro", "R$ 0", 36, {1, 1}, {300, 60}, {-40, -30});
+    // Laid out on the narrowest screen, 4:3 (960 x 720 units), with groups pinned to corners and
+    // edges: the name panel top left, the title top middle, money, options and quit top right with
+    // the unlock panel under them, the tip bottom left, the garage's arrows, select and play along
+    // the bottom. Every button is at least 96 units tall (about 9 mm on a phone).
+    Label(root, "Garagem", "GARAGEM", 48, {0.5f, 1}, {260, 64}, {0, -16})->bold = true;
+    auto* money = Label(root, "Dinheiro", "R$ 0", 34, {1, 1}, {300, 56}, {-16, -16});
     money->alignment = ui::TextAlign::Right;
     money->gameObject()->AddComponent<game::updateMoneyText>()->moneyText = money;
 
     // The garage: one turning display per bike on the platform, and the unlock panels.
     auto* garage = logic->AddComponent<game::SelectMoto>();
+    if (Bikes().empty())
+        game::ErrorNotice::Post(
+            "Os dados das motos (pasta bikes) estão faltando ou danificados, então a garagem "
+            "está vazia. Reinstale o jogo para recuperá-los.");
     GameObject* showcase = GameObject::Create("Vitrine");
     const auto& bikes = Bikes();
     const std::string url = UnlockUrl();
@@ -101,14 +110,14 @@ void BuildMenu() {
         if (b.needToUnlock) {
             b.PanelSelected = static_cast<int>(garage->SubscribePanels.size());
             ui::Image* panel =
-                Panel(root, Str("Desbloqueio", b.PanelSelected), {1, 1}, {380, 230}, {-30, -180});
+                Panel(root, Str("Desbloqueio", b.PanelSelected), {1, 1}, {340, 240}, {-16, -196});
             auto* t = Label(panel->transform(), Str("DesbloqueioTexto", b.PanelSelected),
                             "A " + bikes[i].name + " está bloqueada. Desbloqueie-a visitando a nossa página.",
-                            26, {0.5f, 1}, {340, 110}, {0, -25});
+                            24, {0.5f, 1}, {310, 100}, {0, -16});
             t->wrap = true;
             auto* link = panel->gameObject()->AddComponent<game::Link>();
             link->LinkToOpen = url;
-            Btn(panel->transform(), "Desbloquear", "Desbloquear", {0.5f, 0}, {280, 64}, {0, 25},
+            Btn(panel->transform(), "Desbloquear", "Desbloquear", {0.5f, 0}, {280, 96}, {0, 20},
                 On(link, [](game::Link& l) { l.UnlockMoto(); }));
             panel->gameObject()->SetActive(false);
             garage->SubscribePanels.emplace_back(panel->gameObject());
@@ -121,20 +130,22 @@ void BuildMenu() {
     auto* caption = logic->AddComponent<game::GarageLabel>();
     caption->garage = garage;
     caption->names = names;
-    caption->title = Label(root, "NomeDaMoto", "", 40, {0.5f, 0}, {520, 60}, {0, 236});
+    caption->title = Label(root, "NomeDaMoto", "", 40, {0.5f, 0}, {400, 56}, {0, 188});
     caption->title->bold = true;
-    caption->state = Label(root, "EstadoDaMoto", "", 28, {0.5f, 0}, {520, 44}, {0, 192});
+    caption->state = Label(root, "EstadoDaMoto", "", 28, {0.5f, 0}, {400, 44}, {0, 140});
     caption->state->color = ui::theme::kAccentLight;
-    Btn(root, "Anterior", "<", {0.5f, 0}, {96, 96}, {-300, 200},
+    Btn(root, "Anterior", "<", {0.5f, 0}, {96, 96}, {-260, 140},
         On(garage, [](game::SelectMoto& g) { g.MoveIndex(-1); }));
-    Btn(root, "Proximo", ">", {0.5f, 0}, {96, 96}, {300, 200},
+    Btn(root, "Proximo", ">", {0.5f, 0}, {96, 96}, {260, 140},
         On(garage, [](game::SelectMoto& g) { g.MoveIndex(1); }));
     ui::Button* select =
-        Btn(root, "Selecionar", "Selecionar", {0.5f, 0}, {280, 84}, {0, 90},
+        Btn(root, "Selecionar", "Selecionar", {0.5f, 0}, {280, 96}, {0, 24},
             On(garage, [](game::SelectMoto& g) { g.MotoSelect(); }), ui::Button::Style::Secondary);
     garage->SelectBtn = select->gameObject();
-    Btn(root, "Jogar", "Jogar", {1, 0}, {280, 110}, {-40, 40},
-        On(garage, [](game::SelectMoto& g) { g.PlayGame(); }));
+    Btn(root, "Jogar", "Jogar", {1, 0}, {280, 110}, {-16, 16},
+        On(garage, [](game::SelectMoto& g) { g.PlayGame(); }))
+        ->label()
+        ->fontSize = 40;
 
     // The rider's best wheelie, under the bike's name.
     auto* bestWheelie = logic->AddComponent<game::BestWheelieLabel>();
@@ -142,20 +153,20 @@ void BuildMenu() {
     bestWheelie->label->color = {1, 0.8f, 0.3f, 1};
 
     // The rider's name, top left.
-    ui::Image* namePanel = Panel(root, "PainelNome", {0, 1}, {360, 280}, {30, -110});
+    ui::Image* namePanel = Panel(root, "PainelNome", {0, 1}, {330, 340}, {16, -16});
     Transform* np = namePanel->transform();
-    Label(np, "NomeTitulo", "Nome do piloto", 28, {0.5f, 1}, {320, 44}, {0, -20});
+    Label(np, "NomeTitulo", "Nome do piloto", 28, {0.5f, 1}, {300, 40}, {0, -14});
     ui::InputField* field = ui::CreateInputField(np, "Nome", "Digite o seu nome");
-    field->rectTransform()->Place({0.5f, 1}, {320, 60}, {0, -75});
-    auto* warning =
-        Label(np, "AvisoNome", "O nome precisa ter de 2 a 32 caracteres.", 22, {0.5f, 0}, {330, 44}, {0, 80});
+    field->rectTransform()->Place({0.5f, 1}, {300, 96}, {0, -60});
+    auto* warning = Label(np, "AvisoNome", "O nome precisa ter de 2 a 32 caracteres.", 22, {0.5f, 0},
+                          {300, 50}, {0, 128});
     warning->wrap = true;
     warning->color = {1, 0.45f, 0.4f, 1};
     warning->gameObject()->SetActive(false);
     auto* nameSelect = logic->AddComponent<game::NameSelect>();
     nameSelect->name = field;
     nameSelect->warning = warning->gameObject();
-    Btn(np, "SalvarNome", "Salvar", {0.5f, 0}, {200, 56}, {0, 20},
+    Btn(np, "SalvarNome", "Salvar", {0.5f, 0}, {220, 96}, {0, 20},
         On(nameSelect, [](game::NameSelect& n) { n.SaveName(); }));
 
     // A tip drawn at random, bottom left.
@@ -164,7 +175,7 @@ void BuildMenu() {
                               "Dica: faça entregas na cidade para ganhar dinheiro.",
                               "Dica: caiu? Aperte VOLTAR para subir na moto de novo."};
     for (int i = 0; i < 3; ++i) {
-        auto* t = Label(root, Str("Dica", i), tipTexts[i], 24, {0, 0}, {380, 90}, {30, 40});
+        auto* t = Label(root, Str("Dica", i), tipTexts[i], 22, {0, 0}, {300, 100}, {16, 24});
         t->wrap = true;
         t->alignment = ui::TextAlign::Left;
         t->color = ui::theme::kTextDim;
@@ -173,53 +184,43 @@ void BuildMenu() {
 
     AddMenuAds(root);
 
-    // Options and quit, top right below the money.
-    ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {640, 600});
-    Transform* op = options->transform();
-    Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {560, 60}, {0, -25})->bold = true;
-    game::OptionsMenu* menu = AddOptionsMenu(*options->gameObject());
-    Label(op, "VolumeTitulo", "Volume", 26, {0.5f, 1}, {560, 36}, {0, -95});
-    VolumeSlider(op, menu)->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -135});
-    Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {560, 36}, {0, -190});
-    QualityButtons(op, menu, {150, 56}, 170, -232);
-    Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {560, 36}, {0, -300});
-    Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {200, 56}, {-110, -342},
-        On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
-    Btn(op, "SombrasNao", "Desligadas", {0.5f, 1}, {200, 56}, {110, -342},
-        On(menu, [](game::OptionsMenu& m) { m.SetShadows(false); }), ui::Button::Style::Secondary);
-    Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {560, 36}, {0, -410});
-    RenderDistanceSlider(op)->rectTransform()->Place({0.5f, 1}, {480, 40}, {0, -450});
-    Btn(op, "FecharOpcoes", "Fechar", {0.5f, 0}, {220, 60}, {0, 20},
-        [o = Ref<GameObject>(options->gameObject())] {
-            if (o) o->SetActive(false);
+    // Options and quit, top right below the money; the options open as a modal.
+    OptionsPanel options = BuildOptionsPanel(screen, 1, false);
+    Ref<GameObject> optionsRef = options.root;
+    Btn(options.panel->transform(), "FecharOpcoes", "Fechar", {0.5f, 1}, {260, kOptionsRowHeight},
+        {0, options.nextRowTop}, [optionsRef] {
+            if (optionsRef) optionsRef->SetActive(false);
         });
     Btn(
-        root, "Opcoes", "Opções", {1, 1}, {160, 56}, {-180, -100},
-        [o = Ref<GameObject>(options->gameObject())] {
-            if (o) o->SetActive(true);
+        root, "Opcoes", "Opções", {1, 1}, {180, 96}, {-152, -84},
+        [optionsRef] {
+            if (optionsRef) optionsRef->SetActive(true);
         },
         ui::Button::Style::Secondary);
     auto* quit = logic->GetComponent<game::FecharJogo>();
-    Btn(root, "Sair", "Sair", {1, 1}, {120, 56}, {-40, -100},
+    Btn(root, "Sair", "Sair", {1, 1}, {120, 96}, {-16, -84},
         On(quit, [](game::FecharJogo& f) { f.SairDoJogo(); }), ui::Button::Style::Secondary);
 
-    // The welcome panel, once per run of the game, over everything else.
-    ui::Image* welcome = Panel(root, "PainelInicial", {0.5f, 0.5f}, {700, 330});
-    Transform* wp = welcome->transform();
-    Label(wp, "BoasVindas", "Bem-vindo!", 44, {0.5f, 1}, {640, 60}, {0, -30})->bold = true;
+    // The welcome panel, once per run of the game: a modal over everything else.
+    Modal welcome = ModalPanel(screen, "PainelInicial", {700, 340});
+    Transform* wp = welcome.panel->transform();
+    Label(wp, "BoasVindas", "Bem-vindo!", 44, {0.5f, 1}, {640, 60}, {0, -26})->bold = true;
     auto* wt =
         Label(wp, "BoasVindasTexto",
               "Escolha a sua moto na garagem, dê um nome ao piloto e aperte Jogar para andar pela cidade.",
-              28, {0.5f, 1}, {620, 110}, {0, -100});
+              28, {0.5f, 1}, {620, 110}, {0, -92});
     wt->wrap = true;
     auto* panel = logic->AddComponent<game::PanelInicial>();
-    panel->PainelAnuncio = welcome->gameObject();
-    Btn(wp, "FecharPainel", "Começar", {0.5f, 0}, {240, 70}, {0, 30},
+    panel->PainelAnuncio = welcome.root;
+    Btn(wp, "FecharPainel", "Começar", {0.5f, 0}, {260, 96}, {0, 24},
         On(panel, [](game::PanelInicial& p) { p.FecharPanel(); }));
-    welcome->gameObject()->SetActive(false);
+    welcome.root->SetActive(false);
+
+    // What went wrong last (a local game that could not start, a missing data file), over all.
+    ErrorNoticePanel(screen);
 
     // Options hidden until asked for (after the settings component has read its slider).
-    options->gameObject()->SetActive(false);
+    options.root->SetActive(false);
 }
 
 }  // namespace content

@@ -5,6 +5,7 @@
 #include "content/MinimapScreen.h"
 #include "content/PhoneScreen.h"
 #include "content/RidingControls.h"
+#include "content/RidingLayout.h"
 #include "content/RidingScene.h"
 #include "content/Scenes.h"
 #include "content/WorkshopScreen.h"
@@ -40,57 +41,60 @@ Template SpawnerTemplate() {
                     }};
 }
 
-void BuildOptions(Transform* root) {
-    ui::Image* options = Panel(root, "PainelOpcoes", {0.5f, 0.5f}, {760, 700});
-    Transform* op = options->transform();
-    Label(op, "OpcoesTitulo", "Opções", 40, {0.5f, 1}, {700, 56}, {0, -25})->bold = true;
-    game::OptionsMenu* menu = AddOptionsMenu(*options->gameObject());
+// The options: the shared settings rows, then the riding actions in one row; the bike ridden is
+// named in the title row. The button that opens them sits under the minimap.
+void BuildOptions(Transform* root, Transform* controls) {
+    OptionsPanel o = BuildOptionsPanel(root, 1, true);
+    Transform* op = o.panel->transform();
+    game::OptionsMenu* menu = o.menu;
 
-    Label(op, "VolumeTitulo", "Volume", 26, {0.5f, 1}, {700, 36}, {0, -90});
-    VolumeSlider(op, menu)->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -130});
-    Label(op, "QualidadeTitulo", "Gráficos", 26, {0.5f, 1}, {700, 36}, {0, -180});
-    QualityButtons(op, menu, {160, 52}, 180, -220);
-    Label(op, "SombrasTitulo", "Sombras", 26, {0.5f, 1}, {340, 36}, {-180, -285});
-    Btn(op, "SombrasSim", "Ligadas", {0.5f, 1}, {160, 52}, {-265, -325},
-        On(menu, [](game::OptionsMenu& m) { m.SetShadows(true); }));
-    Btn(op, "SombrasNao", "Desligadas", {0.5f, 1}, {160, 52}, {-95, -325},
-        On(menu, [](game::OptionsMenu& m) { m.SetShadows(false); }), ui::Button::Style::Secondary);
-    Label(op, "ControlesTitulo", "Controles", 26, {0.5f, 1}, {340, 36}, {180, -285});
-    Btn(op, "ModoJoystick", "Joystick", {0.5f, 1}, {160, 52}, {95, -325},
-        On(menu, [](game::OptionsMenu& m) { m.SetMode(true); }));
-    Btn(op, "ModoSetas", "Setas", {0.5f, 1}, {160, 52}, {265, -325},
-        On(menu, [](game::OptionsMenu& m) { m.SetMode(false); }), ui::Button::Style::Secondary);
-    Label(op, "DistanciaTitulo", "Distância de visão", 26, {0.5f, 1}, {700, 36}, {0, -390});
-    RenderDistanceSlider(op)->rectTransform()->Place({0.5f, 1}, {520, 36}, {0, -430});
-
-    // The chosen bike, by name.
-    auto* chosen = options->gameObject()->AddComponent<game::CarregarMoto>();
+    auto* chosen = o.panel->gameObject()->AddComponent<game::CarregarMoto>();
     for (size_t i = 0; i < Bikes().size(); ++i) {
-        auto* t = Label(op, Str("MotoEscolhida", i), "Moto: " + Bikes()[i].name, 24, {0.5f, 1}, {700, 34},
-                        {0, -480});
+        auto* t =
+            Label(op, Str("MotoEscolhida", i), "Moto: " + Bikes()[i].name, 24, {1, 1}, {420, 56}, {-30, -12});
+        t->alignment = ui::TextAlign::Right;
         t->color = ui::theme::kTextDim;
         chosen->bike.emplace_back(t->gameObject());
     }
-    Btn(op, "VoltarAoInicio", "Voltar ao início", {0.5f, 0}, {250, 56}, {-245, 90},
-        On(menu, [](game::OptionsMenu& m) { m.Respawn(0); }));
-    auto* restart = options->gameObject()->AddComponent<game::TrocarCena>();
-    Btn(op, "Reiniciar", "Reiniciar", {0.5f, 0}, {200, 56}, {0, 90},
-        On(restart, [](game::TrocarCena& t) { t.SwitchScene(); }));
-    Btn(op, "Menu", "Menu", {0.5f, 0}, {200, 56}, {250, 90},
-        On(chosen, [](game::CarregarMoto& c) { c.MENU(); }), ui::Button::Style::Secondary);
-    auto* site = options->gameObject()->AddComponent<game::OpenLink>();
+    auto* restart = o.panel->gameObject()->AddComponent<game::TrocarCena>();
+    auto* site = o.panel->gameObject()->AddComponent<game::OpenLink>();
     site->linkToOpen = "https://moto.example/";
-    Btn(op, "Site", "Página do jogo", {0.5f, 0}, {250, 50}, {-245, 20},
-        On(site, [](game::OpenLink& l) { l.OpenTheLink(); }), ui::Button::Style::Secondary);
-    Btn(op, "FecharOpcoes", "Continuar", {0.5f, 0}, {200, 56}, {250, 20},
-        [o = Ref<GameObject>(options->gameObject())] {
-            if (o) o->SetActive(false);
-        });
-    // Under the minimap, in the top-left corner.
-    Btn(root, "Opcoes", "OPÇÕES", {0, 1}, {170, 56}, {20, -296}, [o = Ref<GameObject>(options->gameObject())] {
-        if (o) o->SetActive(!o->activeSelf());
+    Ref<GameObject> modal = o.root;
+    struct Action {
+        const char* name;
+        const char* label;
+        std::function<void()> click;
+        ui::Button::Style style;
+    };
+    const Action actions[] = {
+        {"VoltarAoInicio", "Voltar ao início", On(menu, [](game::OptionsMenu& m) { m.Respawn(0); }),
+         ui::Button::Style::Menu},
+        {"Reiniciar", "Reiniciar", On(restart, [](game::TrocarCena& t) { t.SwitchScene(); }),
+         ui::Button::Style::Menu},
+        {"Menu", "Menu", On(chosen, [](game::CarregarMoto& c) { c.MENU(); }), ui::Button::Style::Secondary},
+        {"Site", "Página do jogo", On(site, [](game::OpenLink& l) { l.OpenTheLink(); }),
+         ui::Button::Style::Secondary},
+        {"FecharOpcoes", "Continuar",
+         [modal] {
+             if (modal) modal->SetActive(false);
+         },
+         ui::Button::Style::Menu},
+    };
+    const float left = 30, gap = 12, count = 5;
+    const float w = (kOptionsWidth - 2 * left - gap * (count - 1)) / count;
+    for (int i = 0; i < 5; ++i) {
+        const Action& a = actions[i];
+        ui::Button* b = Btn(op, a.name, a.label, {0, 1}, {w, kOptionsRowHeight},
+                            {left + i * (w + gap), o.nextRowTop}, a.click, a.style);
+        b->label()->fontSize = 22;
+        b->label()->wrap = true;
+        b->label()->rectTransform()->Stretch(8, 4, 8, 4);
+    }
+    const ridinglayout::Slot& at = ridinglayout::kOptions;
+    Btn(controls, "Opcoes", "OPÇÕES", at.anchor, at.size, at.position, [modal] {
+        if (modal) modal->SetActive(!modal->activeSelf());
     });
-    options->gameObject()->SetActive(false);
+    o.root->SetActive(false);
 }
 
 }  // namespace
@@ -110,6 +114,14 @@ void BuildPlay() {
     BuildChaseCamera();
     GameObject* controls = BuildRidingControls();
     if (town) BuildMinimap(town->map);
+    if (!town)
+        game::ErrorNotice::Post(
+            "Os dados da cidade (town.json) estão faltando ou danificados, então não há cidade "
+            "para andar. Reinstale o jogo para recuperá-los.");
+    if (Bikes().empty())
+        game::ErrorNotice::Post(
+            "Os dados das motos (pasta bikes) estão faltando ou danificados, então não há moto "
+            "para pilotar. Reinstale o jogo para recuperá-los.");
     if (town) {
         // The town's edge walls keep bikes in; the box catches whatever gets past them.
         const TownRect& w = town->map.world;
@@ -139,6 +151,7 @@ void BuildPlay() {
     ui::Canvas* overlay = ui::CreateCanvas("PlayOverlay");
     overlay->sortingOrder = 10;
     Transform* root = overlay->transform();
+    Transform* safeRoot = ui::CreateSafeArea(overlay);
     auto* loading = ui::CreateImage(root, "Conectando", {0.05f, 0.07f, 0.12f, 0.92f});
     loading->rectTransform()->Stretch();
     loading->gameObject()->tag = "LoadingScreen";
@@ -150,20 +163,23 @@ void BuildPlay() {
     connector->localPort = game::RelayConnector::LocalPortFromEnvironment(connector->localPort);
 
     // Online games need services this build does not have: say so and offer the local ride.
-    ui::Image* offline = Panel(root, "SemJogoOnline", {0.5f, 0.5f}, {720, 260});
-    auto* text = Label(offline->transform(), "SemJogoOnlineTexto", kOnlineUnavailableText, 28, {0.5f, 1},
-                       {660, 90}, {0, -40});
+    Modal offline = ModalPanel(root, "SemJogoOnline", {720, 280});
+    auto* text =
+        Label(offline.panel->transform(), "SemJogoOnlineTexto",
+              kOnlineUnavailableText, 28, {0.5f, 1}, {660, 90}, {0, -40});
     text->wrap = true;
-    auto* switcher = offline->gameObject()->AddComponent<game::TrocaDeCenaNew>();
-    Btn(offline->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {280, 70}, {0, 40},
+    auto* switcher = offline.root->AddComponent<game::TrocaDeCenaNew>();
+    Btn(offline.panel->transform(), "JogarSozinho", "Jogar sozinho", {0.5f, 0}, {300, 96}, {0, 40},
         On(switcher, [](game::TrocaDeCenaNew& s) { s.TrocarDeCena(game::TrocarCena::kPlaySceneName); }));
-    offline->gameObject()->SetActive(false);
-    connector->onlineUnavailable = offline->gameObject();
+    offline.root->SetActive(false);
+    connector->onlineUnavailable = offline.root;
     // The local game starts before the first frame; the overlay is for connections that take time.
     loading->gameObject()->SetActive(false);
 
-    SaveWarningStrip(root);
-    BuildOptions(root);
+    // Under the signal buttons, clear of the minimap and the trick choices.
+    SaveWarningStrip(safeRoot, {0.5f, 1}, {408, 72}, {0, -124});
+    BuildOptions(root, safeRoot);
+    ErrorNoticePanel(root);
 
     // The workshop at the town's spot; the minimap and the options button give way to it.
     std::vector<GameObject*> hidden;

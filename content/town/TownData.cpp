@@ -37,8 +37,11 @@ std::vector<Color> DefaultColors() {
             {0.78f, 0.55f, 0.6f, 1},  {0.45f, 0.5f, 0.58f, 1}};
 }
 
+// Four lanes per segment of the inner roads, less those whose next crossing is the town's edge (a
+// town of one block has no inner road and keeps the lanes of its outer ones).
 int SpawnCandidates(const TownData& d) {
-    return 4 * (d.blocks + 1) * d.blocks;
+    if (d.blocks == 1) return 8;
+    return 4 * (d.blocks - 1) * (d.blocks - 1);
 }
 int SidewalkCandidates(const TownData& d) {
     return 8 * d.blocks * d.blocks;
@@ -237,17 +240,26 @@ TownLayout TownLayout::Plan(const TownData& d) {
         }
 
     // Spawn points: middle of a road between two crossings, on the right-hand lane, heading along
-    // the road. Candidates close to a ramp are left out.
+    // the road into the streets: the roads round the town's edge, and a lane on an end segment
+    // that heads for the edge (the open field past the last crossing), are left out, unless the
+    // town has one block only. Candidates close to a ramp are left out.
     std::vector<TownPoint> lanes;
     const float lane = d.roadWidth * 0.25f;
+    const bool keepEdgeLanes = d.blocks == 1;
     for (int i = 0; i <= d.blocks; ++i)
         for (int s = 0; s < d.blocks; ++s) {
+            if (!keepEdgeLanes && (i == 0 || i == d.blocks)) continue;
             float along = -half + d.roadWidth + s * pitch + d.blockSize * 0.5f;
             float road = t.roadCenters[static_cast<size_t>(i)];
-            lanes.push_back({{road + lane, 0, along}, 0});    // north-bound, right lane at +x
-            lanes.push_back({{road - lane, 0, along}, 180});  // south-bound
-            lanes.push_back({{along, 0, road - lane}, 90});   // east-bound, right lane at -z
-            lanes.push_back({{along, 0, road + lane}, 270});  // west-bound
+            const bool first = s == 0, last = s == d.blocks - 1;
+            if (keepEdgeLanes || !last) {
+                lanes.push_back({{road + lane, 0, along}, 0});   // north-bound, right lane at +x
+                lanes.push_back({{along, 0, road - lane}, 90});  // east-bound, right lane at -z
+            }
+            if (keepEdgeLanes || !first) {
+                lanes.push_back({{road - lane, 0, along}, 180});  // south-bound
+                lanes.push_back({{along, 0, road + lane}, 270});  // west-bound
+            }
         }
     lanes.erase(
         std::remove_if(

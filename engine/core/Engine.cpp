@@ -509,6 +509,7 @@ void Engine::RequestSceneLoad(int buildIndex, std::shared_ptr<AsyncOperation> op
     bool known = std::any_of(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.buildIndex == buildIndex; });
     if (!known) {
         Debug::LogError(Str("Scene with build index ", buildIndex, " is not registered"));
+        sceneLoadFailed.Invoke(std::to_string(buildIndex));
         return;
     }
     if (op) {
@@ -548,6 +549,7 @@ void Engine::LoadSceneNow(int buildIndex) {
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.buildIndex == buildIndex; });
     if (it == scenes_.end()) {
         Debug::LogError(Str("Scene with build index ", buildIndex, " is not registered"));
+        sceneLoadFailed.Invoke(std::to_string(buildIndex));
         return;
     }
     Scope scope(*this);

@@ -130,6 +130,9 @@ public:
     void LoadSceneNow(int buildIndex);
     const Scene& activeScene() const { return activeScene_; }
     Event<Scene, LoadSceneMode> sceneLoaded;
+    // Raised with the scene asked for (its name or build index) when a load is refused because
+    // no such scene is registered; the game tells the player.
+    Event<const std::string&> sceneLoadFailed;
 
     // Routines.
     Coroutine StartRoutine(MonoBehaviour* owner, Routine routine);

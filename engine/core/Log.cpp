@@ -45,10 +45,11 @@ void Debug::Write(LogLevel level, std::string_view message) {
         echo = g_capture->echo_;
     }
     if (!echo || level < g_threshold) return;
+    // Every line carries its level, so a bare value ("0", "False") still reads as a log line.
     const char* prefix = level == LogLevel::Error     ? "[error] "
                          : level == LogLevel::Warning ? "[warning] "
                          : level == LogLevel::Debug   ? "[debug] "
-                                                      : "";
+                                                      : "[info] ";
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(message.size()), message.data());
 }
 

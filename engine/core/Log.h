@@ -1,8 +1,9 @@
 #pragma once
 // The debug log: a plain channel and an error channel (warnings go to the plain one with a
-// prefix). Lines go to stderr unless a capture is installed, as tests do. Debug lines (things
-// logged every frame or physics step) are printed only when the log level is lowered to Debug;
-// a capture records every line whatever the level.
+// prefix). Lines go to stderr, each after its level ("[debug] ", "[info] ", "[warning] ",
+// "[error] "), unless a capture is installed, as tests do. Debug lines (things logged every frame
+// or physics step) are printed only when the log level is lowered to Debug; a capture records
+// every line whatever the level.
 #include <functional>
 #include <sstream>
 #include <string>

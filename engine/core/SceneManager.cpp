@@ -22,6 +22,7 @@ void SceneManager::LoadScene(const std::string& name) {
     int index = IndexOf(name);
     if (index < 0) {
         Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been registered");
+        Engine::current().sceneLoadFailed.Invoke(name);
         return;
     }
     LoadScene(index);
@@ -37,6 +38,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
     int index = IndexOf(name);
     if (index < 0) {
         Debug::LogError("Scene '" + name + "' couldn't be loaded because it has not been registered");
+        Engine::current().sceneLoadFailed.Invoke(name);
         return std::make_shared<AsyncOperation>();
     }
     return LoadSceneAsync(index);

@@ -19,6 +19,12 @@ InputModule& Input::module() {
     return Engine::current().module<InputModule>();
 }
 
+void InputModule::SetSafeInsets(Insets insets) {
+    auto positive = [](float v) { return v > 0 ? v : 0.0f; };
+    safeInsets_ = {positive(insets.left), positive(insets.bottom), positive(insets.right),
+                   positive(insets.top)};
+}
+
 void InputModule::SetScreenSize(int width, int height) {
     if (width > 0 && height > 0) {
         screenWidth_ = width;

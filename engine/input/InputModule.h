@@ -71,6 +71,13 @@ public:
     float screenDpi() const { return screenDpi_; }  // 0 when unknown
     void SetScreenSize(int width, int height);
     void SetScreenDpi(float dpi) { screenDpi_ = dpi; }
+    // Pixels along each edge that a notch, a camera hole or rounded corners may hide (the
+    // platform's safe area); controls stay inside. Negative values count as 0.
+    struct Insets {
+        float left = 0, bottom = 0, right = 0, top = 0;
+    };
+    const Insets& safeInsets() const { return safeInsets_; }
+    void SetSafeInsets(Insets insets);
 
     // --- Injection (scripts, tests, platform glue); effective at the next BeginFrame ---
     void InjectKeyDown(KeyCode key);
@@ -149,6 +156,7 @@ private:
     void ReleaseGamepad();
     int screenWidth_ = 1280, screenHeight_ = 720;
     float screenDpi_ = 0;
+    Insets safeInsets_;
     mutable std::unordered_set<std::string> unknownAxes_;
 };
 

@@ -6,9 +6,9 @@ namespace engine {
 
 namespace {
 const std::vector<QualityLevel> kLevels = {
-    {"Alta", 2048, 80.0f, 4, 0.0f},
-    {"Média", 1024, 50.0f, 2, 1.0f},
-    {"Baixa", 512, 30.0f, 0, 3.0f},
+    {"Alta", 2048, 80.0f, 4, 0.0f, 4},
+    {"Média", 1024, 50.0f, 2, 1.0f, 1},
+    {"Baixa", 512, 30.0f, 0, 3.0f, 1},
 };
 // Medium is the starting level: sharp enough on a phone and cheap enough for most of them.
 int level = 1;

@@ -12,6 +12,7 @@ struct QualityLevel {
     float shadowDistance;    // m, how far from the camera shadows are drawn
     int antiAliasing;        // MSAA samples per pixel: 0 (off), 2, 4
     float detailCullPixels;  // px, objects whose projected size is below this are not drawn
+    int softShadowTaps;      // looks into the shadow map per pixel for soft shadows: 4 (smoother) or 1
 };
 
 class QualitySettings {

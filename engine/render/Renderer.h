@@ -3,6 +3,7 @@
 // (and its object active) a renderer is registered with the engine's scene renderer.
 #include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
+#include "engine/core/Matrix4x4.h"
 
 namespace engine {
 
@@ -30,6 +31,10 @@ private:
     bool registered_ = false;
     bool visible_ = false;
     size_t slot_ = 0;  // index in the scene renderer's list
+    // Its world matrix at the last frame drawn and how many frames in a row it stayed the same:
+    // renderers that keep still go into the cached shadow map of still casters.
+    Matrix4x4 lastMatrix_;
+    int stillFrames_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/SceneRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -36,6 +37,10 @@ static_assert(sizeof(Instance) == 112);
 
 constexpr float kShadowBackReach = 200.0f;  // m, casters this far towards the sun still cast
 constexpr int kMaxQuadsPerDraw = 16384;
+constexpr float kStillShadowMargin = 0.2f;  // of the shadow distance: how far the view moves before
+                                            // the still casters' map is drawn again
+constexpr int kStillFrames = 8;             // frames without moving before a renderer counts as still
+constexpr float kMinCasterTexels = 1.5f;    // shadow-map texels: narrower casters are left out
 
 struct Plane {
     Vector3 n;
@@ -131,6 +136,8 @@ struct SceneRenderer::Gpu {
     size_t quadCapacity = 0;  // bytes
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
+    GLuint stillFbo = 0, stillTex = 0;  // the cached shadow map of the casters that keep still
+    int stillSize = 0;
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
     int maxSamples = 0;
@@ -145,6 +152,8 @@ struct SceneRenderer::Gpu {
         glDeleteBuffers(3, buffers);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
+        if (stillFbo) glDeleteFramebuffers(1, &stillFbo);
+        if (stillTex) glDeleteTextures(1, &stillTex);
         ReleaseMsaa();
     }
     void ReleaseMsaa() {
@@ -198,19 +207,22 @@ struct SceneRenderer::Gpu {
         return true;
     }
 
-    void EnsureShadowMap(int size) {
-        if (shadowSize == size && shadowTex) return;
-        if (!shadowTex) glGenTextures(1, &shadowTex);
-        if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
+    void EnsureShadowMap(int size) { EnsureDepthTarget(size, shadowTex, shadowFbo, shadowSize); }
+    void EnsureStillMap(int size) { EnsureDepthTarget(size, stillTex, stillFbo, stillSize); }
+
+    static void EnsureDepthTarget(int size, GLuint& tex, GLuint& fbo, int& current) {
+        if (current == size && tex) return;
+        if (!tex) glGenTextures(1, &tex);
+        if (!fbo) glGenFramebuffers(1, &fbo);
+        glBindTexture(GL_TEXTURE_2D, tex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
         GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
@@ -218,7 +230,7 @@ struct SceneRenderer::Gpu {
             Debug::LogError(
                 Str("Renderer: the ", size, " px shadow map cannot be created; shadows stay off"));
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        shadowSize = size;
+        current = size;
     }
 
     // The window's colour format: resolving a multisampled target into it needs the same one
@@ -301,11 +313,23 @@ struct SceneRenderer::Gpu {
     }
 };
 
+// The cached shadow map of the casters that keep still: where its box was and what it holds.
+struct StillShadows {
+    bool valid = false;
+    Vector3 centre;  // light space, m
+    float radius = 0;
+    Quaternion light;
+    int resolution = 0;
+    uint64_t hash = 0;  // of the renderers and meshes drawn into it
+    int count = 0;
+};
+
 struct SceneRenderer::Frame {
+    StillShadows still;
     std::vector<Instance> scratch;  // instance data in the order renderers were visited
-    std::vector<DrawItem> opaque, transparent, casters;
+    std::vector<DrawItem> opaque, transparent, casters, stillCasters;
     std::vector<Instance> upload;  // instance data in draw order
-    std::vector<Batch> opaqueBatches, casterBatches;
+    std::vector<Batch> opaqueBatches, casterBatches, stillBatches;
     std::vector<Batch> transparentDraws;
     QuadList quads;
     std::vector<uint32_t> quadOrder;
@@ -327,7 +351,7 @@ Light* SceneRenderer::sun() const {
         if (s->isActiveAndEnabled()) return s;
     Light* best = nullptr;
     for (Light* l : lights_)
-        if (!best || l->intensity > best->intensity) best = l;
+        if (l->type == LightType::Directional && (!best || l->intensity > best->intensity)) best = l;
     return best;
 }
 
@@ -428,41 +452,93 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     float tanHalfFov = Mathf::Tan(camera.fieldOfView * Mathf::Deg2Rad * 0.5f);
     float pixelsPerMetreAtOne = height / (2.0f * tanHalfFov);
 
-    // The sun and its shadow box: a sphere around the part of the view within shadow distance.
+    // The sun and its shadow box.
     Light* sunLight = sun();
     bool shadows = sunLight && sunLight->shadows != LightShadows::None && QualitySettings::shadows() &&
                    quality.shadowResolution > 0;
     float shadowDistance = Mathf::Min(quality.shadowDistance, far);
     Matrix4x4 lightView, lightViewProjection;
     Bounds lightBox;
+    Bounds shadowedView;  // light space: the part of the view that shadows fall on
     float shadowRadius = 0, shadowTexelWorld = 0;
+    bool keepStill = false;  // the cached map of still casters fits this frame's box
+    StillShadows& still = f.still;
     if (shadows) {
         Quaternion lr = sunLight->transform()->rotation();
         lightView = Matrix4x4::Rotate(Quaternion::Inverse(lr));
-        float tanX = tanHalfFov * aspect, k2 = tanX * tanX + tanHalfFov * tanHalfFov;
-        float z = Mathf::Min(shadowDistance, 0.5f * (n + shadowDistance) * (1 + k2));
-        auto cornerDistance = [&](float d) {
-            return Vector2(Vector2(d * tanX, d * tanHalfFov).magnitude(), d - z).magnitude();
-        };
-        shadowRadius = Mathf::Max(cornerDistance(n), cornerDistance(shadowDistance));
-        shadowTexelWorld = 2 * shadowRadius / quality.shadowResolution;
-        Vector3 c = lightView.MultiplyPoint3x4(view.position + camForward * z);
-        // Snapping the box to whole texels keeps shadow edges from crawling as the camera moves.
-        c.x = Mathf::Floor(c.x / shadowTexelWorld) * shadowTexelWorld;
-        c.y = Mathf::Floor(c.y / shadowTexelWorld) * shadowTexelWorld;
+        Vector3 c;
+        if (cacheStaticShadows) {
+            // A box round the camera, a margin wider than the shadow distance: the view may turn
+            // and move up to the margin before the still casters have to be drawn again.
+            shadowRadius = shadowDistance * (1 + kStillShadowMargin);
+            shadowTexelWorld = 2 * shadowRadius / quality.shadowResolution;
+            Vector3 eye = lightView.MultiplyPoint3x4(view.position);
+            keepStill = still.valid && still.resolution == quality.shadowResolution &&
+                        Mathf::Approximately(still.radius, shadowRadius) &&
+                        Mathf::Abs(Quaternion::Dot(still.light, lr)) > 0.999999f &&
+                        (eye - still.centre).magnitude() <= shadowDistance * kStillShadowMargin;
+            if (keepStill) {
+                c = still.centre;
+            } else {
+                c = eye;
+                c.x = Mathf::Floor(c.x / shadowTexelWorld) * shadowTexelWorld;
+                c.y = Mathf::Floor(c.y / shadowTexelWorld) * shadowTexelWorld;
+                still.valid = false;
+                still.centre = c;
+                still.radius = shadowRadius;
+                still.light = lr;
+                still.resolution = quality.shadowResolution;
+            }
+        } else {
+            // A sphere round the part of the view within shadow distance, placed anew each frame.
+            float tanX = tanHalfFov * aspect, k2 = tanX * tanX + tanHalfFov * tanHalfFov;
+            float z = Mathf::Min(shadowDistance, 0.5f * (n + shadowDistance) * (1 + k2));
+            auto cornerDistance = [&](float d) {
+                return Vector2(Vector2(d * tanX, d * tanHalfFov).magnitude(), d - z).magnitude();
+            };
+            shadowRadius = Mathf::Max(cornerDistance(n), cornerDistance(shadowDistance));
+            shadowTexelWorld = 2 * shadowRadius / quality.shadowResolution;
+            c = lightView.MultiplyPoint3x4(view.position + camForward * z);
+            // Snapping the box to whole texels keeps shadow edges from crawling as the camera moves.
+            c.x = Mathf::Floor(c.x / shadowTexelWorld) * shadowTexelWorld;
+            c.y = Mathf::Floor(c.y / shadowTexelWorld) * shadowTexelWorld;
+            still.valid = false;
+        }
         float zNear = c.z - shadowRadius - kShadowBackReach, zFar = c.z + shadowRadius;
         lightBox.SetMinMax({c.x - shadowRadius, c.y - shadowRadius, zNear},
                            {c.x + shadowRadius, c.y + shadowRadius, zFar});
         lightViewProjection = Matrix4x4::Ortho(c.x - shadowRadius, c.x + shadowRadius, c.y - shadowRadius,
                                                c.y + shadowRadius, zNear, zFar) *
                               lightView;
+        // The corners of the view out to the shadow distance, in light space: a caster matters only
+        // if its shadow, cast away from the sun, can reach them.
+        float tanX = tanHalfFov * aspect;
+        Vector3 right = view.rotation * Vector3::right(), up = view.rotation * Vector3::up();
+        bool first = true;
+        for (float d : {n, shadowDistance})
+            for (float sx : {-1.0f, 1.0f})
+                for (float sy : {-1.0f, 1.0f}) {
+                    Vector3 p =
+                        lightView.MultiplyPoint3x4(view.position + camForward * d + right * (sx * d * tanX) +
+                                                   up * (sy * d * tanHalfFov));
+                    if (first)
+                        shadowedView.SetMinMax(p, p);
+                    else
+                        shadowedView.Encapsulate(p);
+                    first = false;
+                }
     }
+    // A caster narrower than this many shadow-map texels leaves no shadow worth its draw.
+    const float minCasterSize = trimShadowCasters ? kMinCasterTexels * shadowTexelWorld : 0.0f;
 
     // Visit the mesh renderers: cull, and note one draw item per sub-mesh.
     f.scratch.clear();
     f.opaque.clear();
     f.transparent.clear();
     f.casters.clear();
+    f.stillCasters.clear();
+    uint64_t stillHash = 0;
+    int stillCount = 0;
     static const std::shared_ptr<Material> fallback = std::make_shared<Material>("Default");
     for (MeshRenderer* r : meshRenderers_) {
         r->visible_ = false;
@@ -476,7 +552,31 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             float pixels = 2.0f * wb.extents.magnitude() * pixelsPerMetreAtOne / Mathf::Max(distance, n);
             if (pixels < quality.detailCullPixels) visible = false;
         }
-        bool casts = shadows && r->castShadows && lightBox.Intersects(wb.Transformed(lightView));
+        // Still: the same world matrix as at the last frames drawn.
+        if (std::memcmp(m.m, r->lastMatrix_.m, sizeof m.m) == 0) {
+            if (r->stillFrames_ < kStillFrames) ++r->stillFrames_;
+        } else {
+            r->lastMatrix_ = m;
+            r->stillFrames_ = 0;
+        }
+        bool casts = false, castsStill = false;
+        if (shadows && r->castShadows) {
+            Bounds lb = wb.Transformed(lightView);
+            casts = lightBox.Intersects(lb) && Mathf::Max(lb.size().x, lb.size().y) >= minCasterSize;
+            if (casts && cacheStaticShadows && r->stillFrames_ >= kStillFrames) {
+                castsStill = true;
+                // What the cached map holds: which renderers, with which meshes.
+                uint64_t key = reinterpret_cast<uintptr_t>(r) * 0x9E3779B97F4A7C15ull ^
+                               reinterpret_cast<uintptr_t>(mesh) * 0xC2B2AE3D27D4EB4Full;
+                stillHash += key ^ (key >> 29);
+                ++stillCount;
+            } else if (casts && trimShadowCasters) {
+                // A moving caster is drawn only when its shadow can fall in the view.
+                casts = lb.min().x <= shadowedView.max().x && lb.max().x >= shadowedView.min().x &&
+                        lb.min().y <= shadowedView.max().y && lb.max().y >= shadowedView.min().y &&
+                        lb.min().z <= shadowedView.max().z;
+            }
+        }
         if (!visible && !casts) {
             ++stats_.culledRenderers;
             continue;
@@ -512,7 +612,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             if (visible) (mat->transparent ? f.transparent : f.opaque).push_back({key, distance, index});
             if (casts && !mat->transparent) {
                 BatchKey ck{mesh, s, nullptr, 0, mat->doubleSided, mirrored, false};
-                f.casters.push_back({ck, 0, index});
+                (castsStill ? f.stillCasters : f.casters).push_back({ck, 0, index});
             }
         }
     }
@@ -540,6 +640,10 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     std::sort(f.opaqueBatches.begin(), f.opaqueBatches.end(),
               [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
     makeBatches(f.casters, f.casterBatches);
+    // The still casters are drawn again only when the box moved or what they are changed.
+    bool redrawStill = shadows && cacheStaticShadows &&
+                       !(keepStill && still.valid && still.hash == stillHash && still.count == stillCount);
+    if (redrawStill) makeBatches(f.stillCasters, f.stillBatches);
     f.transparentDraws.clear();
     std::sort(f.transparent.begin(), f.transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
@@ -578,17 +682,42 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     if (!shadows && !g.shadowTex) g.EnsureShadowMap(16);
     if (shadows) {
         g.EnsureShadowMap(quality.shadowResolution);
-        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-        glViewport(0, 0, g.shadowSize, g.shadowSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glUseProgram(g.depth);
-        SetUniform(g.depth, "u_viewProjection", lightViewProjection);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
         int before = stats_.drawCalls;
-        for (auto& b : f.casterBatches) {
-            setFaces(b.key.doubleSided, b.key.mirrored);
-            drawBatch(b);
+        auto drawCasters = [&](GLuint fbo, const std::vector<Batch>& batches) {
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glViewport(0, 0, g.shadowSize, g.shadowSize);
+            glUseProgram(g.depth);
+            SetUniform(g.depth, "u_viewProjection", lightViewProjection);
+            for (auto& b : batches) {
+                setFaces(b.key.doubleSided, b.key.mirrored);
+                drawBatch(b);
+            }
+        };
+        if (cacheStaticShadows) {
+            g.EnsureStillMap(quality.shadowResolution);
+            if (redrawStill) {
+                glBindFramebuffer(GL_FRAMEBUFFER, g.stillFbo);
+                glViewport(0, 0, g.stillSize, g.stillSize);
+                glClear(GL_DEPTH_BUFFER_BIT);
+                drawCasters(g.stillFbo, f.stillBatches);
+                still.valid = true;
+                still.hash = stillHash;
+                still.count = stillCount;
+                stats_.staticShadowRedrawn = true;
+            }
+            // This frame's map: the still casters' depths, then what moves on top.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, g.stillFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.shadowFbo);
+            glBlitFramebuffer(0, 0, g.stillSize, g.stillSize, 0, 0, g.shadowSize, g.shadowSize,
+                              GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+            drawCasters(g.shadowFbo, f.casterBatches);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+            glViewport(0, 0, g.shadowSize, g.shadowSize);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            drawCasters(g.shadowFbo, f.casterBatches);
         }
         stats_.shadowDrawCalls = stats_.drawCalls - before;
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -622,7 +751,48 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     SetUniform(g.lit, "u_ambientGround", rs.ambientGroundColor * rs.ambientIntensity);
     SetUniform4(g.lit, "u_fogColor", rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1);
     SetUniform4(g.lit, "u_fog", fogMode, rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity);
-    int shadowMode = !shadows ? 0 : sunLight->shadows == LightShadows::Hard ? 1 : 2;
+    {
+        // Point and spot lights: the ones whose reach comes nearest the camera.
+        std::vector<std::pair<float, Light*>> local;
+        const bool dark = !sunLight || sunLight->intensity < Light::kDarkSunIntensity;
+        for (Light* l : lights_) {
+            if (l->type == LightType::Directional || !l->isActiveAndEnabled() || l->range <= 0 ||
+                l->intensity <= 0 || (l->onlyInTheDark && !dark))
+                continue;
+            float gap = (l->transform()->position() - view.position).magnitude() - l->range;
+            local.push_back({gap, l});
+        }
+        std::sort(local.begin(), local.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (local.size() > static_cast<size_t>(Light::kMaxLocalLights)) local.resize(Light::kMaxLocalLights);
+        float position[4 * Light::kMaxLocalLights] = {}, direction[4 * Light::kMaxLocalLights] = {},
+                           colour[4 * Light::kMaxLocalLights] = {};
+        for (size_t i = 0; i < local.size(); ++i) {
+            const Light* l = local[i].second;
+            Vector3 p = l->transform()->position(), d = l->transform()->rotation() * Vector3::forward();
+            Color c = l->color * l->intensity;
+            const bool spot = l->type == LightType::Spot;
+            float outer = Mathf::Clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * Mathf::Deg2Rad;
+            float inner = Mathf::Clamp(l->innerSpotAngle, 0.0f, l->spotAngle) * 0.5f * Mathf::Deg2Rad;
+            float cosOuter = spot ? std::cos(outer) : -2.0f, cosInner = spot ? std::cos(inner) : -1.0f;
+            if (spot && cosInner - cosOuter < 1e-3f) cosInner = cosOuter + 1e-3f;
+            float* pp = position + 4 * i;
+            float* dd = direction + 4 * i;
+            float* cc = colour + 4 * i;
+            pp[0] = p.x, pp[1] = p.y, pp[2] = p.z, pp[3] = l->range;
+            dd[0] = d.x, dd[1] = d.y, dd[2] = d.z, dd[3] = cosOuter;
+            cc[0] = c.r, cc[1] = c.g, cc[2] = c.b, cc[3] = cosInner;
+        }
+        SetUniformInt(g.lit, "u_localCount", static_cast<int>(local.size()));
+        glUniform4fv(glGetUniformLocation(g.lit, "u_localPosition"), Light::kMaxLocalLights, position);
+        glUniform4fv(glGetUniformLocation(g.lit, "u_localDirection"), Light::kMaxLocalLights, direction);
+        glUniform4fv(glGetUniformLocation(g.lit, "u_localColor"), Light::kMaxLocalLights, colour);
+        stats_.localLights = static_cast<int>(local.size());
+    }
+    // Soft shadows take four filtered looks at the map, or one where the level asks to save the time.
+    int shadowMode = !shadows                                  ? 0
+                     : sunLight->shadows == LightShadows::Hard ? 1
+                     : quality.softShadowTaps >= 4             ? 2
+                                                               : 3;
     SetUniformInt(g.lit, "u_shadowMode", shadowMode);
     // The shadow sampler always has a depth texture behind it, even with shadows off.
     glActiveTexture(GL_TEXTURE1);

@@ -7,6 +7,11 @@
 // material look, and drawn with instancing, nearest batches first; the sun's shadow map is drawn
 // the same way from the casters near the camera; then the sky, then blended quads (text, sprites,
 // particles) far to near. Nothing is drawn while the engine has no open Window.
+//
+// Shadows: casters that have kept still for a few frames are drawn into a map of their own, in a
+// box round the camera a margin wider than the shadow distance; that map is kept until the camera
+// leaves the margin, the sun turns, or a still caster moves, appears or goes. Each frame copies it
+// and draws only the moving casters on top, and only those whose shadow can reach the view.
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -30,6 +35,8 @@ struct RenderStats {
     int culledRenderers = 0;     // mesh renderers left out by the view or by detail
     int shadowCasters = 0;       // mesh renderers drawn into the shadow map
     int quads = 0;               // text, sprite and particle quads
+    int localLights = 0;         // point and spot lights that lit the frame
+    bool staticShadowRedrawn = false;  // the cached shadow map of the still casters was drawn again
     double cpuMilliseconds = 0;  // time spent in the Render hook, on this thread
 };
 
@@ -42,6 +49,11 @@ public:
     void Render() override;
 
     RenderSettings settings;
+    // Shadow casters that never move are drawn into a shadow map of their own, kept while the
+    // shadow box stays put; each frame starts from a copy of it and adds only what moves.
+    bool cacheStaticShadows = true;
+    // Casters are only the ones whose shadow can fall inside the shadowed part of the view.
+    bool trimShadowCasters = true;
     const RenderStats& stats() const { return stats_; }
 
     // The camera that draws to the screen: the enabled one with the highest depth (the first

@@ -47,7 +47,7 @@ in vec4 v_emission;
 uniform sampler2D u_mainTex;
 uniform sampler2DShadow u_shadowMap;
 uniform mat4 u_lightViewProjection;  // world to shadow-map texture space (0..1)
-uniform int u_shadowMode;            // 0 none, 1 hard, 2 soft
+uniform int u_shadowMode;            // 0 none, 1 hard, 2 soft (four looks), 3 soft (one look)
 uniform float u_shadowStrength;
 uniform float u_shadowTexel;         // size of one texel, in texture units
 uniform float u_shadowNormalOffset;  // m, lookup pushed out along the normal
@@ -62,14 +62,40 @@ uniform float u_glossiness;
 uniform int u_unlit;
 uniform vec4 u_fogColor;
 uniform vec4 u_fog;                  // mode (0 off, 1 linear, 2 exp, 3 exp2), start, end, density
+// Point and spot lights, the first u_localCount of 8:
+uniform int u_localCount;
+uniform vec4 u_localPosition[8];     // position (m), range (m)
+uniform vec4 u_localDirection[8];    // where a spot points, cos of its outer half-angle (-2: point)
+uniform vec4 u_localColor[8];        // colour x intensity, cos of a spot's inner half-angle
 out vec4 o_color;
+
+// Diffuse light from the point and spot lights; each fades smoothly to nothing at its range.
+vec3 LocalLight(vec3 n, vec3 world) {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_localCount) break;
+        vec3 d = u_localPosition[i].xyz - world;
+        float dist = length(d);
+        float x = dist / u_localPosition[i].w;
+        if (x >= 1.0) continue;
+        vec3 l = d / max(dist, 1e-4);
+        float fade = 1.0 - x * x;
+        float falloff = fade * fade / (1.0 + 8.0 * x * x);
+        float cone = 1.0;
+        if (u_localDirection[i].w > -1.5)
+            cone = smoothstep(u_localDirection[i].w, u_localColor[i].w, dot(-l, u_localDirection[i].xyz));
+        sum += u_localColor[i].rgb * (max(dot(n, l), 0.0) * falloff * cone);
+    }
+    return sum;
+}
 
 float ShadowAt(vec3 world, vec3 n) {
     vec4 p = u_lightViewProjection * vec4(world + n * u_shadowNormalOffset, 1.0);
     vec3 s = p.xyz / p.w;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     s.z -= u_shadowDepthBias;
-    if (u_shadowMode == 1) return texture(u_shadowMap, s);
+    // Hard: one nearest comparison; soft in one look: one bilinear comparison over 2x2 texels.
+    if (u_shadowMode != 2) return texture(u_shadowMap, s);
     // Soft: four bilinear comparisons half a texel apart, a tent filter over 3x3 texels.
     vec2 d = vec2(0.5 * u_shadowTexel);
     float sum = texture(u_shadowMap, vec3(s.xy + vec2(-d.x, -d.y), s.z));
@@ -108,7 +134,8 @@ void main() {
         vec3 h = normalize(u_sunDirection + v);
         float power = mix(8.0, 96.0, u_glossiness);
         float specular = pow(max(dot(n, h), 0.0), power) * u_glossiness * step(0.0001, ndl);
-        c = base.rgb * (ambient + u_sunColor * ndl * shadow) + u_sunColor * specular * shadow * 0.5;
+        c = base.rgb * (ambient + u_sunColor * ndl * shadow + LocalLight(n, v_world)) +
+            u_sunColor * specular * shadow * 0.5;
     }
     c += v_emission.rgb;
     // Colours past 1 keep their hue: a lamp of (255, 150, 0) shows orange at full brightness.

@@ -57,6 +57,15 @@ void Button::Draw(DrawContext& dc) {
         g.a = 0.35f;
         dc.FillRect(gloss, g, cornerRadius * 0.7f);
     }
+    if (selected) {
+        dc.StrokeRect(Rect(r.x - dc.Px(4), r.y - dc.Px(4), r.width + dc.Px(8), r.height + dc.Px(8)),
+                      theme::kText, cornerRadius + 4, 4);
+        // A radio mark in the face's left end: a white disc with a dark dot.
+        float radius = dc.Px(9);
+        Vector2 c(top.x + dc.Px(18), top.center().y);
+        dc.FillCircle(c, radius, theme::kText);
+        dc.FillCircle(c, radius * 0.5f, theme::kFieldText);
+    }
 }
 
 void Button::Describe(WidgetInfo& info) const {
@@ -65,7 +74,7 @@ void Button::Describe(WidgetInfo& info) const {
         info.text = t->text;
     }
     info.hasValue = true;
-    info.value = isPressed() ? 1 : 0;
+    info.value = isPressed() ? 1 : (selected ? 2 : 0);
 }
 
 }  // namespace engine::ui

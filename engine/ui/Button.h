@@ -20,6 +20,9 @@ public:
     Style style = Style::Menu;
     Color color = theme::kAccent;  // face colour of the Menu style
     float cornerRadius = theme::kCornerRadius;
+    // The active choice of a group (a setting's current value): drawn with a white rim and a
+    // radio mark; reported by the interface dump as its value 2.
+    bool selected = false;
 
     Event<> onClick;
     Event<const PointerEventData&> onPointerDown;

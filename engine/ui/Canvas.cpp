@@ -32,4 +32,14 @@ Rect Canvas::rect() const {
     return {0, 0, s.x / k, s.y / k};
 }
 
+Rect Canvas::safeRect() const {
+    const InputModule::Insets& in = engine().module<InputModule>().safeInsets();
+    Vector2 s = screenSize();
+    // Insets larger than the screen leave an empty rectangle in the middle, never a negative one.
+    float left = Mathf::Min(in.left, s.x), right = Mathf::Min(in.right, s.x - left);
+    float bottom = Mathf::Min(in.bottom, s.y), top = Mathf::Min(in.top, s.y - bottom);
+    float k = scaleFactor();
+    return {left / k, bottom / k, (s.x - left - right) / k, (s.y - bottom - top) / k};
+}
+
 }  // namespace engine::ui

@@ -21,6 +21,8 @@ public:
     float scaleFactor() const;
     // The whole canvas in units, origin bottom-left.
     Rect rect() const;
+    // The canvas less the screen's safe-area insets, in units.
+    Rect safeRect() const;
     // Screen size in pixels.
     Vector2 screenSize() const;
 

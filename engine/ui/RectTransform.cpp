@@ -65,6 +65,8 @@ Rect RectTransform::parentRect() const {
 
 Rect RectTransform::canvasRect() const {
     if (Canvas* c = gameObject()->GetComponent<Canvas>()) return c->rect();
+    if (fitsSafeArea)
+        if (Canvas* c = canvas()) return c->safeRect();
     Rect p = parentRect();
     Vector2 aMin(p.x + p.width * anchorMin.x, p.y + p.height * anchorMin.y);
     Vector2 aMax(p.x + p.width * anchorMax.x, p.y + p.height * anchorMax.y);

@@ -19,6 +19,9 @@ public:
     Vector2 pivot{0.5f, 0.5f};
     Vector2 anchoredPosition;
     Vector2 sizeDelta{100, 100};
+    // Covers the canvas less the screen's safe-area insets (see InputModule::safeInsets), whatever
+    // the anchors say: the root of a screen's controls, so none sits under a notch or a corner.
+    bool fitsSafeArea = false;
 
     // Corner offsets from the anchor box (bottom-left and top-right), units.
     Vector2 offsetMin() const;

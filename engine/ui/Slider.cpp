@@ -74,7 +74,8 @@ void Slider::Draw(DrawContext& dc) {
     bool horizontal = direction == Direction::LeftToRight;
     float thick =
         horizontal ? Mathf::Min(r.height * 0.32f, dc.Px(22)) : Mathf::Min(r.width * 0.32f, dc.Px(22));
-    float knob = horizontal ? r.height * 0.5f : r.width * 0.5f;
+    // A tall touch area keeps a knob of finger size, not one as tall as the area.
+    float knob = Mathf::Min(horizontal ? r.height * 0.5f : r.width * 0.5f, dc.Px(64));
     Rect track = horizontal ? Rect(r.x + knob * 0.5f, r.center().y - thick * 0.5f, r.width - knob, thick)
                             : Rect(r.center().x - thick * 0.5f, r.y + knob * 0.5f, thick, r.height - knob);
     float radiusUnits = thick * 0.5f / dc.scale;

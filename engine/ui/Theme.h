@@ -4,7 +4,7 @@
 
 namespace engine::ui::theme {
 
-inline constexpr Color kPanel{0.07f, 0.09f, 0.14f, 0.88f};     // dark blue-grey glass
+inline constexpr Color kPanel{0.07f, 0.09f, 0.14f, 1};         // dark blue-grey, opaque
 inline constexpr Color kPanelBorder{1.0f, 0.55f, 0.1f, 0.9f};  // orange rim
 inline constexpr Color kAccent{1.0f, 0.52f, 0.08f, 1};         // orange: buttons, fills
 inline constexpr Color kAccentPressed{0.85f, 0.36f, 0.02f, 1};

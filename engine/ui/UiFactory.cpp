@@ -18,6 +18,14 @@ Canvas* CreateCanvas(const std::string& name, Transform* parent) {
     return go->AddComponent<Canvas>();
 }
 
+Transform* CreateSafeArea(Canvas* canvas, const std::string& name) {
+    GameObject* go = NewRectObject(canvas->transform(), name);
+    auto* r = go->GetComponent<RectTransform>();
+    r->Stretch();
+    r->fitsSafeArea = true;
+    return go->transform();
+}
+
 Image* CreatePanel(Transform* parent, const std::string& name) {
     Image* img = CreateImage(parent, name, theme::kPanel);
     img->cornerRadius = theme::kCornerRadius * 1.4f;

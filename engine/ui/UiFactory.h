@@ -21,6 +21,9 @@ namespace engine::ui {
 
 // A canvas object (with a RectTransform covering the screen).
 Canvas* CreateCanvas(const std::string& name = "Canvas", Transform* parent = nullptr);
+// An empty rectangle over the canvas's safe area (see RectTransform::fitsSafeArea): the parent
+// of a screen's controls.
+Transform* CreateSafeArea(Canvas* canvas, const std::string& name = "SafeArea");
 // A rounded dark panel with an orange rim.
 Image* CreatePanel(Transform* parent, const std::string& name);
 Image* CreateImage(Transform* parent, const std::string& name, Color color);

@@ -1,5 +1,7 @@
 #include "game/camera/MotoCamera.h"
 
+#include <cmath>
+
 #include "engine/physics/Physics.h"
 #include "game/bike/MotoController.h"
 #include "game/camera/MotoPerfectMouseLook.h"
@@ -23,13 +25,36 @@ void MotoCamera::Start() {
     perfectMouseLook = GetComponent<MotoPerfectMouseLook>();
 }
 
+Vector3 MotoCamera::SwingForPitch(Vector3 lookAt, float dt) {
+    pitchShift_ = Vector3::zero();
+    if (pitchKeep <= 0) {
+        keptPitch = 0;
+        return pitchShift_;
+    }
+    const float noseUp = std::asin(Mathf::Clamp(target->forward().y, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+    keptPitch += (Mathf::Clamp01(pitchKeep) * noseUp - keptPitch) * Mathf::Clamp01(pitchKeepRate * dt);
+    // Swing the chase position round the look-at point in its vertical plane, keeping its reach.
+    const Vector3 offset = wantedPosition - lookAt;
+    const Vector3 flat(offset.x, 0, offset.z);
+    const float reach = offset.magnitude(), across = flat.magnitude();
+    if (reach < 1e-4f || across < 1e-4f) return pitchShift_;
+    const float elevation = std::atan2(offset.y, across) * Mathf::Rad2Deg;
+    const float swung =
+        Mathf::Max(elevation - keptPitch, Mathf::Min(pitchKeepLowest, elevation)) * Mathf::Deg2Rad;
+    const Vector3 placed =
+        lookAt + flat * (reach * std::cos(swung) / across) + Vector3::up() * (reach * std::sin(swung));
+    pitchShift_ = placed - wantedPosition;
+    return pitchShift_;
+}
+
 void MotoCamera::LateUpdate() {
     if (!target) return;
     Transform* cam = transform();
     const float dt = Time::deltaTime();
 
     wantedHeight = target->position().y + height;
-    currentHeight = cam->position().y;
+    // The height follow works on where the chase put the camera, before the pitch swing.
+    currentHeight = cam->position().y - pitchShift_.y;
     wantedRotationAngle = target->eulerAngles().y;
     currentRotationAngle = cam->eulerAngles().y;
     if (!(perfectMouseLook && perfectMouseLook->movement))
@@ -42,8 +67,9 @@ void MotoCamera::LateUpdate() {
     wantedPosition +=
         Quaternion::AngleAxis(currentRotationAngle, Vector3::up()) * Vector3(0, 0, -usedDistance);
 
-    cam->setPosition(wantedPosition);
-    cam->LookAt(target->position() + lookAtVector);
+    const Vector3 lookAt = target->position() + lookAtVector;
+    cam->setPosition(wantedPosition + SwingForPitch(lookAt, dt));
+    cam->LookAt(lookAt);
     lookAtVector = Vector3(0, lookAtHeight, 0);
 
     // Keep the view clear: anything between the look-at point and the camera pulls the camera to

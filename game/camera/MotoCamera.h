@@ -26,6 +26,13 @@ public:
     float wantedHeight = 0, currentHeight = 0;                // m
     engine::Vector3 wantedPosition;                           // m, computed this frame
     float yVelocity = 0, zVelocity = 0;  // smoothing state of heading (deg/s) and distance (m/s)
+    // Share (0..1) of the target's nose-up pitch that the chase keeps: the camera swings down
+    // round the look-at point by that share of the pitch and looks up with it, so a wheelie
+    // shows against the sky instead of flattening into the view. 0 keeps a level chase.
+    float pitchKeep = 0;
+    float pitchKeepRate = 5;      // 1/s, how fast the kept pitch follows the target's
+    float pitchKeepLowest = -12;  // degrees, lowest the view from the look-at point may swing
+    float keptPitch = 0;          // degrees, the pitch kept this frame
     engine::Ref<MotoPerfectMouseLook> perfectMouseLook;
 
     void Awake() override;
@@ -35,6 +42,9 @@ public:
     void OnDestroy() override;
 
 private:
+    // Moves the chase position for the kept pitch; returns the move (m).
+    engine::Vector3 SwingForPitch(engine::Vector3 lookAt, float dt);
+    engine::Vector3 pitchShift_;  // m, how far the pitch swing moved the camera last frame
     uint64_t ownerListener_ = 0;
 };
 

@@ -70,10 +70,22 @@ void RelayConnector::CreateServerLocal() {
         return;
     }
     transport->SetConnectionData(localAddress, localPort);
-    if (!manager->StartHost()) {
-        // The port is taken or the address cannot be bound: nothing runs here, so go back.
+    bool started = manager->StartHost();
+    if (!started && localPort != 0) {
+        // The game's port is taken (another copy of the game runs here, most likely). Nobody
+        // joins a local game from outside, so any free port of the loopback address does.
+        Debug::LogWarning(Str("The local game's port ", localPort, " on ", localAddress,
+                              " is taken; using a free port instead"));
+        transport->SetConnectionData(localAddress, 0);
+        started = manager->StartHost();
+    }
+    if (!started) {
+        // The address cannot be bound at all: nothing runs here, so go back and say why.
         Debug::LogError(Str("The local game could not start on ", localAddress, ":", localPort));
-        PlayerPrefs::SetString(prefkeys::kError, "Não foi possível iniciar o jogo local.");
+        PlayerPrefs::SetString(
+            prefkeys::kError,
+            "Não foi possível iniciar o jogo local: nenhuma porta de rede livre foi encontrada "
+            "neste aparelho. Feche outros jogos ou aplicativos e tente de novo.");
         SceneManager::LoadScene(kMenuScene);
         return;
     }

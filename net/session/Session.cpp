@@ -80,8 +80,10 @@ void Session::Receive() {
     if (role_ == Role::Server) DropSilentConnections();
     while (active_ && transport_->Poll(ev)) {
         if (role_ == Role::Server && pending_.count(ev.connection)) {
-            if (ev.kind == TransportEvent::Kind::Data) OnPendingPacket(ev.connection, ev.channel, ev.delivery, ev.payload);
-            else if (ev.kind == TransportEvent::Kind::Disconnected) pending_.erase(ev.connection);
+            if (ev.kind == TransportEvent::Kind::Data)
+                OnPendingPacket(ev.connection, ev.channel, ev.delivery, ev.payload);
+            else if (ev.kind == TransportEvent::Kind::Disconnected)
+                pending_.erase(ev.connection);
             continue;
         }
         switch (ev.kind) {
@@ -141,7 +143,8 @@ void Session::DropSilentConnections() {
     std::vector<ConnectionId> late;
     for (auto& [c, p] : pending_)
         if (now >= p.deadline) late.push_back(c);
-    for (ConnectionId c : late) Refuse(c, DisconnectReason::Unauthenticated, "it sent no valid hello in time");
+    for (ConnectionId c : late)
+        Refuse(c, DisconnectReason::Unauthenticated, "it sent no valid hello in time");
 }
 
 void Session::Refuse(ConnectionId c, DisconnectReason reason, const std::string& why) {
@@ -150,7 +153,8 @@ void Session::Refuse(ConnectionId c, DisconnectReason reason, const std::string&
     transport_->Disconnect(c, static_cast<uint32_t>(reason));
 }
 
-void Session::OnPendingPacket(ConnectionId c, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) {
+void Session::OnPendingPacket(ConnectionId c, uint8_t channel, Delivery delivery,
+                              std::span<const uint8_t> payload) {
     ByteReader packet(payload);
     uint8_t kind = 0;
     std::span<const uint8_t> body;
@@ -159,23 +163,28 @@ void Session::OnPendingPacket(ConnectionId c, uint8_t channel, Delivery delivery
         return Refuse(c, DisconnectReason::Unauthenticated, "its first message was not a hello");
     ByteReader r(body);
     HelloMessage hello;
-    if (!hello.Read(r)) return Refuse(c, DisconnectReason::Unauthenticated, Str("a malformed hello: ", r.error()));
+    if (!hello.Read(r))
+        return Refuse(c, DisconnectReason::Unauthenticated, Str("a malformed hello: ", r.error()));
     if (hello.protocolVersion != kProtocolVersion)
         return Refuse(c, DisconnectReason::VersionMismatch,
                       Str("it speaks protocol ", hello.protocolVersion, ", this server ", kProtocolVersion));
     if (manager_.maxClients > 0 && peers_.size() >= manager_.maxClients)
-        return Refuse(c, DisconnectReason::ServerFull, Str("the game is full (", manager_.maxClients, " clients)"));
+        return Refuse(c, DisconnectReason::ServerFull,
+                      Str("the game is full (", manager_.maxClients, " clients)"));
     if (manager_.ConnectionApprovalCallback) {
         std::string reason;
         bool approved = false;
-        Guard("the connection approval", [&] { approved = manager_.ConnectionApprovalCallback(hello.connectionData, reason); });
-        if (!approved) return Refuse(c, DisconnectReason::Refused, reason.empty() ? "the approval refused it" : reason);
+        Guard("the connection approval",
+              [&] { approved = manager_.ConnectionApprovalCallback(hello.connectionData, reason); });
+        if (!approved)
+            return Refuse(c, DisconnectReason::Refused, reason.empty() ? "the approval refused it" : reason);
     }
     pending_.erase(c);
     Admit(c);
     // Anything after the hello in the same packet is the admitted client's.
     if (!packet.atEnd()) {
-        std::vector<uint8_t> rest(payload.begin() + static_cast<std::ptrdiff_t>(packet.position()), payload.end());
+        std::vector<uint8_t> rest(payload.begin() + static_cast<std::ptrdiff_t>(packet.position()),
+                                  payload.end());
         if (Peer* p = PeerByConnection(c)) OnPacket(*p, channel, delivery, rest);
     }
 }

@@ -78,7 +78,8 @@ private:
 
     Peer* PeerByConnection(ConnectionId c);
     void OnConnected(ConnectionId c);
-    void OnPendingPacket(ConnectionId c, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload);
+    void OnPendingPacket(ConnectionId c, uint8_t channel, Delivery delivery,
+                         std::span<const uint8_t> payload);
     void Refuse(ConnectionId c, DisconnectReason reason, const std::string& why);
     void DropSilentConnections();
     void Admit(ConnectionId c);

@@ -252,7 +252,8 @@ void EnetTransport::Pump() {
                         if (fromAddress >= settings_.maxConnectionsPerAddress) {
                             Debug::LogError(Str("ENet transport: refused a connection: ", fromAddress,
                                                 " clients are already connected from its address"));
-                            enet_peer_disconnect(ev.peer, static_cast<uint32_t>(DisconnectReason::ServerFull));
+                            enet_peer_disconnect(ev.peer,
+                                                 static_cast<uint32_t>(DisconnectReason::ServerFull));
                             ev.peer->data = nullptr;
                             break;
                         }

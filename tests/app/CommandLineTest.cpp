@@ -50,14 +50,35 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
     EXPECT_EQ(o->prefs[2].key, "playername");
     EXPECT_EQ(o->prefs[2].value, "Zé=1");
     EXPECT_FLOAT_EQ(*o->screenshotAt, 2);
+    auto insets = Parse({"--safe-insets", "110,0,60.5,8"});
+    ASSERT_TRUE(insets);
+    EXPECT_FLOAT_EQ(insets->safeLeft, 110);
+    EXPECT_FLOAT_EQ(insets->safeTop, 0);
+    EXPECT_FLOAT_EQ(insets->safeRight, 60.5f);
+    EXPECT_FLOAT_EQ(insets->safeBottom, 8);
 }
 
 TEST(CommandLine, RefusesBadFlagsAndValuesWithAMessage) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"},           {"--seconds"},           {"--seconds", "-1"},       {"--seconds", "abc"},
-        {"--frame-dt", "0"},   {"--frame-dt", "nan"},   {"--seed", "-3"},          {"--seed", "1x"},
-        {"--pref-int", "A=x"}, {"--pref-int", "=3"},    {"--pref-float", "B=1e99"}, {"--pref-string", "novalue"},
-        {"--screenshot", "a.png"}, {"--at", "1"},       {"--size", "10x10"},
+        {"--bogus"},
+        {"--seconds"},
+        {"--seconds", "-1"},
+        {"--seconds", "abc"},
+        {"--frame-dt", "0"},
+        {"--frame-dt", "nan"},
+        {"--seed", "-3"},
+        {"--seed", "1x"},
+        {"--pref-int", "A=x"},
+        {"--pref-int", "=3"},
+        {"--pref-float", "B=1e99"},
+        {"--pref-string", "novalue"},
+        {"--screenshot", "a.png"},
+        {"--at", "1"},
+        {"--size", "10x10"},
+        {"--safe-insets", "1,2,3"},
+        {"--safe-insets", "1,2,3,4,5"},
+        {"--safe-insets", "-1,0,0,0"},
+        {"--safe-insets", "a,0,0,0"},
     };
     for (auto& args : bad) {
         std::string err;

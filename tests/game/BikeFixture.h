@@ -114,13 +114,16 @@ protected:
     }
     // The test rides `m`: its touch controls are off, so the bike gets what the test writes into
     // its controls record and replicated axes. Call inside the bike's world (w.In).
-    static void Ride(game::MotoController* m) { m->GetComponent<game::MobileController0>()->setEnabled(false); }
+    static void Ride(game::MotoController* m) {
+        m->GetComponent<game::MobileController0>()->setEnabled(false);
+    }
     // The test holds `m` where it puts it: ridden by the test, controller off, every body
     // kinematic; what reads the bike (status, rider, tricks, cameras) still runs.
     static void Hold(game::MotoController* m) {
         Ride(m);
         m->setEnabled(false);
-        for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true)) rb->setIsKinematic(true);
+        for (Rigidbody* rb : m->gameObject()->GetComponentsInChildren<Rigidbody>(true))
+            rb->setIsKinematic(true);
     }
 
     void Step(int frames = 1) {

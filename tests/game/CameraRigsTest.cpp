@@ -91,7 +91,7 @@ TEST_F(BikeCameras, SwitchShowsOneCameraAtATimeAndIsRefusedDuringACrash) {
 TEST_F(BikeCameras, BikeCameraRestsAtItsPitchAndTiltsWithTheWheelie) {
     game::TrocarCamera* sw = Switch();
     Step(100);
-    EXPECT_NEAR(sw->camera2->transform()->localEulerAngles().x, 10, 0.1f);
+    EXPECT_NEAR(sw->camera2->transform()->localEulerAngles().x, sw->angle, 0.1f);
     // On a wheelie the target is the bike's pitch less 20 degrees.
     w->In([&] {
         m->rb->setIsKinematic(true);
@@ -99,7 +99,7 @@ TEST_F(BikeCameras, BikeCameraRestsAtItsPitchAndTiltsWithTheWheelie) {
         m->isOnWheelie = true;
         EXPECT_NEAR(sw->PitchTarget(), 20, 0.5f);
         m->isOnWheelie = false;
-        EXPECT_EQ(sw->PitchTarget(), 10);
+        EXPECT_EQ(sw->PitchTarget(), sw->angle);
     });
 }
 

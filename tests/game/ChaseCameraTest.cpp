@@ -1,6 +1,8 @@
 // The chase camera and its look-around on a plain target, without a bike.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
@@ -100,6 +102,36 @@ TEST_F(Chase, LooksAtThePointAboveTheTargetFromBehindIt) {
     EXPECT_NEAR(Cam().y, 2, 1e-3f);
     Vector3 toLook = (Vector3(10, 1, 5) - Cam()).normalized();
     EXPECT_GT(Vector3::Dot(camObject->transform()->forward(), toLook), 0.9999f);
+}
+
+// A nose-up target swings the view down round the look-at point by the kept share of its pitch,
+// so the camera looks up at it; the height follow does not drift with the swing.
+TEST_F(Chase, KeepsItsShareOfTheTargetsPitch) {
+    chase->heightDamping = 1e6f;
+    chase->target = targetObject->transform();
+    auto elevation = [&] {
+        Vector3 d = Cam() - Vector3(0, 1, 0);
+        return std::atan2(d.y, Vector2(d.x, d.z).magnitude()) * Mathf::Rad2Deg;
+    };
+    Frame(200);
+    const float level = elevation();  // atan(1 / 6): 9.5 degrees above the look-at point
+    EXPECT_NEAR(level, 9.46f, 0.05f);
+    targetObject->transform()->setRotation(Quaternion::Euler(-30, 0, 0));  // 30 degrees nose up
+    Frame(200);
+    EXPECT_NEAR(elevation(), level, 0.05f) << "a chase that keeps no pitch stays level";
+    chase->pitchKeep = 0.5f;
+    Frame(200);
+    EXPECT_NEAR(chase->keptPitch, 15, 0.05f);
+    EXPECT_NEAR(elevation(), level - 15, 0.1f);
+    const float y = Cam().y;
+    Frame(100);
+    EXPECT_NEAR(Cam().y, y, 1e-3f);
+    Vector3 toLook = (Vector3(0, 1, 0) - Cam()).normalized();
+    EXPECT_GT(Vector3::Dot(camObject->transform()->forward(), toLook), 0.9999f);
+    // Back on both wheels the view comes back level.
+    targetObject->transform()->setRotation(Quaternion::identity());
+    Frame(200);
+    EXPECT_NEAR(elevation(), level, 0.1f);
 }
 
 TEST_F(Chase, HeadingHoldsWhileTheLookTurnsAndResumesWhenItStops) {

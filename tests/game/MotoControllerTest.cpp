@@ -260,7 +260,8 @@ TEST_F(BikeFixture, TheDriveTorqueIsOffForTheWholeGearChange) {
             before = Vector3::Dot(m->rWheelRb->angularVelocity(), m->transform()->right());
         });
         Step();
-        return w.In([&] { return Vector3::Dot(m->rWheelRb->angularVelocity(), m->transform()->right()); }) - before;
+        return w.In([&] { return Vector3::Dot(m->rWheelRb->angularVelocity(), m->transform()->right()); }) -
+               before;
     };
     for (int i = 0; i < 20; ++i) spinUp(2.5f);  // gear 1 settles
     ASSERT_EQ(m->engineSettings.currentGear, 1);

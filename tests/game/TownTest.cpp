@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "content/town/TownBuilder.h"
@@ -94,6 +95,24 @@ TEST_F(TownFixture, BuildsTheDataFileWithItsPointsAndGround) {
     EXPECT_TRUE(town->layout.workshopPad.Contains({w.x, w.z}));
     ASSERT_TRUE(Physics::Raycast(w + Vector3::up(), Vector3::down(), hit, 1.2f));
     EXPECT_TRUE(hit.collider->gameObject()->CompareTag("Ground"));
+}
+
+// However many spawn points the data asks for, each heads into the streets: past the next
+// crossing the road still runs between blocks, not out onto the field round the town.
+TEST_F(TownFixture, EverySpawnCandidateHeadsIntoTheStreets) {
+    TownData d = Data();
+    d.spawnPoints = 10000;
+    content::TownLayout t = content::TownLayout::Plan(d);
+    ASSERT_GT(t.spawns.size(), 8u);
+    const float inner = t.bounds.x1 - d.roadWidth;  // the outer road's inner edge
+    for (const content::TownPoint& p : t.spawns) {
+        Vector3 ahead = p.position + Quaternion::Euler(0, p.heading, 0) * Vector3::forward() *
+                                         (d.blockSize * 0.5f + d.roadWidth + 10);
+        EXPECT_LT(std::abs(ahead.x), inner)
+            << p.position.x << ", " << p.position.z << " heading " << p.heading;
+        EXPECT_LT(std::abs(ahead.z), inner)
+            << p.position.x << ", " << p.position.z << " heading " << p.heading;
+    }
 }
 
 TEST_F(TownFixture, SameSeedSamePlanOtherSeedOtherPlan) {

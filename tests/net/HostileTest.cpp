@@ -239,10 +239,15 @@ TEST_F(HostileTest, ConnectionsThatDoNotSayHelloAreDroppedAndCannotHoldTheServer
         {"silent", [](RawClient&) {}, net::DisconnectReason::Unauthenticated},
         {"a call before its hello", [](RawClient& c) { c.Send(Call(1, 0, 1, {})); },
          net::DisconnectReason::Unauthenticated},
-        {"a broken hello", [](RawClient& c) { c.Send(Frame(net::MessageKind::Hello, {0x02, 0x7f})); },
+        {"a broken hello",
+         [](RawClient& c) {
+             c.Send(Frame(net::MessageKind::Hello, {0x02, 0x7f}));
+         },
          net::DisconnectReason::Unauthenticated},
         {"a hello of another version",
-         [](RawClient& c) { c.Send(Frame(net::MessageKind::Hello, Cat({Var(99), Var(0)}))); },
+         [](RawClient& c) {
+             c.Send(Frame(net::MessageKind::Hello, Cat({Var(99), Var(0)})));
+         },
          net::DisconnectReason::VersionMismatch},
     };
     for (auto& c : cases) {

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/audio/AudioModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "game/hud/RidingHud.h"
 #include "game/multiplayer/PlayerSpawner.h"
 #include "game/multiplayer/RelayConnector.h"
 #include "game/player/LocalPlayer.h"
@@ -83,7 +87,8 @@ TEST_F(PlayTest, LeavingThroughTheMenuButtonEndsTheGameAndLandsInTheMenuOnce) {
     EXPECT_EQ(engine.activeScene().handle, handle);  // no second load
 }
 
-TEST_F(PlayTest, ALocalPortThatIsTakenIsLoggedStoredAndLeadsBackToTheMenu) {
+// A second copy of the game finds the game's port taken: it rides on a free port instead.
+TEST_F(PlayTest, ALocalPortThatIsTakenGivesWayToAFreePortAndTheBikeRides) {
     int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(sock, 0);
     sockaddr_in addr{};
@@ -94,11 +99,62 @@ TEST_F(PlayTest, ALocalPortThatIsTakenIsLoggedStoredAndLeadsBackToTheMenu) {
     ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
     ::setenv("MOTO_LOCAL_PORT", std::to_string(ntohs(addr.sin_port)).c_str(), 1);
     LogCapture log;
-    EXPECT_EQ(OpenPlay(2), nullptr);
-    EXPECT_TRUE(log.HasError("could not start"));
-    EXPECT_EQ(Scene(), content::kMenuIndex);
-    EXPECT_FALSE(PlayerPrefs::GetString("error", "").empty());
+    EXPECT_NE(OpenPlay(2), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Warning, "is taken; using a free port"), 1);
+    EXPECT_FALSE(log.HasError("The local game could not start"));
+    EXPECT_EQ(Scene(), content::kPlayIndex);
+    EXPECT_TRUE(Manager()->IsListening());
+    EXPECT_TRUE(PlayerPrefs::GetString("error", "").empty());
     ::close(sock);
+}
+
+// An address that cannot be bound at all: back in the menu, with the reason on screen once.
+TEST_F(PlayTest, ALocalGameThatCannotStartShowsWhyInTheMenu) {
+    PlayerPrefs::SetInt("Mode", 2);
+    engine.LoadSceneNow(content::kPlayIndex);
+    auto* connector = FindObjectOfType<game::RelayConnector>();
+    ASSERT_NE(connector, nullptr);
+    connector->localAddress = "192.0.2.1";  // a documentation address no interface here has
+    LogCapture log;
+    StepSeconds(0.5f);
+    EXPECT_TRUE(log.HasError("could not start"));
+    ASSERT_EQ(Scene(), content::kMenuIndex);
+    ASSERT_TRUE(Shown("AvisoErro"));
+    auto* text = GameObject::Find("AvisoErroTexto")->GetComponent<ui::Text>();
+    EXPECT_NE(text->text.find("Não foi possível iniciar o jogo local"), std::string::npos);
+    EXPECT_TRUE(PlayerPrefs::GetString("error", "").empty());  // shown once, not on every visit
+    ASSERT_TRUE(ui::Tap("FecharAviso"));
+    Step();
+    EXPECT_FALSE(Shown("AvisoErro"));
+    engine.LoadSceneNow(content::kMenuIndex);
+    Step(2);
+    EXPECT_FALSE(Shown("AvisoErro"));
+}
+
+// A town data file that is missing, and a scene that cannot be opened: the player reads why.
+TEST_F(PlayTest, AMissingTownFileAndAnUnknownSceneAreToldOnScreen) {
+    ASSERT_FALSE(content::Bikes().empty());  // read before the data folder goes missing
+    std::string empty = ::testing::TempDir() + "moto_no_data";
+    std::filesystem::create_directories(empty);
+    ::setenv("MOTO_DATA_DIR", empty.c_str(), 1);
+    LogCapture log;
+    PlayerPrefs::SetInt("Mode", 2);
+    engine.LoadSceneNow(content::kPlayIndex);
+    Step(2);
+    ::unsetenv("MOTO_DATA_DIR");
+    EXPECT_TRUE(log.HasError("no town was built"));
+    ASSERT_TRUE(Shown("AvisoErro"));
+    auto text = [] { return GameObject::Find("AvisoErroTexto")->GetComponent<ui::Text>()->text; };
+    EXPECT_NE(text().find("town.json"), std::string::npos);
+    ASSERT_TRUE(ui::Tap("FecharAviso"));
+    Step();
+    EXPECT_FALSE(Shown("AvisoErro"));
+
+    SceneManager::LoadScene("CenaQueNaoExiste");
+    Step();
+    EXPECT_EQ(Scene(), content::kPlayIndex);
+    ASSERT_TRUE(Shown("AvisoErro"));
+    EXPECT_NE(text().find("Não foi possível abrir"), std::string::npos);
 }
 
 TEST_F(PlayTest, OnlineModesAndUnknownModesStartNothing) {
@@ -209,6 +265,53 @@ TEST_F(PlayTest, ShadowsSwitchBetweenSoftAndNone) {
     EXPECT_EQ(sun->shadows, LightShadows::None);
     ASSERT_TRUE(ui::Tap("SombrasSim"));
     EXPECT_EQ(sun->shadows, LightShadows::Soft);
+}
+
+TEST(RidingHud, ShowsWholeKilometresPerHour) {
+    const std::pair<float, int> cases[] = {{0, 0},  {21.67f, 78}, {0.13f, 0},  {0.14f, 1},
+                                           {-3, 0}, {NAN, 0},     {1e9f, 9999}};
+    for (auto [metresPerSecond, shown] : cases)
+        EXPECT_EQ(game::RidingHud::KilometresPerHour(metresPerSecond), shown) << metresPerSecond;
+}
+
+// The readout under the bike: its speed, its gear and the stored money in the garage's format.
+TEST_F(PlayTest, TheRidingReadoutShowsSpeedGearAndMoney) {
+    PlayerPrefs::SetFloat("Money", 12.345f);
+    game::MotoController* m = OpenPlay(2);
+    ASSERT_NE(m, nullptr);
+    auto text = [](const char* name) { return GameObject::Find(name)->GetComponent<ui::Text>()->text; };
+    Step(2);
+    EXPECT_EQ(text("Dinheiro"), "R$ 12,35");  // the riding readout's money line
+    EXPECT_EQ(text("HudMarcha"), std::to_string(m->currGear()));
+    m->rb->setVelocity(m->transform()->forward() * 20);
+    Step();
+    EXPECT_EQ(text("HudVelocidade"), std::to_string(game::RidingHud::KilometresPerHour(m->GetSpeed())));
+    EXPECT_NE(text("HudVelocidade"), "0");
+}
+
+// Each group of the options marks the choice in force, and only that one.
+TEST_F(PlayTest, TheOptionsMarkTheActiveChoiceOfEachGroup) {
+    ASSERT_NE(OpenPlay(2), nullptr);
+    ASSERT_TRUE(ui::Tap("Opcoes"));
+    auto marked = [](const char* name) {
+        return GameObject::Find(name)->GetComponent<ui::Button>()->selected;
+    };
+    struct Case {
+        const char* tap;
+        std::vector<const char*> on, off;
+    };
+    const Case cases[] = {
+        {"Baixa", {"Baixa"}, {"Alta", "Media"}},        {"Alta", {"Alta"}, {"Media", "Baixa"}},
+        {"SombrasNao", {"SombrasNao"}, {"SombrasSim"}}, {"SombrasSim", {"SombrasSim"}, {"SombrasNao"}},
+        {"ModoSetas", {"ModoSetas"}, {"ModoJoystick"}}, {"ModoJoystick", {"ModoJoystick"}, {"ModoSetas"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tap);
+        ASSERT_TRUE(ui::Tap(c.tap));
+        Step();
+        for (const char* n : c.on) EXPECT_TRUE(marked(n)) << n;
+        for (const char* n : c.off) EXPECT_FALSE(marked(n)) << n;
+    }
 }
 
 }  // namespace

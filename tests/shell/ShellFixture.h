@@ -11,6 +11,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/UiControl.h"
 #include "game/bike/MotoController.h"
+#include "game/shell/ErrorNotice.h"
 #include "game/shell/PanelInicial.h"
 
 namespace shelltest {
@@ -27,6 +28,7 @@ struct ShellFixture : ::testing::Test {
         ::setenv("MOTO_LOCAL_PORT", "0", 1);
         PlayerPrefs::Open(":memory:");
         game::PanelInicial::PainelAtivado = false;
+        game::ErrorNotice::pending().clear();
         Application::ResetQuit();
         content::RegisterScenes(engine);
     }

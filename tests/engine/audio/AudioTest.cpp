@@ -241,8 +241,8 @@ TEST(AudioDeviceTest, ASourceRecordedThroughTheWaveDriverIsNotSilent) {
         std::remove(wav.c_str());
         {
             std::ofstream c(conf);
-            c << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n[wave]\nfile = " << wav
-              << "\n";
+            c << "[general]\nchannels = stereo\nsample-type = int16\nfrequency = 44100\n[wave]\nfile = "
+              << wav << "\n";
         }
         setenv("ALSOFT_CONF", conf.c_str(), 1);
         setenv("ALSOFT_DRIVERS", "wave", 1);

@@ -335,7 +335,6 @@ TEST_F(PhysicsTest, RaycastAgainstStaticBoxesIsExactAtAnySize) {
     EXPECT_NEAR(Vector3::Dot(h.normal, Quaternion::Euler(0, 30, 0) * Vector3::left()), 1, 1e-4);
 }
 
-
 // Static colliders are skipped while nothing above or around them moves, yet every way of moving
 // one reaches the physics world (checked by what lands on it, not by queries, which read the
 // transforms themselves): its own transform, its parent, an ancestor further up, a new parent and
@@ -366,11 +365,27 @@ TEST_F(PhysicsTest, StaticCollidersFollowEveryWayTheyAreMoved) {
         std::function<void()> move;
         float x, was;
     } cases[] = {
-        {"its own transform", [&] { wall->transform()->setLocalPosition({5, 0, 0}); }, 5, 0},
-        {"its parent", [&] { block->transform()->setLocalPosition({3, 0, 0}); }, 8, 5},
-        {"an ancestor above the parent", [&] { town->transform()->setPosition({-10, 0, 0}); }, -2, 8},
+        {"its own transform",
+         [&] {
+             wall->transform()->setLocalPosition({5, 0, 0});
+         },
+         5, 0},
+        {"its parent",
+         [&] {
+             block->transform()->setLocalPosition({3, 0, 0});
+         },
+         8, 5},
+        {"an ancestor above the parent",
+         [&] {
+             town->transform()->setPosition({-10, 0, 0});
+         },
+         -2, 8},
         {"a new parent", [&] { wall->transform()->SetParent(other->transform(), false); }, 5, -2},
-        {"the new parent moving", [&] { other->transform()->setPosition({20, 0, 0}); }, 25, 5},
+        {"the new parent moving",
+         [&] {
+             other->transform()->setPosition({20, 0, 0});
+         },
+         25, 5},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.how);

@@ -42,6 +42,18 @@ TEST_F(RenderTest, ReferenceSceneMatchesStoredPicture) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
+// Once everything has kept still its shadows come from the cached map: the same picture.
+TEST_F(RenderTest, ReferenceSceneMatchesStoredPictureFromTheCachedShadowMap) {
+    QualitySettings::SetQualityLevel(0);
+    OpenWindow(480, 320);
+    BuildReferenceScene();
+    for (int i = 0; i < 12; ++i) engine.Frame(1.0f / 60.0f);
+    Image img = Capture();
+    EXPECT_FALSE(renderer().stats().staticShadowRedrawn);
+    if (std::getenv("MOTO_UPDATE_REFERENCE")) GTEST_SKIP();
+    CheckAgainstReference(img, "reference_scene.png");
+}
+
 // A phone has OpenGL ES 3.0: the renderer keeps to it, and draws the same picture there.
 TEST_F(RenderTest, ReferenceSceneLooksTheSameOnOpenGlEs) {
     QualitySettings::SetQualityLevel(0);

@@ -70,6 +70,46 @@ TEST_F(ShadowTest, EveryQualityLevelDrawsShadows) {
     }
 }
 
+TEST_F(ShadowTest, StillCastersAreDrawnOnceAndAgainOnlyWhenSomethingChanges) {
+    auto s = Build();
+    QualitySettings::SetQualityLevel(1);
+    Image uncached;
+    {
+        renderer().cacheStaticShadows = false;
+        uncached = Capture();
+        renderer().cacheStaticShadows = true;
+    }
+    for (int i = 0; i < 12; ++i) engine.Frame(1.0f / 60.0f);  // the slab has kept still
+    auto redrawn = [&] {
+        engine.Frame(1.0f / 60.0f);
+        return renderer().stats().staticShadowRedrawn;
+    };
+    EXPECT_FALSE(redrawn());
+    // The cached map gives the same picture as drawing every caster each frame.
+    Image cached = Capture();
+    EXPECT_FALSE(renderer().stats().staticShadowRedrawn);
+    EXPECT_LT(Compare(cached, uncached).mean, 1.5);
+    EXPECT_LT(ShadowRatio(s), 0.7f);
+
+    // A caster that moves leaves the cached map at once and its shadow follows it.
+    s.slab->transform()->setPosition({4, 2, 0});
+    EXPECT_TRUE(redrawn());
+    Image img = Capture();
+    EXPECT_LT(Luminance(SampleWorld(img, s.camera, {4, 0, 0}, 2)) /
+                  Luminance(SampleWorld(img, s.camera, {0, 0, 0}, 2)),
+              0.7f);
+    // Turning the view keeps the map; moving it further than the margin draws it again.
+    for (int i = 0; i < 12; ++i) engine.Frame(1.0f / 60.0f);
+    s.camera->transform()->LookAt({2, 0, 2});
+    EXPECT_FALSE(redrawn());
+    s.camera->transform()->setPosition({0, 6, -30});
+    EXPECT_TRUE(redrawn());
+    EXPECT_FALSE(redrawn());
+    // Switching a still caster's shadow off takes it out.
+    s.slab->castShadows = false;
+    EXPECT_TRUE(redrawn());
+}
+
 TEST_F(RenderTest, EmissionShowsItsColourOnlyWhileTheKeywordIsOn) {
     OpenWindow(96, 96);
     Camera* cam = MakeCamera({0, 0, -3}, {0, 0, 0});
