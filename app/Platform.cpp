@@ -1,5 +1,7 @@
 #include <cstdio>
+#ifndef __EMSCRIPTEN__
 #include <thread>
+#endif
 
 #include "app/Run.h"
 #include "engine/core/Engine.h"
@@ -66,6 +68,10 @@ float Platform::WaitForFrame(Engine& e, const Options& o) {
     auto now = std::chrono::steady_clock::now();
     // Without a frame rate of its own the game runs at the 60 frames a phone's display gives.
     int fps = e.time.targetFrameRate > 0 ? e.time.targetFrameRate : 60;
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame at its display's pace; a page never sleeps.
+    (void)fps;
+#else
     {
         auto budget = std::chrono::duration<double>(1.0 / fps);
         if (now - last_ < budget) {
@@ -73,6 +79,7 @@ float Platform::WaitForFrame(Engine& e, const Options& o) {
             now = std::chrono::steady_clock::now();
         }
     }
+#endif
     float dt = std::chrono::duration<float>(now - last_).count();
     last_ = now;
     return dt;

@@ -84,9 +84,7 @@ void RunControlled(Engine& engine, Platform& platform, const Options& o, std::is
 
 }  // namespace
 
-int Run(const Options& o) {
-    Engine engine;
-    Engine::Scope scope(engine);
+int PrepareRun(Engine& engine, const Options& o) {
     if (!o.scriptPath.empty()) {
         std::error_code ec;
         std::ifstream in;
@@ -125,44 +123,56 @@ int Run(const Options& o) {
     int first = FirstScene(engine, o.scene);
     if (first == -1) return 2;
     if (first >= 0) engine.LoadSceneNow(first);
+    return 0;
+}
 
-    Platform platform;
-    if (!platform.Start(engine, o)) return 1;
+bool RunLoop::Step() {
+    if (Application::quitRequested()) return false;
+    float dt = platform.NextFrameTime(engine, options);
+    engine.Frame(dt);
+    elapsed += dt;
+    // --dump-ui: the widgets shown after the frame that reaches --at.
+    if (options.dumpUiAt && !uiDumped && elapsed + 1e-9 >= *options.dumpUiAt) {
+        uiDumped = true;
+        ui::DumpUi(options.dumpUiPath);
+    }
+    if (options.seconds && elapsed + 1e-9 >= *options.seconds) return false;
+    return !Application::quitRequested();
+}
+
+int RunLoop::Finish() {
+    engine.BroadcastQuit();
+    engine.module<FrameStats>().Finish();
+    bool recorded = options.recordAudioPath.empty() || engine.module<AudioModule>().StopRecording();
+    platform.Stop(engine);
+    if (engine.module<Harness>().scriptFailed()) return 3;
+    return recorded ? 0 : 1;
+}
+
+#ifndef __EMSCRIPTEN__
+int Run(const Options& o) {
+    Engine engine;
+    Engine::Scope scope(engine);
+    if (int code = PrepareRun(engine, o)) return code;
+    RunLoop loop{engine, o};
+    if (!loop.platform.Start(engine, o)) return 1;
     if (!o.controlPath.empty()) {
         std::ifstream file;
         if (o.controlPath != "-") {
             file.open(o.controlPath);
             if (!file) {
                 std::fprintf(stderr, "moto: cannot read the control steps %s\n", o.controlPath.c_str());
-                platform.Stop(engine);
+                loop.platform.Stop(engine);
                 return 2;
             }
         }
-        RunControlled(engine, platform, o, o.controlPath == "-" ? std::cin : file);
-        engine.BroadcastQuit();
-        bool recorded = o.recordAudioPath.empty() || engine.module<AudioModule>().StopRecording();
-        platform.Stop(engine);
-        return recorded ? 0 : 1;
+        RunControlled(engine, loop.platform, o, o.controlPath == "-" ? std::cin : file);
+        return loop.Finish();
     }
-    double elapsed = 0;
-    bool uiDumped = false;
-    while (!Application::quitRequested()) {
-        float dt = platform.NextFrameTime(engine, o);
-        engine.Frame(dt);
-        elapsed += dt;
-        // --dump-ui: the widgets shown after the frame that reaches --at.
-        if (o.dumpUiAt && !uiDumped && elapsed + 1e-9 >= *o.dumpUiAt) {
-            uiDumped = true;
-            ui::DumpUi(o.dumpUiPath);
-        }
-        if (o.seconds && elapsed + 1e-9 >= *o.seconds) break;
+    while (loop.Step()) {
     }
-    engine.BroadcastQuit();
-    stats.Finish();
-    bool recorded = o.recordAudioPath.empty() || engine.module<AudioModule>().StopRecording();
-    platform.Stop(engine);
-    if (engine.module<Harness>().scriptFailed()) return 3;
-    return recorded ? 0 : 1;
+    return loop.Finish();
 }
+#endif
 
 }  // namespace app

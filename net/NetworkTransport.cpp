@@ -4,6 +4,12 @@
 #include "engine/core/Log.h"
 #include "net/protocol/Protocol.h"
 
+#ifndef MOTO_NET_ENET
+#include <map>
+
+#include "net/transport/MemoryTransport.h"
+#endif
+
 namespace net {
 
 using engine::Debug;
@@ -21,6 +27,7 @@ void NetworkTransport::SetRelayServerData(RelayServerData data) {
     protocol_ = Protocol::Relay;
 }
 
+#ifdef MOTO_NET_ENET
 std::unique_ptr<Transport> NetworkTransport::CreateTransport(bool asServer) {
     enet_ = nullptr;
     std::unique_ptr<Transport> t;
@@ -73,5 +80,46 @@ uint16_t NetworkTransport::boundPort() const {
 WireTotals NetworkTransport::wireTotals() const {
     return enet_ ? enet_->wireTotals() : WireTotals{};
 }
+#else
+namespace {
+// The in-memory networks of this process, one per address and port, as sockets would be.
+std::shared_ptr<MemoryNetwork> NetworkAt(const std::string& address, uint16_t port) {
+    static std::map<std::string, std::weak_ptr<MemoryNetwork> > networks;
+    std::string name = Str(address, ":", port);
+    auto network = networks[name].lock();
+    if (!network) {
+        network = std::make_shared<MemoryNetwork>();
+        networks[name] = network;
+    }
+    return network;
+}
+}  // namespace
+
+std::unique_ptr<Transport> NetworkTransport::CreateTransport(bool asServer) {
+    memoryPort_ = 0;
+    std::unique_ptr<Transport> t;
+    if (transportFactory) {
+        t = transportFactory();
+    } else if (protocol_ == Protocol::Relay) {
+        Debug::LogError(
+            Str("Transport on '", gameObject()->name,
+                "': this build has no sockets, so the relay cannot be reached; only the local game runs"));
+        return nullptr;
+    } else {
+        t = std::make_unique<MemoryTransport>(NetworkAt(connectionData.address, connectionData.port));
+        if (asServer) memoryPort_ = connectionData.port;
+    }
+    if (t && wrapTransport) t = wrapTransport(std::move(t));
+    return t;
+}
+
+uint16_t NetworkTransport::boundPort() const {
+    return memoryPort_;
+}
+
+WireTotals NetworkTransport::wireTotals() const {
+    return WireTotals{};
+}
+#endif
 
 }  // namespace net

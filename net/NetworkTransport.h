@@ -5,6 +5,10 @@
 // The relay path uses the same ENet transport with a bind step and payload protection plugged
 // in; the relay service's client installs `relayHooksFactory`, which builds them from the relay
 // server data.
+//
+// Builds without ENet (the browser's, which has no UDP) have no sockets: a direct start there
+// runs on an in-memory network named by the address and port, so riding alone takes the same
+// path through the manager; the relay path is refused with an error.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +17,9 @@
 
 #include "engine/core/MonoBehaviour.h"
 #include "net/RelayServerData.h"
+#ifdef MOTO_NET_ENET
 #include "net/transport/EnetTransport.h"
+#endif
 #include "net/transport/RelayHooks.h"
 
 namespace net {
@@ -63,12 +69,22 @@ public:
     // Datagram-level totals of the running ENet transport.
     WireTotals wireTotals() const;
     // Called by the manager when the transport it got from here is released.
-    void TransportReleased() { enet_ = nullptr; }
+    void TransportReleased() {
+        enet_ = nullptr;
+#ifndef MOTO_NET_ENET
+        memoryPort_ = 0;
+#endif
+    }
 
 private:
     Protocol protocol_ = Protocol::Direct;
     std::optional<RelayServerData> relay_;
+#ifdef MOTO_NET_ENET
     EnetTransport* enet_ = nullptr;  // owned by the manager's session while it runs
+#else
+    void* enet_ = nullptr;
+    uint16_t memoryPort_ = 0;  // the port of the in-memory server while it runs
+#endif
 };
 
 }  // namespace net

@@ -3,6 +3,9 @@
 #   tools/setup.sh            install and build
 #   tools/setup.sh test       install, build and run every test
 #   tools/setup.sh run [ARGS] install, build and start the game
+#   tools/setup.sh web        also the browser build's tools; build the page (build-web/web)
+#   tools/setup.sh web-check  build the page and play it in headless Chromium (tools/web/check.py)
+#   tools/setup.sh web-serve [ARGS]  build the page and serve it (tools/web/serve.py ARGS)
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -26,6 +29,14 @@ PACKAGES=(
   # desktop integration and headless display for screenshots
   xdg-utils xvfb xauth xdotool
 )
+
+# The browser build: emscripten, Debian's source packages of its libraries (dpkg-dev unpacks
+# them), and Chromium for the headless check.
+WEB_PACKAGES=(emscripten dpkg-dev chromium python3)
+mode=${1:-build}
+case "$mode" in
+  web | web-check | web-serve) PACKAGES+=("${WEB_PACKAGES[@]}") ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -60,11 +71,21 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
+[ $# -gt 0 ] && shift
+case "$mode" in
+  web | web-check | web-serve)
+    tools/web/build.sh build-web
+    case "$mode" in
+      web-check) exec python3 tools/web/check.py --page build-web/web ;;
+      web-serve) exec python3 tools/web/serve.py --dir build-web/web "$@" ;;
+    esac
+    exit 0
+    ;;
+esac
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 
-mode=${1:-build}
-[ $# -gt 0 ] && shift
 case "$mode" in
   build) ;;
   test)
@@ -99,7 +120,7 @@ case "$mode" in
     exec build/bin/moto "$@"
     ;;
   *)
-    echo "setup: unknown mode '$mode' (build, test or run)" >&2
+    echo "setup: unknown mode '$mode' (build, test, run, web, web-check or web-serve)" >&2
     exit 2
     ;;
 esac

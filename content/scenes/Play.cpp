@@ -99,6 +99,7 @@ void BuildOptions(Transform* root, Transform* controls) {
 
 }  // namespace
 
+
 void BuildPlay() {
     BuildSunAndSky();
     constexpr float kMapMetresPerPixel = 1;  // the minimap's picture

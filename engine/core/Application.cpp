@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/core/Engine.h"
 
 extern char** environ;
@@ -53,6 +57,11 @@ bool Application::OpenURL(const std::string& url) {
             return false;
         }
     }
+#ifdef __EMSCRIPTEN__
+    // In a page the browser opens it, in a new tab that cannot reach back into the game's page.
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener,noreferrer'); }, url.c_str());
+    return true;
+#endif
     const char* opener = std::getenv("MOTO_URL_OPENER");
     std::string program = opener && *opener ? opener : "xdg-open";
     // The address is one argument of the opener: no shell ever sees it.

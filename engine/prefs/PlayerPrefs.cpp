@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FloatChars.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -54,6 +55,20 @@ struct Store {
 };
 
 Store g_store;
+
+// Durable copies (see SetPersistHook): writes committed, and the last one known durable.
+std::function<void()> g_persistHook;
+uint64_t g_writes = 0;
+uint64_t g_persisted = 0;
+bool g_persistFailed = false;  // the last copy reported back failed
+
+void Committed() {
+    ++g_writes;
+    if (g_persistHook)
+        g_persistHook();
+    else
+        g_persisted = g_writes;
+}
 
 bool Exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
@@ -215,7 +230,14 @@ bool ProbeWritable(sqlite3* db) {
 bool Prepare(Store& s, bool readOnly) {
     s.writable = !readOnly && ProbeWritable(s.db);
     if (s.writable) {
-        if (!Exec(s.db, "PRAGMA journal_mode=WAL") || !Exec(s.db, "PRAGMA synchronous=FULL") ||
+#ifdef __EMSCRIPTEN__
+        // One page, one connection, and files copied whole to the browser's storage: a rollback
+        // journal keeps every committed write in the main file, where that copy finds it.
+        const char* journal = "PRAGMA journal_mode=DELETE";
+#else
+        const char* journal = "PRAGMA journal_mode=WAL";
+#endif
+        if (!Exec(s.db, journal) || !Exec(s.db, "PRAGMA synchronous=FULL") ||
             !Exec(s.db,
                   "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
                   "value)"))
@@ -317,6 +339,7 @@ bool Write(const std::string& key, Kind kind, const std::function<void(sqlite3_s
             sqlite3_step(s.forget);
             sqlite3_reset(s.forget);
         }
+        if (!s.inChange) Committed();  // a change counts once, when it commits
         return true;
     }
     ++s.failedWrites;
@@ -336,9 +359,7 @@ bool Write(const std::string& key, Kind kind, const std::function<void(sqlite3_s
 }
 
 double FloatForJson(float f) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+    return std::strtod(FloatChars(f).c_str(), nullptr);
 }
 
 }  // namespace
@@ -511,7 +532,10 @@ bool PlayerPrefs::Atomically(const std::function<bool()>& writes) {
     s.inChange = false;
     s.changeFailed = false;
     if (ok) {
-        if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            Committed();
+            return true;
+        }
         ++s.failedWrites;
         Debug::LogError(
             Str("Preferences: could not store a change: ", sqlite3_errmsg(s.db), "; nothing of it was kept"));
@@ -540,13 +564,42 @@ void PlayerPrefs::DeleteKey(const std::string& key) {
         sqlite3_step(st);
         sqlite3_finalize(st);
     }
+    Committed();
 }
 
 void PlayerPrefs::DeleteAll() {
     Exec(S().db, "DELETE FROM prefs");
     Exec(S().db, "DELETE FROM session_prefs");
+    Committed();
 }
 void PlayerPrefs::Save() {}
+
+void PlayerPrefs::SetPersistHook(std::function<void()> hook) {
+    g_persistHook = std::move(hook);
+}
+
+void PlayerPrefs::PersistDone(uint64_t upToWrite, bool ok, const std::string& error) {
+    g_persistFailed = !ok;
+    if (!ok) {
+        Debug::LogError(Str("Preferences: the last ", g_writes - g_persisted, " write(s) are not kept yet (",
+                            error.empty() ? "unknown error" : error,
+                            "); they are tried again with the next write"));
+        return;
+    }
+    if (upToWrite > g_persisted && upToWrite <= g_writes) g_persisted = upToWrite;
+}
+
+uint64_t PlayerPrefs::writeCount() {
+    return g_writes;
+}
+
+bool PlayerPrefs::persisted() {
+    return g_persisted == g_writes;
+}
+
+bool PlayerPrefs::persistFailing() {
+    return g_persistFailed && !persisted();
+}
 
 std::string PlayerPrefs::DumpJson() {
     Store& s = S();

@@ -3,6 +3,7 @@
 // file (WAL). Every write is committed when it is made, so a killed process loses nothing already
 // written. A regular file that is corrupt or is not a preference store is moved aside and a fresh one
 // used; a path that is not a regular file (a folder, a device) is refused and left alone.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,16 @@ struct PlayerPrefs {
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
     static void Save();  // writes are already committed; kept for callers that ask
+
+    // Where a committed write is not yet durable on its own (the browser keeps files in memory and
+    // copies them to its persistent storage asynchronously), a hook starts that copy after every
+    // committed write, and the platform reports back with PersistDone. Until the copy of the last
+    // write has succeeded, persisted() is false: nothing may say the write is kept.
+    static void SetPersistHook(std::function<void()> hook);
+    static void PersistDone(uint64_t upToWrite, bool ok, const std::string& error = {});
+    static uint64_t writeCount();  // committed writes so far
+    static bool persisted();       // every committed write has reached durable storage
+    static bool persistFailing();  // the last copy failed and writes are still not durable
 
     // Every stored key with its kind and value: {"key": {"kind": "int", "value": 3}, ...}.
     static std::string DumpJson();

@@ -44,7 +44,11 @@ bool ContextAlive() {
 }
 void ContextCreated() {
     generation = nextGeneration++;
+#ifdef __EMSCRIPTEN__
+    desktop = false;  // WebGL2 is GLES 3.0
+#else
     desktop = epoxy_is_desktop_gl();
+#endif
 }
 void ContextDestroyed() {
     generation = 0;

@@ -1,10 +1,19 @@
 #pragma once
-// Internal to the renderer: GL entry points (through libepoxy) and the lifetime of GL objects.
+// Internal to the renderer: GL entry points (through libepoxy on the desktop, emscripten's WebGL2
+// binding of GLES 3.0 in the browser) and the lifetime of GL objects.
 //
 // GL objects belong to one context. Resources (meshes, textures) may outlive it, so each records the
 // generation of the context it was uploaded to: a resource whose generation is stale uploads again,
 // and deleting it never calls into a context that is gone.
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+// Desktop-only names that code asks for behind gl::IsDesktop().
+#ifndef GL_BACK_LEFT
+#define GL_BACK_LEFT 0x0402
+#endif
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <cstdint>
 #include <string>

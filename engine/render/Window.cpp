@@ -13,6 +13,9 @@ namespace engine {
 
 namespace {
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
@@ -20,6 +23,7 @@ bool HasDisplay() {
 
 // With MOTO_GL_DEBUG=1 the driver's own messages about wrong calls reach the log.
 void EnableGlDebugOutput() {
+#ifndef __EMSCRIPTEN__
     if (!(epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug"))) return;
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
@@ -32,6 +36,7 @@ void EnableGlDebugOutput() {
                 Debug::Log(Str("GL: ", message));
         },
         nullptr);
+#endif
 }
 
 void UseOffscreenDriver() {
@@ -94,6 +99,9 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, std::string& e
     const Profile profiles[2] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0}};
     const char* gles = std::getenv("MOTO_GLES");
     bool esFirst = options.preferGles || (gles && std::strcmp(gles, "1") == 0);
+#ifdef __EMSCRIPTEN__
+    esFirst = true;  // a browser gives WebGL2, which is GLES 3.0
+#endif
     for (int i = 0; i < 2; ++i) {
         const Profile& p = profiles[esFirst ? 1 - i : i];
         SDL_GL_ResetAttributes();

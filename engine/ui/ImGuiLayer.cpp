@@ -1,7 +1,6 @@
 #include "engine/ui/ImGuiLayer.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
 

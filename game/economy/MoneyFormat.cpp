@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/core/FloatChars.h"
+
 namespace game {
 namespace {
 
@@ -10,11 +12,9 @@ namespace {
 std::string General(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "\xE2\x88\x9E" : "-\xE2\x88\x9E";
-    char buf[64];
     bool large = std::fabs(v) >= 1e15;
-    auto r = std::to_chars(buf, buf + sizeof buf, v,
-                           large ? std::chars_format::scientific : std::chars_format::fixed);
-    std::string s(buf, r.ptr);
+    std::string s =
+        engine::FloatChars(v, large ? engine::FloatFormat::Scientific : engine::FloatFormat::Fixed);
     if (large) {
         // "1e+15" -> "1E+15"
         if (auto e = s.find('e'); e != std::string::npos) s[e] = 'E';

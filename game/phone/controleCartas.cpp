@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/core/FloatChars.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -24,9 +25,7 @@ void controleCartas::Start() {
 }
 
 std::string controleCartas::NumberText(float value) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    std::string s(buf, r.ptr);
+    std::string s = FloatChars(value);
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
 }
@@ -43,8 +42,7 @@ bool controleCartas::ParseBet(std::string_view text, float& out) {
     std::replace(s.begin(), s.end(), ',', '.');
     if (s.front() == '+') s.erase(0, 1);
     float v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return false;
+    if (!FloatFromChars(s, v) || !std::isfinite(v)) return false;
     out = v;
     return true;
 }

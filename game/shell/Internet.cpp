@@ -1,5 +1,9 @@
 #include "game/shell/Internet.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -49,6 +53,10 @@ bool Internet::HasDefaultRoute(std::string_view ipv4Routes, std::string_view ipv
 }
 
 bool Internet::NetworkReachable() {
+#ifdef __EMSCRIPTEN__
+    // A page has no routing table to read; the browser knows whether it is online.
+    return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;
+#endif
     return HasDefaultRoute(ReadAll("/proc/net/route"), ReadAll("/proc/net/ipv6_route"));
 }
 

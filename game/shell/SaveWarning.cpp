@@ -5,7 +5,9 @@
 namespace game {
 
 bool SaveWarning::SavingFails() {
-    return !engine::PlayerPrefs::isWritable() || engine::PlayerPrefs::failedWrites() > 0;
+    using engine::PlayerPrefs;
+    // A write that never reached durable storage (the browser's copy failed) is not kept either.
+    return !PlayerPrefs::isWritable() || PlayerPrefs::failedWrites() > 0 || PlayerPrefs::persistFailing();
 }
 
 void SaveWarning::Update() {

@@ -29,15 +29,6 @@ struct EnetSettings {
     uint32_t maxPacketBytes = 1u << 20;    // bigger received packets are refused (bytes)
 };
 
-// Datagram-level totals of the ENet host, ENet's own headers, acknowledgements and keep-alives
-// included.
-struct WireTotals {
-    uint64_t bytesSent = 0;
-    uint64_t datagramsSent = 0;
-    uint64_t bytesReceived = 0;
-    uint64_t datagramsReceived = 0;
-};
-
 class EnetTransport final : public Transport {
 public:
     explicit EnetTransport(EnetSettings settings, std::unique_ptr<RelayBinding> binding = nullptr,

@@ -5,9 +5,20 @@
 // transport: a bind step before it is usable (control datagrams sent from the socket ENet owns,
 // answers read through ENet's intercept callback), and per-packet payload protection (sealed
 // before it is handed to ENet, opened after ENet delivers it). Game datagrams are not changed.
-#include <enet/enet.h>
-
 #include <cstdint>
+
+#ifdef MOTO_NET_ENET
+#include <enet/enet.h>
+#else
+// Builds without ENet (the browser's) never bind to a relay; the interface still compiles.
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetAddress {
+    uint32_t host;
+    uint16_t port;
+} ENetAddress;
+#endif
+
 #include <span>
 #include <vector>
 

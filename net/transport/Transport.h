@@ -48,8 +48,18 @@ struct TransportEvent {
     }
 };
 
+// Datagram-level totals of a socket transport, its own headers, acknowledgements and keep-alives
+// included.
+struct WireTotals {
+    uint64_t bytesSent = 0;
+    uint64_t datagramsSent = 0;
+    uint64_t bytesReceived = 0;
+    uint64_t datagramsReceived = 0;
+};
+
 // Bytes and packets of one connection, counting packet payloads as the session hands them over
 // (transport headers, acknowledgements and keep-alives excluded).
+
 struct ConnectionStats {
     uint64_t bytesSent = 0;
     uint64_t packetsSent = 0;

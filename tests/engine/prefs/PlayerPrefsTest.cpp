@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -264,6 +265,44 @@ TEST_F(PrefsTest, WritesThatCannotBeStoredFailLoudlyAndLoseNothing) {
     std::system(("chattr -i '" + file + "'").c_str());
     ASSERT_TRUE(PlayerPrefs::Open(file));
     EXPECT_EQ(PlayerPrefs::GetFloat("Money"), 10.0f);
+}
+
+// Where storage needs a copy after each write (the browser's), a write counts as kept only once
+// the copy that includes it succeeded: a failed copy, or one that started before a later write,
+// leaves the store unpersisted.
+TEST_F(PrefsTest, WritesAreKeptOnlyWhenTheirCopySucceeded) {
+    ASSERT_TRUE(PlayerPrefs::Open(file));
+    std::vector<uint64_t> copies;
+    PlayerPrefs::SetPersistHook([&] { copies.push_back(PlayerPrefs::writeCount()); });
+    PlayerPrefs::SetInt("a", 1);
+    PlayerPrefs::SetString("b", "x");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_FALSE(PlayerPrefs::persisted());
+
+    PlayerPrefs::PersistDone(copies[0], true);  // the first copy holds only the first write
+    EXPECT_FALSE(PlayerPrefs::persisted());
+    EXPECT_FALSE(PlayerPrefs::persistFailing());  // a copy under way is not a failure
+    {
+        LogCapture log;
+        PlayerPrefs::PersistDone(copies[1], false, "quota exceeded");
+        EXPECT_TRUE(log.HasError("quota exceeded"));
+    }
+    EXPECT_FALSE(PlayerPrefs::persisted());
+    EXPECT_TRUE(PlayerPrefs::persistFailing());
+    PlayerPrefs::PersistDone(copies[1], true);
+    EXPECT_TRUE(PlayerPrefs::persisted());
+    EXPECT_FALSE(PlayerPrefs::persistFailing());
+
+    PlayerPrefs::DeleteKey("a");  // deletes are writes too
+    EXPECT_FALSE(PlayerPrefs::persisted());
+    PlayerPrefs::PersistDone(copies.back(), true);
+    EXPECT_TRUE(PlayerPrefs::persisted());
+    const size_t before = copies.size();
+    EXPECT_TRUE(PlayerPrefs::Atomically([] { return PlayerPrefs::SetInt("d", 1) && PlayerPrefs::SetInt("e", 2); }));
+    EXPECT_EQ(copies.size(), before + 1);  // a change is copied once, when it commits
+    PlayerPrefs::SetPersistHook(nullptr);
+    PlayerPrefs::SetInt("c", 3);  // without a hook a committed write is kept at once
+    EXPECT_TRUE(PlayerPrefs::persisted());
 }
 
 // A change is kept whole or not at all: a refused or failed part takes the earlier writes with it.
