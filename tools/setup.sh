@@ -90,7 +90,8 @@ case "$mode" in
   build) ;;
   test)
     # No display and no sound card needed: audio goes to OpenAL's null backend.
-    ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
+    # The bad-network suite (label netns) is run on its own: see tests/suites/CMakeLists.txt.
+    ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE netns
     ;;
   run)
     # Online play needs the services: when none answers at MOTO_SERVICES_URL (a local address),

@@ -99,7 +99,6 @@ void BuildOptions(Transform* root, Transform* controls) {
 
 }  // namespace
 
-
 void BuildPlay() {
     BuildSunAndSky();
     constexpr float kMapMetresPerPixel = 1;  // the minimap's picture
