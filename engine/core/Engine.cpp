@@ -223,6 +223,7 @@ void Engine::DestroyNow(GameObject* root) {
     // OnDestroy may have reparented or destroyed things; detach what is left.
     if (Transform* p = root->transform()->parent()) std::erase(p->children_, root->transform());
     root->transform()->parent_ = nullptr;
+    root->transform()->InvalidateWorld();
     for (auto it = tree.rbegin(); it != tree.rend(); ++it) RemoveObject(*it);
 }
 

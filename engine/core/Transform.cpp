@@ -24,13 +24,19 @@ void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
     Changed();
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+const Matrix4x4& Transform::WorldMatrix() const {
+    if (!worldValid_) {
+        Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+        world_ = parent_ ? parent_->WorldMatrix() * local : local;
+        worldValid_ = true;
+    }
+    return world_;
 }
 
+Matrix4x4 Transform::localToWorldMatrix() const { return WorldMatrix(); }
+
 Vector3 Transform::position() const {
-    return parent_ ? parent_->localToWorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
+    return parent_ ? parent_->WorldMatrix().MultiplyPoint3x4(localPosition_) : localPosition_;
 }
 
 void Transform::setPosition(Vector3 p) {

@@ -43,11 +43,11 @@ public:
 
     Matrix4x4 localToWorldMatrix() const;
     Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
-    Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
+    Vector3 TransformPoint(Vector3 p) const { return WorldMatrix().MultiplyPoint3x4(p); }
     Vector3 InverseTransformPoint(Vector3 p) const;
     Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
     Vector3 InverseTransformDirection(Vector3 d) const { return Quaternion::Inverse(rotation()) * d; }
-    Vector3 TransformVector(Vector3 v) const { return localToWorldMatrix().MultiplyVector(v); }
+    Vector3 TransformVector(Vector3 v) const { return WorldMatrix().MultiplyVector(v); }
     Vector3 InverseTransformVector(Vector3 v) const { return worldToLocalMatrix().MultiplyVector(v); }
 
     void Translate(Vector3 delta, Space relativeTo = Space::Self);
@@ -93,12 +93,26 @@ private:
         hasChanged = true;
         const uint64_t stamp = ++subtreeClock_;
         for (Transform* t = this; t; t = t->parent_) t->subtreeStamp_ = stamp;
+        InvalidateWorld();
+    }
+    // The cached localToWorldMatrix, computed from the parent's when missing.
+    const Matrix4x4& WorldMatrix() const;
+    // Drops the cached world matrix of this transform and of everything below it. A cached
+    // matrix is only ever computed from a cached parent, so a transform whose cache is already
+    // gone has none below it either and the walk stops there.
+    void InvalidateWorld() {
+        if (!worldValid_) return;
+        worldValid_ = false;
+        for (Transform* c : children_) c->InvalidateWorld();
     }
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    // localToWorldMatrix, kept from its last computation until this transform or a parent moves.
+    mutable Matrix4x4 world_;
+    mutable bool worldValid_ = false;
     uint32_t version_ = 0;
     uint64_t subtreeStamp_ = 0;
     static inline uint64_t subtreeClock_ = 0;

@@ -99,6 +99,10 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (!Tagged(proxy)) return false;
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        // An object none of whose colliders the query accepts (a bike's own body and wheels on the
+        // ignore-raycast layer, under its ground rays) could only give hits that Record drops:
+        // Bullet's ray test against its shapes is skipped.
+        if (!AnyAccepted(o)) return false;
         if (o->getUserIndex() != detail::kTagStatic || o->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE)
             return true;
         auto* self = const_cast<RayCallback*>(this);
@@ -109,6 +113,13 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         if (RayBox(inv * from, inv * to, box->getHalfExtentsWithMargin(), fraction, normal))
             self->Record(o, -1, fraction, o->getWorldTransform().getBasis() * normal);
         return false;
+    }
+    bool AnyAccepted(const btCollisionObject* o) const {
+        const Collider* single[1];
+        const std::vector<Collider*>* list;
+        PhysicsImpl::CollidersOf(o, single, list);
+        if (!list) return single[0] && impl->Accept(single[0], mask, q);
+        return std::any_of(list->begin(), list->end(), [&](const Collider* c) { return impl->Accept(c, mask, q); });
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
