@@ -6,7 +6,11 @@
 //                    starts on its own bike's rider (see Track::SeatRagdolls).
 // Each prints µs per bike per frame and its ratio to an anchor timed in the same run: the bare
 // 5-body bike assembly written directly against Bullet (x_bare), and for the thrown case the
-// riding frame of the same N (x_riding).
+// riding frame of the same N (x_riding). The anchor is timed in turns of kTurn steps between
+// turns of kTurn frames, so that both see the same load of the machine; the riding figures are
+// medians over the turns (a turn that another process interrupted does not move them), the
+// thrown ones means over the whole fall. Run with --benchmark_repetitions=5 (and read the
+// _median lines) to judge a change.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,8 +18,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
+#include <algorithm>
 
 #include "Anchors.h"
+#include "ProfileWindow.h"
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -135,12 +142,15 @@ struct Fresh {
     Track* operator->() { return track.get(); }
 };
 
-// µs per bike per physics step of the bare assembly, timed once per N in this run.
-double BarePerBike(int n) {
-    static std::map<int, double> done;
-    auto it = done.find(n);
-    if (it == done.end()) it = done.emplace(n, BareAssemblyMicrosPerStep(n, 500) / n).first;
-    return it->second;
+// Frames (or anchor steps) in one turn of the interleaved timing.
+constexpr int kTurn = 50;
+
+// The bare assembly of N bikes, built once per N for the run (before any timing starts).
+BareAssemblyAnchor& Anchor(int n) {
+    static std::map<int, std::unique_ptr<BareAssemblyAnchor>> anchors;
+    auto& a = anchors[n];
+    if (!a) a = std::make_unique<BareAssemblyAnchor>(n);
+    return *a;
 }
 std::map<int, double>& RidingPerBike() {
     static std::map<int, double> figures;
@@ -151,36 +161,60 @@ double PerBikeMicros(const benchmark::State& state, double seconds, size_t bikes
     return seconds * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(bikes);
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
 }  // namespace
 
 static void BM_BikeRide(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const double bare = BarePerBike(n);
+    BareAssemblyAnchor& anchor = Anchor(n);
     Fresh track(n);
     constexpr int kCycle = 400;  // 8 s of riding on a new track
     long frame = 0;
-    double timed = 0;
+    double turn = 0;                                 // µs of the frames of this turn
+    std::vector<double> riding, bare, ratio;         // per turn: µs per bike per frame or step
     int thrown = 0;
+    bench::ProfileWindow::Open();
     for (auto _ : state) {
-        if (frame++ % kCycle == 0 && frame > 1) {
+        if (frame > 0 && frame % kCycle == 0) {
             state.PauseTiming();
+            bench::ProfileWindow::Close();
             thrown += track->Thrown();
             track.Renew();
+            bench::ProfileWindow::Open();
             state.ResumeTiming();
         }
+        ++frame;
         auto start = std::chrono::steady_clock::now();
         track->engine.Frame(kDt);
-        timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        turn += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        if (frame % kTurn == 0) {
+            state.PauseTiming();
+            bench::ProfileWindow::Close();
+            const double bikes = static_cast<double>(track->bikes.size());
+            riding.push_back(turn / kTurn / bikes);
+            bare.push_back(anchor.TimeSteps(kTurn) / kTurn / n);
+            ratio.push_back(riding.back() / bare.back());
+            turn = 0;
+            bench::ProfileWindow::Open();
+            state.ResumeTiming();
+        }
     }
-    const double perBike = PerBikeMicros(state, timed, track->bikes.size());
+    bench::ProfileWindow::Close();
+    const double perBike = Median(riding);
     RidingPerBike()[n] = perBike;
     thrown += track->Thrown();
     state.counters["bikes"] = static_cast<double>(track->bikes.size());
     // Riders who came off during the timed riding (the figure is a riding one only with none).
     state.counters["thrown"] = thrown;
     state.counters["us_per_bike_frame"] = perBike;
-    state.counters["bare_us_per_bike"] = bare;
-    state.counters["x_bare"] = perBike / bare;
+    state.counters["bare_us_per_bike"] = Median(bare);
+    state.counters["x_bare"] = Median(ratio);
 
     if (n == 1) {
         // Headless run as the game does it: 60 frames a second of game time.
@@ -196,12 +230,13 @@ BENCHMARK(BM_BikeRide)->Arg(1)->Arg(16)->Iterations(kRideFrames)->Unit(benchmark
 
 static void BM_BikeThrown(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const double bare = BarePerBike(n);
+    BareAssemblyAnchor& anchor = Anchor(n);
     Fresh track(n);
     constexpr int kThrown = 250;  // 5 s timed after each throw
     long frame = 0;
     double timed = 0;
     size_t bodies = 0, awake = 0;
+    std::vector<double> bare;  // per turn: µs per bike per step
     for (auto _ : state) {
         if (frame++ % kThrown == 0) {
             state.PauseTiming();
@@ -220,6 +255,11 @@ static void BM_BikeThrown(benchmark::State& state) {
             track->SeatRagdolls();
             state.ResumeTiming();
         }
+        if (frame % kTurn == 0) {
+            state.PauseTiming();
+            bare.push_back(anchor.TimeSteps(kTurn) / kTurn / n);
+            state.ResumeTiming();
+        }
         if (frame % kThrown == kThrown - 10) {
             state.PauseTiming();
             bodies = awake = 0;
@@ -236,8 +276,8 @@ static void BM_BikeThrown(benchmark::State& state) {
     state.counters["bodies"] = static_cast<double>(bodies);
     state.counters["awake_at_4s8"] = static_cast<double>(awake);
     state.counters["us_per_bike_frame"] = perBike;
-    state.counters["bare_us_per_bike"] = bare;
-    state.counters["x_bare"] = perBike / bare;
+    state.counters["bare_us_per_bike"] = Median(bare);
+    state.counters["x_bare"] = perBike / Median(bare);
     auto riding = RidingPerBike().find(n);
     if (riding != RidingPerBike().end()) state.counters["x_riding"] = perBike / riding->second;
 }

@@ -518,14 +518,27 @@ BENCHMARK(BM_BareBulletBikeAssembly)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosec
 
 }  // namespace
 
-double BareAssemblyMicrosPerStep(int bikes, int steps) {
-    BareRun run(bikes);
+struct BareAssemblyAnchor::Run {
+    BareRun bare;
+    explicit Run(int bikes) : bare(bikes) {}
+};
+BareAssemblyAnchor::BareAssemblyAnchor(int bikes) : run_(std::make_unique<Run>(bikes)) {}
+BareAssemblyAnchor::~BareAssemblyAnchor() = default;
+
+double BareAssemblyAnchor::TimeSteps(int steps) {
+    // Bullet's contact callback is one global: the bare one while these steps run, then back to
+    // whatever world was there (our layer's, between the turns of a benchmark).
+    const ::ContactAddedCallback outside = gContactAddedCallback;
+    gContactAddedCallback = EdgeCallback;
     double total = 0;
     for (int i = 0; i < steps; ++i) {
         auto start = std::chrono::steady_clock::now();
-        run.Step();
+        run_->bare.Step();
         total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        if (run.Away()) run.Reset();
+        if (run_->bare.Away()) run_->bare.Reset();
     }
-    return total / steps;
+    gContactAddedCallback = outside;
+    return total;
 }
+
+double BareAssemblyMicrosPerStep(int bikes, int steps) { return BareAssemblyAnchor(bikes).TimeSteps(steps) / steps; }
