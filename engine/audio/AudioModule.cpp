@@ -145,13 +145,37 @@ static void Place(ALuint src, const AudioSource& s, float gain) {
 }
 
 void AudioModule::SyncSource(AudioSource& s) {
+    // As Place, for the source's own device source: only the values that changed since the last call.
+    auto placeChanged = [](ALuint src, AudioSource& s, float gain) {
+        AudioSource::DeviceState& d = s.sent_;
+        if (d.source != src) d = AudioSource::DeviceState{src};
+        if (!(d.gain == gain)) alSourcef(src, AL_GAIN, d.gain = gain);
+        float pitch = std::fabs(s.pitch);
+        pitch = pitch > 0.01f ? pitch : 0.01f;
+        if (!(d.pitch == pitch)) alSourcef(src, AL_PITCH, d.pitch = pitch);
+        const int relative = s.spatialBlend >= 0.5f ? 0 : 1;
+        const bool changedMode = d.relative != relative;
+        if (changedMode) alSourcei(src, AL_SOURCE_RELATIVE, (d.relative = relative) ? AL_TRUE : AL_FALSE);
+        float p[3] = {0, 0, 0};
+        if (!relative) ToAl(s.transform()->position(), p);
+        if (changedMode || !(p[0] == d.position[0] && p[1] == d.position[1] && p[2] == d.position[2])) {
+            alSourcefv(src, AL_POSITION, p);
+            std::copy(p, p + 3, d.position);
+        }
+        if (relative) return;
+        const float reference = s.minDistance > 0 ? s.minDistance : 0.01f;
+        if (changedMode || !(d.referenceDistance == reference))
+            alSourcef(src, AL_REFERENCE_DISTANCE, d.referenceDistance = reference);
+        if (changedMode || !(d.maxDistance == s.maxDistance)) alSourcef(src, AL_MAX_DISTANCE, d.maxDistance = s.maxDistance);
+        if (changedMode) alSourcef(src, AL_ROLLOFF_FACTOR, 1);
+    };
     float gain = s.effectiveGain();
     if (s.playing_ || s.paused_ || s.restart_) {
         if (!s.alSource_) s.alSource_ = NewSource();
     }
     if (ALuint src = s.alSource_) {
-        Place(src, s, gain);
-        alSourcei(src, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
+        placeChanged(src, s, gain);
+        if (s.sent_.looping != (s.loop ? 1 : 0)) alSourcei(src, AL_LOOPING, (s.sent_.looping = s.loop ? 1 : 0) ? AL_TRUE : AL_FALSE);
         if (s.restart_ && s.clip) {
             alSourceStop(src);
             alSourcei(src, AL_BUFFER, static_cast<ALint>(BufferFor(*s.clip)));

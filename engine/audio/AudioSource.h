@@ -64,6 +64,15 @@ private:
     long startFrame_ = -1;
     bool restart_ = false;  // Play was called since the last device update
     unsigned alSource_ = 0;
+    // What was last given to the device source `source`, so that a frame sends only changes.
+    struct DeviceState {
+        unsigned source = 0;
+        float gain = 0, pitch = 0;
+        int relative = -1, looping = -1;  // -1: not sent yet
+        float position[3] = {};
+        float referenceDistance = 0, maxDistance = 0;
+    };
+    DeviceState sent_;
     std::vector<OneShot> oneShots_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <typeinfo>
@@ -8,6 +9,32 @@
 namespace engine {
 namespace {
 thread_local Engine* t_current = nullptr;
+
+// The module list as it was when taken: a module created during a pass waits for the next one.
+// Held on the stack for the usual handful of modules, so a frame allocates nothing for it.
+class ModuleSnapshot {
+public:
+    explicit ModuleSnapshot(const std::vector<Module*>& list) { Take(list); }
+    void Take(const std::vector<Module*>& list) {
+        size_ = list.size();
+        if (size_ <= kInline) {
+            std::copy(list.begin(), list.end(), inline_);
+            data_ = inline_;
+        } else {
+            heap_ = list;
+            data_ = heap_.data();
+        }
+    }
+    Module* const* begin() const { return data_; }
+    Module* const* end() const { return data_ + size_; }
+
+private:
+    static constexpr size_t kInline = 32;
+    Module* inline_[kInline];
+    std::vector<Module*> heap_;
+    Module** data_ = inline_;
+    size_t size_ = 0;
+};
 
 template <class Fn>
 void Guarded(const char* phase, const Component* c, Fn&& fn) {
@@ -35,6 +62,7 @@ Engine::~Engine() {
         if (r.handle) r.handle.destroy();
     routines_.clear();
     for (auto it = moduleOrder_.rbegin(); it != moduleOrder_.rend(); ++it) {
+        std::replace(moduleSlots_.begin(), moduleSlots_.end(), *it, static_cast<Module*>(nullptr));
         for (auto& [type, m] : modules_)
             if (m.get() == *it) m.reset();
     }
@@ -51,7 +79,23 @@ Engine* Engine::currentOrNull() { return t_current; }
 Engine::Scope::Scope(Engine& e) : previous_(t_current) { t_current = &e; }
 Engine::Scope::~Scope() { t_current = previous_; }
 
+size_t Engine::NextModuleSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+void Engine::RememberModule(size_t slot, Module* m) const {
+    if (slot >= moduleSlots_.size()) {
+        moduleSlots_.resize(slot + 1, nullptr);
+        moduleAbsent_.resize(slot + 1, 0);
+    }
+    moduleSlots_[slot] = m;
+    moduleAbsent_[slot] = m ? 0 : 1;
+}
+
 void Engine::AddModule(std::type_index type, std::unique_ptr<Module> m) {
+    // A module that was looked for and missing may be this one.
+    std::fill(moduleAbsent_.begin(), moduleAbsent_.end(), 0);
     Module* raw = m.get();
     modules_.emplace(type, std::move(m));
     moduleOrder_.push_back(raw);
@@ -264,6 +308,7 @@ void Engine::DestroyComponentNow(Component* c) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == c) {
             list.erase(list.begin() + static_cast<long>(i));
+            go->ForgetLookups();
             break;
         }
 }
@@ -334,7 +379,7 @@ void Engine::RunFixedStep() {
         time.fixedTime += step;
         time.inFixedStep = true;
         ForEachLive([](MonoBehaviour* b) { b->FixedUpdate(); });
-        auto modules = moduleOrder_;
+        ModuleSnapshot modules(moduleOrder_);
         for (Module* m : modules) m->FixedStep(static_cast<float>(step));
         time.inFixedStep = false;
         ++steps;
@@ -354,19 +399,19 @@ void Engine::Frame(float unscaledDeltaTime) {
     time.deltaTime = std::min(unscaledDeltaTime, time.maximumDeltaTime) * std::max(0.0f, time.timeScale);
     time.time += time.deltaTime;
 
-    auto modules = moduleOrder_;
+    ModuleSnapshot modules(moduleOrder_);
     for (Module* m : modules) m->BeginFrame();
     RunStarts();
     RunFixedStep();
     ForEachLive([](MonoBehaviour* b) { b->Update(); });
     TickRoutines();
     ForEachLive([](MonoBehaviour* b) { b->LateUpdate(); });
-    modules = moduleOrder_;
+    modules.Take(moduleOrder_);
     for (Module* m : modules) m->AfterLateUpdate();
     for (Module* m : modules) m->Render();
     ProcessDestroys();
     ProcessSceneLoad();
-    modules = moduleOrder_;
+    modules.Take(moduleOrder_);
     for (Module* m : modules) m->EndFrame();
     inFrame_ = false;
 }
@@ -485,13 +530,13 @@ void Engine::TickRoutines() {
         if (!r.owner || !r.handle) continue;
         if (AdvanceRoutine(r.handle, r.owner)) routines_[i].owner = nullptr;
     }
-    std::vector<RoutineEntry> kept;
-    kept.reserve(routines_.size());
-    for (auto& r : routines_) {
-        if (r.owner) kept.push_back(r);
-        else if (r.handle) r.handle.destroy();
+    // Keep the running ones in order, in place (no allocation in a frame).
+    size_t kept = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        if (routines_[i].owner) routines_[kept++] = routines_[i];
+        else if (routines_[i].handle) routines_[i].handle.destroy();
     }
-    routines_.swap(kept);
+    routines_.resize(kept);
 }
 
 // ---------------------------------------------------------------- scenes

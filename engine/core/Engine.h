@@ -67,19 +67,38 @@ public:
     TimeState time;
 
     // Modules are created on first use and destroyed with the engine, after its objects.
+    // Each module type has a slot number, so that the many lookups of a frame (every raycast
+    // finds the physics world) index a vector instead of hashing the type's name.
     template <class M>
     M& module() {
+        const size_t slot = ModuleSlot<M>();
+        if (slot < moduleSlots_.size() && moduleSlots_[slot]) return static_cast<M&>(*moduleSlots_[slot]);
         auto it = modules_.find(std::type_index(typeid(M)));
-        if (it != modules_.end()) return static_cast<M&>(*it->second);
+        if (it != modules_.end()) {
+            if (it->second) RememberModule(slot, it->second.get());
+            return static_cast<M&>(*it->second);
+        }
         auto owned = std::make_unique<M>(*this);
         M& ref = *owned;
         AddModule(std::type_index(typeid(M)), std::move(owned));
+        RememberModule(slot, &ref);
         return ref;
     }
     template <class M>
     M* findModule() const {
+        const size_t slot = ModuleSlot<M>();
+        if (slot < moduleSlots_.size()) {
+            if (moduleSlots_[slot]) return static_cast<M*>(moduleSlots_[slot]);
+            if (moduleAbsent_[slot]) return nullptr;
+        }
         auto it = modules_.find(std::type_index(typeid(M)));
-        return it == modules_.end() ? nullptr : static_cast<M*>(it->second.get());
+        if (it == modules_.end()) {
+            RememberModule(slot, nullptr);
+            return nullptr;
+        }
+        M* found = static_cast<M*>(it->second.get());
+        if (found) RememberModule(slot, found);
+        return found;
     }
 
     // Objects.
@@ -214,6 +233,14 @@ private:
     };
 
     void AddModule(std::type_index type, std::unique_ptr<Module> m);
+    static size_t NextModuleSlot();
+    template <class M>
+    static size_t ModuleSlot() {
+        static const size_t slot = NextModuleSlot();
+        return slot;
+    }
+    // Records a module (or, with null, that there is none of that type) under its slot.
+    void RememberModule(size_t slot, Module* m) const;
     void SetEnabledEffective(Component* c, bool on);
     void WakeTree(GameObject* go);
     void RunStarts();
@@ -242,6 +269,8 @@ private:
     std::vector<PendingDestroy> pendingDestroy_;
     std::unordered_map<std::type_index, std::unique_ptr<Module>> modules_;
     std::vector<Module*> moduleOrder_;
+    mutable std::vector<Module*> moduleSlots_;     // by ModuleSlot<M>(); null when unknown
+    mutable std::vector<uint8_t> moduleAbsent_;    // by slot: known to have no such module
     std::vector<SceneEntry> scenes_;
     Scene activeScene_;
     int pendingSceneLoad_ = -1;

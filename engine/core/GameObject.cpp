@@ -15,6 +15,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    ForgetLookups();
     if (auto* t = dynamic_cast<Transform*>(raw)) transform_ = t;
     engine_->ComponentAttached(raw);
 }

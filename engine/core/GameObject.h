@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -40,11 +41,23 @@ public:
         Attach(std::move(owned));
         return raw;
     }
+    // The first component of type T (or derived from it). The last few answers are kept until a
+    // component is added or removed, so code that asks every frame does not test every component.
     template <class T>
     T* GetComponent() const {
+        const std::type_info* key = &typeid(T);
+        for (const Lookup& l : lookups_)
+            if (l.type == key && (!l.component || !l.component->destroyed_)) return static_cast<T*>(l.found);
+        T* found = nullptr;
+        Component* component = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) {
+                found = t;
+                component = c.get();
+                break;
+            }
+        lookups_[nextLookup_++ % kLookups] = Lookup{key, component, found};
+        return found;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -98,9 +111,24 @@ private:
             child->gameObject()->CollectInChildren<T>(out, includeInactive);
     }
 
+    // Remembered GetComponent answers (null `found`: none of that type); forgotten whenever
+    // components_ changes. A remembered component that has since been marked destroyed is looked
+    // up again.
+    struct Lookup {
+        const std::type_info* type = nullptr;
+        Component* component = nullptr;
+        void* found = nullptr;
+    };
+    static constexpr unsigned kLookups = 4;
+    void ForgetLookups() {
+        for (Lookup& l : lookups_) l = Lookup{};
+    }
+
     Engine* engine_ = nullptr;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable Lookup lookups_[kLookups];
+    mutable unsigned nextLookup_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     int sceneId_ = 0;

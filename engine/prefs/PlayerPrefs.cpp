@@ -23,6 +23,9 @@ struct Store {
     sqlite3* db = nullptr;
     std::string path;
     sqlite3_stmt* get = nullptr;
+    // The same read while the session table is still empty (as it is unless a write was refused):
+    // one table and no sort, for the values the interface reads every frame.
+    sqlite3_stmt* getStored = nullptr;
     sqlite3_stmt* put = nullptr;
     // Values whose write was refused, kept for this run only (a temporary table, read before the
     // file): the game goes on with what the player chose, as its save warning says.
@@ -40,6 +43,8 @@ struct Store {
     ~Store() { Close(); }
     void Close() {
         if (get) sqlite3_finalize(get);
+        if (getStored) sqlite3_finalize(getStored);
+        getStored = nullptr;
         if (put) sqlite3_finalize(put);
         if (keep) sqlite3_finalize(keep);
         if (forget) sqlite3_finalize(forget);
@@ -267,6 +272,8 @@ bool Prepare(Store& s, bool readOnly) {
                            "SELECT kind, value, 0 AS o FROM session_prefs WHERE key = ?1 UNION ALL "
                            "SELECT kind, value, 1 FROM prefs WHERE key = ?1 ORDER BY o LIMIT 1",
                            -1, &s.get, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(s.db, "SELECT kind, value FROM prefs WHERE key = ?1", -1, &s.getStored, nullptr) !=
+            SQLITE_OK ||
         sqlite3_prepare_v2(s.db, "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)", -1,
                            &s.put, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(s.db,
@@ -289,12 +296,16 @@ Store& S() {
 }
 
 // Reads a row of the wanted kind; false when the key is missing or holds another kind.
+// The statement that reads one key: the session's values come first once there are any.
+sqlite3_stmt* Getter(const Store& s) { return s.hasSession || !s.getStored ? s.get : s.getStored; }
+
 bool Read(const std::string& key, Kind want, sqlite3_stmt** row) {
     Store& s = S();
     if (!s.get) return false;
-    sqlite3_reset(s.get);
-    sqlite3_bind_text(s.get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(s.get);
+    sqlite3_stmt* get = Getter(s);
+    sqlite3_reset(get);
+    sqlite3_bind_text(get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(get);
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE) {
             // Locked or unreadable: the caller gets the default, and a change that read it fails.
@@ -309,8 +320,8 @@ bool Read(const std::string& key, Kind want, sqlite3_stmt** row) {
         return false;
     }
     s.readsFailing = false;
-    if (sqlite3_column_int(s.get, 0) != want) return false;
-    *row = s.get;
+    if (sqlite3_column_int(get, 0) != want) return false;
+    *row = get;
     return true;
 }
 
@@ -474,13 +485,13 @@ std::string PlayerPrefs::DefaultPath() {
 int PlayerPrefs::GetInt(const std::string& key, int def) {
     sqlite3_stmt* row = nullptr;
     const int v = Read(key, kInt, &row) ? sqlite3_column_int(row, 1) : def;
-    sqlite3_reset(g_store.get);
+    sqlite3_reset(Getter(g_store));
     return v;
 }
 float PlayerPrefs::GetFloat(const std::string& key, float def) {
     sqlite3_stmt* row = nullptr;
     const float v = Read(key, kFloat, &row) ? static_cast<float>(sqlite3_column_double(row, 1)) : def;
-    sqlite3_reset(g_store.get);
+    sqlite3_reset(Getter(g_store));
     return v;
 }
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& def) {
@@ -491,7 +502,7 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
         const int n = sqlite3_column_bytes(row, 1);
         v = t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string();
     }
-    sqlite3_reset(g_store.get);
+    sqlite3_reset(Getter(g_store));
     return v;
 }
 bool PlayerPrefs::SetInt(const std::string& key, int v) {
@@ -548,10 +559,11 @@ bool PlayerPrefs::Atomically(const std::function<bool()>& writes) {
 bool PlayerPrefs::HasKey(const std::string& key) {
     Store& s = S();
     if (!s.get) return false;
-    sqlite3_reset(s.get);
-    sqlite3_bind_text(s.get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    bool found = sqlite3_step(s.get) == SQLITE_ROW;
-    sqlite3_reset(s.get);
+    sqlite3_stmt* get = Getter(s);
+    sqlite3_reset(get);
+    sqlite3_bind_text(get, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    bool found = sqlite3_step(get) == SQLITE_ROW;
+    sqlite3_reset(get);
     return found;
 }
 

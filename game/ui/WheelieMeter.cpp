@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Text.h"
@@ -86,7 +87,12 @@ void WheelieMeter::Show() {
             Str(FormatSeconds(clock_.time()), "  ", static_cast<int>(clock_.distance()), " m");
     if (bestText) {
         float best = std::max(StoredBest(), clock_.running() ? clock_.time() : 0.0f);
-        bestText->text = "Recorde " + FormatSeconds(best);
+        if (!bestShown_ || std::memcmp(&best, &shownBest_, sizeof best) != 0) {
+            bestLabel_ = "Recorde " + FormatSeconds(best);
+            shownBest_ = best;
+            bestShown_ = true;
+        }
+        bestText->text = bestLabel_;
     }
 }
 

@@ -58,6 +58,10 @@ public:
 private:
     void Show();
     WheelieClock clock_;
+    // The record last formatted and its label.
+    float shownBest_ = 0;
+    bool bestShown_ = false;
+    std::string bestLabel_;
 };
 
 }  // namespace game
