@@ -25,10 +25,10 @@ void Transform::SetLocalPositionAndRotation(Vector3 p, Quaternion q) {
 }
 
 const Matrix4x4& Transform::WorldMatrix() const {
-    if (!worldValid_) {
+    if (!(cached_ & kCachedMatrix)) {
         Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
         world_ = parent_ ? parent_->WorldMatrix() * local : local;
-        worldValid_ = true;
+        cached_ |= kCachedMatrix;
     }
     return world_;
 }
@@ -45,8 +45,15 @@ void Transform::setPosition(Vector3 p) {
 }
 
 Quaternion Transform::rotation() const {
+    if (cached_ & kCachedRotation) return worldRotation_;
+    // Multiplied up the chain (not from the parent's cached rotation), which fixes the rounding.
     Quaternion q = localRotation_;
-    for (const Transform* t = parent_; t; t = t->parent_) q = t->localRotation_ * q;
+    for (const Transform* t = parent_; t; t = t->parent_) {
+        q = t->localRotation_ * q;
+        t->cached_ |= kCachedBelow;
+    }
+    worldRotation_ = q;
+    cached_ |= kCachedRotation;
     return q;
 }
 

@@ -97,22 +97,26 @@ private:
     }
     // The cached localToWorldMatrix, computed from the parent's when missing.
     const Matrix4x4& WorldMatrix() const;
-    // Drops the cached world matrix of this transform and of everything below it. A cached
-    // matrix is only ever computed from a cached parent, so a transform whose cache is already
-    // gone has none below it either and the walk stops there.
+    // Drops the cached world pose of this transform and of everything below it. Whatever caches
+    // something marks every transform above it (a matrix is computed from the parent's; a
+    // rotation, which multiplies the local rotations up the chain, marks each one it passes), so
+    // a transform with no mark has nothing cached below it either and the walk stops there.
     void InvalidateWorld() {
-        if (!worldValid_) return;
-        worldValid_ = false;
+        if (!cached_) return;
+        cached_ = 0;
         for (Transform* c : children_) c->InvalidateWorld();
     }
+    enum : uint8_t { kCachedMatrix = 1, kCachedRotation = 2, kCachedBelow = 4 };
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    // localToWorldMatrix, kept from its last computation until this transform or a parent moves.
+    // localToWorldMatrix and rotation(), kept from their last computation until this transform or
+    // a parent moves (flags kCached...).
     mutable Matrix4x4 world_;
-    mutable bool worldValid_ = false;
+    mutable Quaternion worldRotation_;
+    mutable uint8_t cached_ = 0;
     uint32_t version_ = 0;
     uint64_t subtreeStamp_ = 0;
     static inline uint64_t subtreeClock_ = 0;
