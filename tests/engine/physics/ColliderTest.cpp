@@ -93,6 +93,30 @@ TEST_F(PhysicsTest, LayerMaskSkipsOtherLayers) {
     EXPECT_TRUE(Physics::Raycast({0, 0, -5}, {0, 0, 1}, 100, Physics::AllLayers));
 }
 
+// A ray cast from inside a body it may not report (a bike's ground probe from inside its own
+// wheel) goes through to what lies beyond; a body with one reportable collider among others on
+// the ignored layer is still hit, on that collider.
+TEST_F(PhysicsTest, RaysPassBodiesOnTheIgnoredLayerAndHitTheirReportableParts) {
+    CreateFloor();
+    GameObject* wheel = CreateSphere("Wheel", {0, 0.3f, 0}, 0.3f);
+    wheel->layer = Physics::IgnoreRaycastLayer;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0.3f, 0}, Vector3::down(), hit));
+    EXPECT_EQ(hit.collider->name(), "Floor");
+    EXPECT_NEAR(hit.distance, 0.3f, 1e-4f);
+
+    GameObject* bike = CreateBox("Bike", {3, 1, 0}, {1, 0.2f, 1});
+    bike->layer = Physics::IgnoreRaycastLayer;
+    GameObject* seat = engine.CreateObject("Seat", bike->transform());
+    seat->transform()->setLocalPosition({0, 0.5f, 0});
+    seat->AddComponent<BoxCollider>()->setSize({0.4f, 0.2f, 0.4f});
+    Simulate(dt());
+    ASSERT_TRUE(Physics::Raycast({3, 3, 0}, Vector3::down(), hit));
+    EXPECT_EQ(hit.collider->name(), "Seat");
+    ASSERT_TRUE(Physics::Raycast({3.45f, 3, 0}, Vector3::down(), hit));  // beside the seat, over the body
+    EXPECT_EQ(hit.collider->name(), "Floor");
+}
+
 // --- Collisions ------------------------------------------------------------------------------
 
 struct IgnoreCase {
