@@ -269,8 +269,8 @@ private:
     std::vector<PendingDestroy> pendingDestroy_;
     std::unordered_map<std::type_index, std::unique_ptr<Module>> modules_;
     std::vector<Module*> moduleOrder_;
-    mutable std::vector<Module*> moduleSlots_;     // by ModuleSlot<M>(); null when unknown
-    mutable std::vector<uint8_t> moduleAbsent_;    // by slot: known to have no such module
+    mutable std::vector<Module*> moduleSlots_;   // by ModuleSlot<M>(); null when unknown
+    mutable std::vector<uint8_t> moduleAbsent_;  // by slot: known to have no such module
     std::vector<SceneEntry> scenes_;
     Scene activeScene_;
     int pendingSceneLoad_ = -1;

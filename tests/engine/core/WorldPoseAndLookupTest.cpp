@@ -17,7 +17,9 @@ struct Pose {
     Matrix4x4 matrix;
 };
 
-Pose Read(const Transform* t) { return {t->position(), t->rotation(), t->localToWorldMatrix()}; }
+Pose Read(const Transform* t) {
+    return {t->position(), t->rotation(), t->localToWorldMatrix()};
+}
 
 // Bit for bit: a kept answer must not even differ in rounding.
 void ExpectSame(const Pose& a, const Pose& b) {
@@ -54,7 +56,9 @@ struct Change {
     bool rotationOnly = false;
 };
 
-void PrintTo(const Change& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Change& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class WorldPoseFollows : public EngineFixture, public ::testing::WithParamInterface<Change> {};
 
@@ -81,20 +85,33 @@ TEST_P(WorldPoseFollows, EveryChangeAboveOrAtTheTransform) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, WorldPoseFollows,
     ::testing::Values(
-        Change{"RootMoves", [](Transform* r, Transform*, Transform*, Transform*) { r->setPosition({5, 0, -2}); }},
-        Change{"RootTurns", [](Transform* r, Transform*, Transform*, Transform*) { r->Rotate(Vector3::up(), 33); }},
+        Change{"RootMoves",
+               [](Transform* r, Transform*, Transform*, Transform*) {
+                   r->setPosition({5, 0, -2});
+               }},
+        Change{"RootTurns",
+               [](Transform* r, Transform*, Transform*, Transform*) { r->Rotate(Vector3::up(), 33); }},
         Change{"RootTurnsAfterARotationOnlyRead",
-               [](Transform* r, Transform*, Transform*, Transform*) { r->Rotate(Vector3::right(), -21); }, true},
-        Change{"RootScales", [](Transform* r, Transform*, Transform*, Transform*) { r->setLocalScale({2, 0.5f, 1}); }},
-        Change{"MidTurns",
-               [](Transform*, Transform* m, Transform*, Transform*) { m->setLocalRotation(Quaternion::Euler(0, 0, 50)); }},
-        Change{"LeafMoves", [](Transform*, Transform*, Transform* l, Transform*) { l->setLocalPosition({1, 1, 1}); }},
+               [](Transform* r, Transform*, Transform*, Transform*) { r->Rotate(Vector3::right(), -21); },
+               true},
+        Change{"RootScales",
+               [](Transform* r, Transform*, Transform*, Transform*) {
+                   r->setLocalScale({2, 0.5f, 1});
+               }},
+        Change{"MidTurns", [](Transform*, Transform* m, Transform*,
+                              Transform*) { m->setLocalRotation(Quaternion::Euler(0, 0, 50)); }},
+        Change{"LeafMoves",
+               [](Transform*, Transform*, Transform* l, Transform*) {
+                   l->setLocalPosition({1, 1, 1});
+               }},
         Change{"LeafKeepsWorldPoseUnderAnotherParent",
                [](Transform*, Transform*, Transform* l, Transform* o) { l->SetParent(o, true); }},
         Change{"LeafKeepsLocalPoseUnderAnotherParent",
                [](Transform*, Transform*, Transform* l, Transform* o) { l->SetParent(o, false); }},
-        Change{"MidBecomesARoot", [](Transform*, Transform* m, Transform*, Transform*) { m->SetParent(nullptr, false); }},
-        Change{"RootDetachesItsChildren", [](Transform* r, Transform*, Transform*, Transform*) { r->DetachChildren(); }}),
+        Change{"MidBecomesARoot",
+               [](Transform*, Transform* m, Transform*, Transform*) { m->SetParent(nullptr, false); }},
+        Change{"RootDetachesItsChildren",
+               [](Transform* r, Transform*, Transform*, Transform*) { r->DetachChildren(); }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The component kinds of the lookups below.
