@@ -151,7 +151,7 @@ TEST_P(ServicesTest, LobbyLifecycleThroughTheClientLibrary) {
     EXPECT_EQ(joined.players.size(), 2u);
     EXPECT_EQ(joined.availableSlots, 0);
     Done(*guest, guest->JoinLobbyById(made.id));  // joining again changes nothing
-    const ServiceError& full = Failed(*other, other->JoinLobbyById(made.id));
+    const ServiceError full = Failed(*other, other->JoinLobbyById(made.id));
     EXPECT_EQ(full.kind, ServiceError::Kind::Lobby);
     EXPECT_EQ(full.status, 409);
     EXPECT_EQ(full.code, "lobby_full");
@@ -168,7 +168,7 @@ TEST_P(ServicesTest, LobbyLifecycleThroughTheClientLibrary) {
     Done(*other, other->JoinLobbyById(made.id));
     Done(*host, host->RemovePlayer(made.id, other->PlayerId()));
     Done(*host, host->RemovePlayer(made.id, host->PlayerId()));
-    const ServiceError& gone = Failed(*guest, guest->JoinLobbyById(made.id));
+    const ServiceError gone = Failed(*guest, guest->JoinLobbyById(made.id));
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(gone.code, "lobby_not_found");
     EXPECT_TRUE(Done(*host, host->GetJoinedLobbies()).empty());
@@ -809,7 +809,7 @@ TEST_P(ServicesTest, AnAllocationWhoseHostStaysAloneIsReleasedWithASignedNotice)
     }
     EXPECT_TRUE(failed) << "the host was not told";
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
-    const ServiceError& e = Failed(host, host.GetJoinCode(alloc.allocationId));
+    const ServiceError e = Failed(host, host.GetJoinCode(alloc.allocationId));
     EXPECT_EQ(e.kind, ServiceError::Kind::Relay);
     EXPECT_EQ(e.status, 404);
     EXPECT_EQ(quick.process.Stop(), 0);
