@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -328,7 +329,8 @@ struct RedisServer {
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         port = PortOf(fd);
         close(fd);
-        std::string dir = "/tmp/moto-services-bench-redis-" + std::to_string(getpid());
+        dir = (std::filesystem::temp_directory_path() / ("moto-services-bench-redis-" + std::to_string(getpid())))
+                  .string();
         mkdir(dir.c_str(), 0700);
         std::vector<std::string> args{"taskset", "-c", std::to_string(gCore + 8), "redis-server", "--port",
                                       std::to_string(port), "--bind", "127.0.0.1", "--save", "",
@@ -355,7 +357,9 @@ struct RedisServer {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        if (!dir.empty()) std::filesystem::remove_all(dir);
     }
+    std::string dir;
 };
 
 // Sends hellos naming random allocation ids to the relay's control port from 8 loopback
