@@ -206,12 +206,11 @@ struct Services {
         log = "/tmp/moto-services-bench-" + std::to_string(getpid()) + ".log";
         std::string dir = log + ".d";
         mkdir(dir.c_str(), 0700);
-        std::vector<std::string> args{"taskset", "-c", std::to_string(gCore), exe, "--listen", "127.0.0.1:0",
-                                      "--relay-port", "0", "--secret-file", dir + "/secret", "--request-rate",
-                                      "0", "--signin-rate", "0",
-                                      // blasting clients never answer, so nothing counts as idle here
-                                      "--relay-idle-ms", "600000", "--relay-alone-ms", "600000",
-                                      "--store", gStore};
+        std::vector<std::string> args{
+            "taskset", "-c", std::to_string(gCore), exe, "--listen", "127.0.0.1:0", "--relay-port", "0",
+            "--secret-file", dir + "/secret", "--request-rate", "0", "--signin-rate", "0",
+            // blasting clients never answer, so nothing counts as idle here
+            "--relay-idle-ms", "600000", "--relay-alone-ms", "600000", "--store", gStore};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -329,12 +328,24 @@ struct RedisServer {
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         port = PortOf(fd);
         close(fd);
-        dir = (std::filesystem::temp_directory_path() / ("moto-services-bench-redis-" + std::to_string(getpid())))
+        dir = (std::filesystem::temp_directory_path() /
+               ("moto-services-bench-redis-" + std::to_string(getpid())))
                   .string();
         mkdir(dir.c_str(), 0700);
-        std::vector<std::string> args{"taskset", "-c", std::to_string(gCore + 8), "redis-server", "--port",
-                                      std::to_string(port), "--bind", "127.0.0.1", "--save", "",
-                                      "--appendonly", "no", "--dir", dir};
+        std::vector<std::string> args{"taskset",
+                                      "-c",
+                                      std::to_string(gCore + 8),
+                                      "redis-server",
+                                      "--port",
+                                      std::to_string(port),
+                                      "--bind",
+                                      "127.0.0.1",
+                                      "--save",
+                                      "",
+                                      "--appendonly",
+                                      "no",
+                                      "--dir",
+                                      dir};
         std::vector<char*> argv;
         for (auto& x : args) argv.push_back(x.data());
         argv.push_back(nullptr);

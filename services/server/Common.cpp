@@ -95,8 +95,8 @@ std::string Metrics::Render(int64_t lobbies, int64_t allocations) const {
     out +=
         "# HELP moto_relay_hellos_refused_total Hellos the relay refused before any challenge, by reason.\n"
         "# TYPE moto_relay_hellos_refused_total counter\n";
-    out += "moto_relay_hellos_refused_total{reason=\"unknown\"} " + std::to_string(relayUnknownHellos.load()) +
-           "\n";
+    out += "moto_relay_hellos_refused_total{reason=\"unknown\"} " +
+           std::to_string(relayUnknownHellos.load()) + "\n";
     out += "moto_relay_hellos_refused_total{reason=\"remembered\"} " +
            std::to_string(relayRememberedHellos.load()) + "\n";
     out += "moto_relay_hellos_refused_total{reason=\"rate\"} " + std::to_string(relayLimitedHellos.load()) +

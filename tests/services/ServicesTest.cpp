@@ -1061,7 +1061,8 @@ TEST_P(ServicesTest, MadeUpHellosCostFewStoreLookupsAndDoNotHoldUpRealBinds) {
             flood.Send(helloFor(id));
         }
         settle(limited, 200);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const long made = metric(lookups) - 1;
         EXPECT_GE(made, 40);
         EXPECT_LE(made, 40 + static_cast<long>(20 * seconds) + 2) << "over " << seconds << " s";
