@@ -30,6 +30,12 @@ bool ParseLogLevel(std::string_view name, LogLevel& level) {
     return false;
 }
 
+bool Debug::DebugWanted() {
+    if (g_threshold <= LogLevel::Debug) return true;
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_capture != nullptr;
+}
+
 void Debug::LogDebug(std::string_view m) {
     Write(LogLevel::Debug, m);
 }

@@ -26,6 +26,9 @@ struct Debug {
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);
     static void Write(LogLevel level, std::string_view message);
+    // Whether a debug line would go anywhere (the level lowered to Debug, or a capture recording):
+    // lines logged every frame or physics step are only formatted when it is true.
+    static bool DebugWanted();
 };
 
 // Joins any streamable values into one string: Str("speed ", v, " m/s").

@@ -214,7 +214,7 @@ void MotoController::OwnerStep(float dt) {
                 rotationHandle_ += dt * sensiRotHandle;
                 handles->setLocalRotation(Quaternion::AngleAxis(rotationHandle_, RotationAxis));
             }
-            Debug::LogDebug(Str("value max -> ", rotationHandleMax));
+            if (Debug::DebugWanted()) Debug::LogDebug(Str("value max -> ", rotationHandleMax));
         } else {
             rotationHandle_ = 0;
             float s = isOnWheelie ? -controls.steer : controls.steer;
