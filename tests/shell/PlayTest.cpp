@@ -199,9 +199,10 @@ TEST_F(PlayTest, WithoutOnlinePlayTheOnlineModesAndButtonTellThePlayerInsteadOfC
     EXPECT_EQ(text("AvisoErroTexto"), "falhou");
     EXPECT_EQ(text("AvisoErroTitulo"), "Algo deu errado");
     ASSERT_TRUE(ui::Tap("FecharAviso"));
-    // Riding alone still rides.
+    // Riding alone still rides, without a chat panel (nobody to chat with) over the controls.
     EXPECT_NE(OpenPlay(2), nullptr);
     EXPECT_TRUE(Manager()->IsHost());
+    EXPECT_FALSE(Shown("Chat"));
 }
 
 TEST_F(PlayTest, UnknownModesStartNothing) {
