@@ -17,7 +17,7 @@ shot() {  # name size insets scene script at [extra flags]
     until=$(awk "BEGIN { print $at + 0.5 }")
     rm -f "$work/p.sqlite"
     xvfb-run -a -s "-screen 0 ${w}x${h}x24" "$build/bin/moto" --scene "$scene" --prefs "$work/p.sqlite" \
-        --pref-int npa=0 --pref-int Mode=2 --pref-float Money=37.5 --size "$size" --safe-insets "$insets" \
+        --pref-int npa=0 --pref-int Mode=2 --pref-float Money=37.5 --window "$size" --safe-insets "$insets" \
         --script "$script" --screenshot "$out/$name.png" --at "$at" --seconds "$until" "$@" >"$work/log" 2>&1 ||
         { cat "$work/log"; exit 1; }
 }
