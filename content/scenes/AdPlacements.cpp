@@ -2,6 +2,8 @@
 
 #include "content/AdCatalogue.h"
 #include "content/MinimapScreen.h"
+#include "content/PhoneScreen.h"
+#include "content/WorkshopScreen.h"
 #include "content/scenes/ShellUi.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -99,6 +101,7 @@ void AddPlayAds() {
     banner->bannerPosition = ads::AdPosition::Top;
     spot->banner = banner;
     spot->avoidCanvases = {"RidingControls", minimapparts::kCanvas};
+    spot->hideUnder = {"PainelOpcoes", phoneparts::kApp, workshopui::kCanvas, "AvisoErro"};
     go->AddComponent<game::LoadAd>()->_adUnitId = cfg.appOpenUnit;
 
     // A tapped ad opens the phone or the workshop once the local bike is there; the garage is

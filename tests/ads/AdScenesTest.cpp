@@ -119,6 +119,25 @@ TEST_F(AdScenesTest, AFullScreenAdStopsTheRideAndATapOpensWhatItOffersWhenItClos
     EXPECT_GT(Vector3::Distance(BikeAt(), stopped), 0.5f) << "the ride goes on";
 }
 
+// The banner is drawn over everything: it steps aside while a panel opens over the ride.
+TEST_F(AdScenesTest, TheBannerStepsAsideWhileTheOptionsOrThePhoneAreOpen) {
+    PlayerPrefs::SetInt("npa", 0);
+    PlayerPrefs::SetInt("Mode", 2);
+    engine.module<InputModule>().SetScreenSize(1600, 720);
+    engine.LoadSceneNow(content::kPlayIndex);
+    auto bannerShown = [] { return !ads::MobileAds::banners().empty() && ads::MobileAds::banners()[0]->visible(); };
+    ASSERT_GE(StepUntil(bannerShown, 5), 0);
+    for (auto [open, close] : {std::pair{"Opcoes", "FecharOpcoes"}, std::pair{content::phoneparts::kOpen, content::phoneparts::kClose}}) {
+        SCOPED_TRACE(open);
+        ASSERT_TRUE(ui::Tap(open));
+        Step(2);
+        EXPECT_FALSE(bannerShown());
+        ASSERT_TRUE(ui::Tap(close));
+        Step(2);
+        EXPECT_TRUE(bannerShown());
+    }
+}
+
 // A target of another scene: a workshop ad tapped on the menu starts a ride that ends in the
 // workshop, and the target is not kept for later.
 TEST_F(AdScenesTest, AWorkshopAdTappedOnTheMenuRidesToTheWorkshop) {
