@@ -77,6 +77,7 @@ GameObject* BuildChatPanel(Transform* canvas) {
     dock->roomBottom = L::kChatBottom;
     dock->roomTop = L::kChatTop;
     dock->minWidth = L::kChatMinWidth;
+    dock->toggleWidth = L::kChatRow;
     ui::Button* toggle = Btn(holder->transform(), "AbrirChat", "CHAT", {0, 0}, {L::kChatRow, L::kChatRow},
                              {L::kChatLeft, L::kChatBottom}, On(dock, [](game::ChatDock& d) { d.Toggle(); }),
                              ui::Button::Style::Secondary);

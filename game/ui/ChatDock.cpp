@@ -41,7 +41,7 @@ void ChatDock::Apply(bool docked) {
         r->setOffsetMin({roomLeft, roomBottom});
         r->setOffsetMax({-roomRightOfMiddle, roomTop});
     } else {
-        r->Place({0.5f, 1}, openSize, {0, -openTopMargin});
+        r->Place({0, 0}, {openWidth, roomTop - roomBottom}, {roomLeft + toggleWidth + 10, roomBottom});
     }
     if (toggleLabel) toggleLabel->text = "CHAT";
 }

@@ -3,8 +3,8 @@
 // left column of controls and the middle of the screen, which grows with the screen's width.
 // When the room is at least `minWidth` wide the panel is docked there, always shown, covering
 // no control. On narrower screens (tablets) the room cannot hold it: the panel folds away behind
-// the `toggle` button (placed in the room's corner) and opens over the middle of the screen
-// only while the player wants to read or write; the same button closes it.
+// the `toggle` button (placed in the room's corner) and opens beside it, reaching towards the
+// middle of the screen, only while the player wants to read or write; the same button closes it.
 #include "engine/core/Engine.h"
 #include "engine/core/Vector.h"
 
@@ -23,8 +23,8 @@ public:
     // of the middle, from `roomBottom` to `roomTop` above the bottom edge.
     float roomLeft = 0, roomRightOfMiddle = 0, roomBottom = 0, roomTop = 0;
     float minWidth = 300;                     // units: below this the panel folds
-    engine::Vector2 openSize{560, 300};       // units: the folded panel when opened
-    float openTopMargin = 130;                // units below the top edge (under the signal row)
+    float openWidth = 470;                    // units: the folded panel when opened
+    float toggleWidth = 96;                   // units: the opened panel starts right of the button
 
     void Start() override;
     void Update() override;

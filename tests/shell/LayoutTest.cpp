@@ -213,6 +213,13 @@ TEST_F(LayoutTest, RidingScreenKeepsEveryControlApartInsideTheSafeAreaAtEverySha
         EXPECT_EQ(dock->docked(), phone);
         std::vector<ui::Widget*> chat = Controls(dock->gameObject());
         ASSERT_EQ(chat.size(), phone ? 2u : 1u);
+        EXPECT_EQ(dock->panel->activeSelf(), phone);
+        if (!phone) {  // the button opens the folded panel and closes it again
+            ASSERT_TRUE(ui::Tap("AbrirChat"));
+            EXPECT_TRUE(dock->panel->activeSelf());
+            ASSERT_TRUE(ui::Tap("AbrirChat"));
+            EXPECT_FALSE(dock->panel->activeSelf());
+        }
         all.insert(all.end(), chat.begin(), chat.end());
         CheckControls(s, all, layouts);
         std::vector<GameObject*> panels = {hud, meter, minimap, saveWarning};
