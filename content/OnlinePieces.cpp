@@ -64,6 +64,9 @@ GameObject* BuildChatPanel(Transform* canvas) {
     f->setOffsetMin({kPad, kPad});
     f->setOffsetMax({-(kPad + row + kPad), kPad + row});
     field->characterLimit = 200;
+    // The field is narrowest on a 16:9 phone: a size at which the hint fits it there.
+    if (field->placeholder) field->placeholder->fontSize = 22;
+    if (field->textComponent) field->textComponent->fontSize = 22;
     field->onEndEdit.AddListener(
         [c = Ref<game::Console>(console), f = Ref<ui::InputField>(field)](const std::string&) {
             // Return sends, as the button does.

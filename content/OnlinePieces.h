@@ -13,6 +13,8 @@ engine::Template NamePlateTemplate();
 // inside the holder "ChatDock" (its ChatDock places it) beside the button "AbrirChat" that opens
 // it on screens too narrow to keep it docked. Returns the panel.
 engine::GameObject* BuildChatPanel(engine::Transform* canvas);
+// The play scene's canvas that holds the chat.
+inline constexpr const char* kChatCanvas = "ChatCanvas";
 
 // A canvas under everything else that draws the name plates, and the component that places them.
 void BuildNamePlates();

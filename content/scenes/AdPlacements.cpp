@@ -2,6 +2,7 @@
 
 #include "content/AdCatalogue.h"
 #include "content/MinimapScreen.h"
+#include "content/OnlinePieces.h"
 #include "content/PhoneScreen.h"
 #include "content/WorkshopScreen.h"
 #include "content/scenes/ShellUi.h"
@@ -100,7 +101,7 @@ void AddPlayAds() {
     banner->bannerId = cfg.bannerUnit;
     banner->bannerPosition = ads::AdPosition::Top;
     spot->banner = banner;
-    spot->avoidCanvases = {"RidingControls", minimapparts::kCanvas};
+    spot->avoidCanvases = {"RidingControls", minimapparts::kCanvas, kChatCanvas};
     spot->hideUnder = {"PainelOpcoes", phoneparts::kApp, workshopui::kCanvas, "AvisoErro"};
     go->AddComponent<game::LoadAd>()->_adUnitId = cfg.appOpenUnit;
 

@@ -147,7 +147,11 @@ void BuildPlay() {
     Transform* root = overlay->transform();
     Transform* safeRoot = ui::CreateSafeArea(overlay);
     BuildNamePlates();
-    GameObject* chat = BuildChatPanel(safeRoot);
+    // The chat on a canvas of its own, under the overlay's panels and the connecting screen; the
+    // banner keeps clear of it.
+    ui::Canvas* chatCanvas = ui::CreateCanvas(kChatCanvas);
+    chatCanvas->sortingOrder = 5;
+    GameObject* chat = BuildChatPanel(ui::CreateSafeArea(chatCanvas));
     // Riding alone there is no one to talk to.
     if (PlayerPrefs::GetInt(game::prefkeys::kMode, 0) == 2) chat->transform()->parent()->gameObject()->SetActive(false);
     auto* loading = ui::CreateImage(root, "Conectando", {0.05f, 0.07f, 0.12f, 0.92f});
