@@ -7,6 +7,7 @@
 #include "ads/Consent.h"
 #include "ads/FullScreenAd.h"
 #include "ads/MobileAds.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/core/Utf8.h"
 #include "engine/ui/UiFactory.h"
 
@@ -272,18 +273,20 @@ void AdOverlay::Sync() {
 
 void AdOverlay::PauseWhileCovered(bool covered) {
     // A phone stops the game while an ad's full-screen page is in front of it: the bike must not
-    // ride on with nobody watching. Game time stops (physics, game-time waits); real-time work
-    // (the network, the ad's own timers) goes on. The time scale comes back as it was, unless
+    // ride on with nobody watching. Game time stops (physics, game-time waits) and the game's
+    // sound is silenced; real-time work (the network, the ad's own timers) goes on. The time scale comes back as it was, unless
     // something else changed it meanwhile.
     TimeState& t = engine().time;
     if (covered && !paused_) {
         paused_ = true;
         scaleBefore_ = t.timeScale;
         t.timeScale = 0;
-        Debug::Log("house ads: a full-screen ad covers the game; game time stops until it closes");
+        if (auto* audio = engine().findModule<AudioModule>()) audio->SetMuted(true);
+        Debug::Log("house ads: a full-screen ad covers the game; game time and sound stop until it closes");
     } else if (!covered && paused_) {
         paused_ = false;
         if (t.timeScale == 0) t.timeScale = scaleBefore_;
+        if (auto* audio = engine().findModule<AudioModule>()) audio->SetMuted(false);
         Debug::Log("house ads: the full-screen ad closed; game time runs again");
     }
 }

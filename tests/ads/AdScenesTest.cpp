@@ -3,6 +3,7 @@
 #include "ads/BannerView.h"
 #include "ads/FullScreenAd.h"
 #include "ads/MobileAds.h"
+#include "engine/audio/AudioModule.h"
 #include "engine/input/InputModule.h"
 #include "engine/ui/Text.h"
 #include "content/AdCatalogue.h"
@@ -104,6 +105,7 @@ TEST_F(AdScenesTest, AFullScreenAdStopsTheRideAndATapOpensWhatItOffersWhenItClos
     auto ad = ShowInterstitial();
     ASSERT_TRUE(ad);
     EXPECT_FLOAT_EQ(engine.time.timeScale, 0);
+    EXPECT_TRUE(engine.module<AudioModule>().muted());
     const Vector3 stopped = BikeAt();
     StepSeconds(0.5f);
     ASSERT_TRUE(ui::Tap("AnuncioAcao"));
@@ -115,6 +117,7 @@ TEST_F(AdScenesTest, AFullScreenAdStopsTheRideAndATapOpensWhatItOffersWhenItClos
     Step(2);
     EXPECT_TRUE(Shown(content::phoneparts::kApp)) << "the phone opens once the ad has closed";
     EXPECT_FLOAT_EQ(engine.time.timeScale, 1);
+    EXPECT_FALSE(engine.module<AudioModule>().muted());
     StepSeconds(0.5f);
     EXPECT_GT(Vector3::Distance(BikeAt(), stopped), 0.5f) << "the ride goes on";
 }
