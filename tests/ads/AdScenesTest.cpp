@@ -157,6 +157,16 @@ TEST_F(AdScenesTest, AWorkshopAdTappedOnTheMenuRidesToTheWorkshop) {
         << "the ride starts in the workshop";
     EXPECT_FALSE(game::AdTargets::pending);
     EXPECT_EQ(PlayerPrefs::GetInt("Mode", -1), 2);
+
+    // The menu's targets let go when it unloads; taps now reach the ride's.
+    LogCapture log;
+    ads::Creative workshop;
+    workshop.id = "test";
+    workshop.action = "workshop";
+    ads::MobileAds::Clicked(workshop);
+    Step(2);
+    EXPECT_FALSE(log.HasError("no scene opens ad targets"));
+    EXPECT_TRUE(log.HasLog("Ad target \"workshop\" opened"));
 }
 
 }  // namespace
