@@ -305,7 +305,8 @@ void MobileAds::Clicked(const Creative& c) {
         return;
     }
     if (!L().clickHandler) {
-        Debug::LogWarning(Str("house ads: ", c.id, " clicked, but the game opens nothing for \"", c.action, "\""));
+        Debug::LogWarning(
+            Str("house ads: ", c.id, " clicked, but the game opens nothing for \"", c.action, "\""));
         return;
     }
     Debug::Log(Str("house ads: ", c.id, " clicked, opening ", c.action));

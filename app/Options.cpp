@@ -200,7 +200,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
                 w < 64 || h < 64 || w > 8192 || h > 8192) {
                 error = a + " needs WIDTHxHEIGHT in pixels (64 to 8192)" +
-                        (a == "--window" ? std::string(" or fullscreen") : std::string()) + ", not '" + v + "'";
+                        (a == "--window" ? std::string(" or fullscreen") : std::string()) + ", not '" + v +
+                        "'";
                 return std::nullopt;
             }
             o.width = static_cast<int>(w);

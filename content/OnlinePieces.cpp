@@ -52,8 +52,9 @@ GameObject* BuildChatPanel(Transform* canvas) {
     if (auto* layout = list->content->GetComponent<ui::VerticalLayoutGroup>()) layout->spacing = 2;
     auto* console = panel->gameObject()->AddComponent<game::Console>();
     console->TextBoxTemplate = ChatLineTemplate();
-    ui::Button* send = Btn(p, "Enviar", "Enviar", {1, 0}, {row, row}, {-kPad, kPad},
-                           On(console, [](game::Console& c) { c.MessageSend(); }), ui::Button::Style::Secondary);
+    ui::Button* send =
+        Btn(p, "Enviar", "Enviar", {1, 0}, {row, row}, {-kPad, kPad},
+            On(console, [](game::Console& c) { c.MessageSend(); }), ui::Button::Style::Secondary);
     send->label()->fontSize = 20;
     ui::InputField* field = ui::CreateInputField(p, "ChatTexto", "Mensagem");
     // From the left edge up to the send button.

@@ -274,8 +274,8 @@ void AdOverlay::Sync() {
 void AdOverlay::PauseWhileCovered(bool covered) {
     // A phone stops the game while an ad's full-screen page is in front of it: the bike must not
     // ride on with nobody watching. Game time stops (physics, game-time waits) and the game's
-    // sound is silenced; real-time work (the network, the ad's own timers) goes on. The time scale comes back as it was, unless
-    // something else changed it meanwhile.
+    // sound is silenced; real-time work (the network, the ad's own timers) goes on. The time
+    // scale comes back as it was, unless something else changed it meanwhile.
     TimeState& t = engine().time;
     if (covered && !paused_) {
         paused_ = true;

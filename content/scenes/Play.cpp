@@ -153,7 +153,8 @@ void BuildPlay() {
     chatCanvas->sortingOrder = 5;
     GameObject* chat = BuildChatPanel(ui::CreateSafeArea(chatCanvas));
     // Riding alone there is no one to talk to.
-    if (PlayerPrefs::GetInt(game::prefkeys::kMode, 0) == 2) chat->transform()->parent()->gameObject()->SetActive(false);
+    if (PlayerPrefs::GetInt(game::prefkeys::kMode, 0) == 2)
+        chat->transform()->parent()->gameObject()->SetActive(false);
     auto* loading = ui::CreateImage(root, "Conectando", {0.05f, 0.07f, 0.12f, 0.92f});
     loading->rectTransform()->Stretch();
     loading->gameObject()->tag = "LoadingScreen";

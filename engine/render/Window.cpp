@@ -96,17 +96,19 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, std::string& e
     int width = options.width, height = options.height;
     SDL_Rect usable{};
     // The offscreen driver's "display" is no screen anyone looks at: its size means nothing.
-    if (!options.fullscreen && driver_ != "offscreen" && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
-        (width > usable.w || height > usable.h)) {
+    if (!options.fullscreen && driver_ != "offscreen" && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+        usable.w > 0 && usable.h > 0 && (width > usable.w || height > usable.h)) {
         if (options.fitDisplay) {
-            const double scale = std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+            const double scale =
+                std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
             width = std::max(64, static_cast<int>(width * scale));
             height = std::max(64, static_cast<int>(height * scale));
-            Debug::Log(Str("Window: ", options.width, "x", options.height, " does not fit the display's ", usable.w,
-                           "x", usable.h, "; opening ", width, "x", height));
+            Debug::Log(Str("Window: ", options.width, "x", options.height, " does not fit the display's ",
+                           usable.w, "x", usable.h, "; opening ", width, "x", height));
         } else {
-            Debug::LogWarning(Str("Window: ", width, "x", height, " is larger than the display's ", usable.w, "x",
-                                  usable.h, "; the frame is drawn whole, but the display shows only part of it"));
+            Debug::LogWarning(Str("Window: ", width, "x", height, " is larger than the display's ", usable.w,
+                                  "x", usable.h,
+                                  "; the frame is drawn whole, but the display shows only part of it"));
         }
     }
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;

@@ -9,8 +9,10 @@ namespace game {
 
 void ChatDock::Start() {
     if (!panel || !panel->transform()->parent())
-        Debug::LogError(Str("ChatDock on ", gameObject()->name, " needs the chat panel, placed in the safe area"));
-    if (!toggle) Debug::LogError(Str("ChatDock on ", gameObject()->name, " needs the button that opens the chat"));
+        Debug::LogError(
+            Str("ChatDock on ", gameObject()->name, " needs the chat panel, placed in the safe area"));
+    if (!toggle)
+        Debug::LogError(Str("ChatDock on ", gameObject()->name, " needs the button that opens the chat"));
     Update();
 }
 

@@ -22,9 +22,9 @@ public:
     // The room, in canvas units: from `roomLeft` off the left edge to `roomRightOfMiddle` short
     // of the middle, from `roomBottom` to `roomTop` above the bottom edge.
     float roomLeft = 0, roomRightOfMiddle = 0, roomBottom = 0, roomTop = 0;
-    float minWidth = 300;                     // units: below this the panel folds
-    float openWidth = 470;                    // units: the folded panel when opened
-    float toggleWidth = 96;                   // units: the opened panel starts right of the button
+    float minWidth = 300;    // units: below this the panel folds
+    float openWidth = 470;   // units: the folded panel when opened
+    float toggleWidth = 96;  // units: the opened panel starts right of the button
 
     void Start() override;
     void Update() override;

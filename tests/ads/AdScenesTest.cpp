@@ -3,11 +3,11 @@
 #include "ads/BannerView.h"
 #include "ads/FullScreenAd.h"
 #include "ads/MobileAds.h"
+#include "content/AdCatalogue.h"
+#include "content/PhoneScreen.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/input/InputModule.h"
 #include "engine/ui/Text.h"
-#include "content/AdCatalogue.h"
-#include "content/PhoneScreen.h"
 #include "game/ads/AdTargets.h"
 #include "game/player/LocalPlayer.h"
 #include "game/player/Wallet.h"
@@ -31,8 +31,9 @@ struct AdScenesTest : shelltest::ShellFixture {
     // An interstitial loaded and shown now.
     std::shared_ptr<ads::InterstitialAd> ShowInterstitial() {
         std::shared_ptr<ads::InterstitialAd> ad;
-        ads::InterstitialAd::Load(content::Ads().interstitialUnit, {},
-                                  [&](std::shared_ptr<ads::InterstitialAd> a, std::optional<ads::AdError>) { ad = a; });
+        ads::InterstitialAd::Load(
+            content::Ads().interstitialUnit, {},
+            [&](std::shared_ptr<ads::InterstitialAd> a, std::optional<ads::AdError>) { ad = a; });
         EXPECT_GE(StepUntil([&] { return ad != nullptr; }, 5), 0);
         if (ad) ad->Show();
         Step(2);
@@ -128,9 +129,12 @@ TEST_F(AdScenesTest, TheBannerStepsAsideWhileTheOptionsOrThePhoneAreOpen) {
     PlayerPrefs::SetInt("Mode", 2);
     engine.module<InputModule>().SetScreenSize(1600, 720);
     engine.LoadSceneNow(content::kPlayIndex);
-    auto bannerShown = [] { return !ads::MobileAds::banners().empty() && ads::MobileAds::banners()[0]->visible(); };
+    auto bannerShown = [] {
+        return !ads::MobileAds::banners().empty() && ads::MobileAds::banners()[0]->visible();
+    };
     ASSERT_GE(StepUntil(bannerShown, 5), 0);
-    for (auto [open, close] : {std::pair{"Opcoes", "FecharOpcoes"}, std::pair{content::phoneparts::kOpen, content::phoneparts::kClose}}) {
+    for (auto [open, close] : {std::pair{"Opcoes", "FecharOpcoes"},
+                               std::pair{content::phoneparts::kOpen, content::phoneparts::kClose}}) {
         SCOPED_TRACE(open);
         ASSERT_TRUE(ui::Tap(open));
         Step(2);
@@ -153,7 +157,13 @@ TEST_F(AdScenesTest, AWorkshopAdTappedOnTheMenuRidesToTheWorkshop) {
     ASSERT_TRUE(ad);
     ASSERT_TRUE(ui::Tap("AnuncioAcao"));
     ASSERT_GE(StepUntil([&] { return Scene() == content::kPlayIndex; }, 5), 0);
-    ASSERT_GE(StepUntil([] { return game::OficinaController::Owner() && game::OficinaController::Owner()->isOnShop.value(); }, 5), 0)
+    ASSERT_GE(StepUntil(
+                  [] {
+                      return game::OficinaController::Owner() &&
+                             game::OficinaController::Owner()->isOnShop.value();
+                  },
+                  5),
+              0)
         << "the ride starts in the workshop";
     EXPECT_FALSE(game::AdTargets::pending);
     EXPECT_EQ(PlayerPrefs::GetInt("Mode", -1), 2);

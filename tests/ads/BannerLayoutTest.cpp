@@ -88,9 +88,7 @@ TEST_P(BannerLayoutTest, TheBannerCoversNoControl) {
         const bool riding = on == "RidingControls" || whole;
         // Everything of the riding screen (the chat of online play too), shown or not yet;
         // elsewhere the controls on screen.
-        if (!(riding && (control || whole)) &&
-            !(control && w->gameObject()->activeInHierarchy()))
-            continue;
+        if (!(riding && (control || whole)) && !(control && w->gameObject()->activeInHierarchy())) continue;
         ++checked;
         EXPECT_FALSE(Overlap(banner, Seen(w)))
             << GetParam().name << ": the banner covers " << w->gameObject()->name;

@@ -31,7 +31,10 @@ TEST(Utf8, DecodesWellFormedCharactersAndRefusesEveryMalformedForm) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
         {"five-byte lead", "\xF8\x88\x80\x80\x80", 0, 0},
         {"cut short", "\xE2\x82", 0, 0},
-        {"continuation missing", "\xC3" "A", 0, 0},
+        {"continuation missing",
+         "\xC3"
+         "A",
+         0, 0},
     };
     for (const Row& r : rows) {
         char32_t cp = 0xFFFFFFFF;
