@@ -21,6 +21,8 @@ bool Platform::Start(Engine& e, const Options& o) {
         engine::WindowOptions w;
         w.width = o.width;
         w.height = o.height;
+        w.fullscreen = o.fullscreen;
+        w.fitDisplay = !o.windowGiven;
         w.title = "moto";
         Window& window = e.module<Window>();
         if (!window.Open(w)) {
