@@ -6,9 +6,12 @@
 // cache the static shadow map and trim casters, so one run shows both side by side.
 // Counters: fps (frames per second of real time), and per frame draw_calls, shadow_draw_calls,
 // triangles, shadow_casters, shadow_redraws (share of frames whose map of still casters was drawn
-// again), visible and culled renderers. The machine's load shows in fps: compare cases of one run.
+// again), visible and culled renderers, and main_thread_ms (CPU time of the game's own thread: with
+// a software renderer the rest of the process time is its raster threads). The machine's load shows in fps:
+// compare cases of one run.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <time.h>
 
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
@@ -27,6 +30,13 @@ using namespace engine;
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;  // s of game time per frame
+
+// CPU time of the calling thread, in ms: the frame's own work, without the driver's raster threads.
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
 
 void BM_TownRender(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
@@ -78,6 +88,7 @@ void BM_TownRender(benchmark::State& state) {
     glFinish();
 
     double drawCalls = 0, shadowCalls = 0, triangles = 0, casters = 0, redraws = 0, visible = 0, culled = 0;
+    const double mainStart = ThreadMilliseconds();
     for (auto _ : state) {
         ride();
         engine.Frame(kFrame);
@@ -91,7 +102,9 @@ void BM_TownRender(benchmark::State& state) {
         visible += s.visibleRenderers;
         culled += s.culledRenderers;
     }
+    const double mainMs = ThreadMilliseconds() - mainStart;
     const double n = static_cast<double>(state.iterations());
+    state.counters["main_thread_ms"] = mainMs / n;
     state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = drawCalls / n;
     state.counters["shadow_draw_calls"] = shadowCalls / n;

@@ -548,10 +548,25 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         Bounds wb = mesh->bounds().Transformed(m);
         bool visible = InFrustum(frustum, wb);
         float distance = Vector3::Dot(wb.center - view.position, camForward);
-        if (visible && quality.detailCullPixels > 0) {
-            float pixels = 2.0f * wb.extents.magnitude() * pixelsPerMetreAtOne / Mathf::Max(distance, n);
-            if (pixels < quality.detailCullPixels) visible = false;
+        // Pixels that `size` metres cover at the nearest point of the bounds.
+        auto nearPixels = [&](float size) {
+            Vector3 d = Vector3::Max(Vector3::Max(wb.min() - view.position, view.position - wb.max()),
+                                     Vector3::zero());
+            return size * pixelsPerMetreAtOne / Mathf::Max(d.magnitude(), n);
+        };
+        if (visible && quality.detailCullPixels > 0 && (useDetailLevels || r->detailSize <= 0)) {
+            // Whole objects go below detailCullPixels; details, as far versions, below lodPixels.
+            if (r->detailSize > 0
+                    ? nearPixels(r->detailSize) < quality.lodPixels
+                    : 2.0f * wb.extents.magnitude() * pixelsPerMetreAtOne / Mathf::Max(distance, n) <
+                          quality.detailCullPixels)
+                visible = false;
         }
+        // The view's mesh: the simpler one where what it leaves out is too small to see.
+        Mesh* viewMesh = mesh;
+        if (visible && useDetailLevels && r->lodMesh && r->lodMesh->vertexCount() > 0 &&
+            quality.lodPixels > 0 && nearPixels(r->lodDetailSize) < quality.lodPixels)
+            viewMesh = r->lodMesh.get();
         // Still: the same world matrix as at the last frames drawn.
         if (std::memcmp(m.m, r->lastMatrix_.m, sizeof m.m) == 0) {
             if (r->stillFrames_ < kStillFrames) ++r->stillFrames_;
@@ -608,8 +623,9 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             inst.normalScale[3] = 0;
             f.scratch.push_back(inst);
             Texture* tex = mat->mainTexture() ? mat->mainTexture().get() : Texture::White().get();
-            BatchKey key{mesh, s, tex, mat->glossiness(), mat->doubleSided, mirrored, mat->unlit};
-            if (visible) (mat->transparent ? f.transparent : f.opaque).push_back({key, distance, index});
+            BatchKey key{viewMesh, s, tex, mat->glossiness(), mat->doubleSided, mirrored, mat->unlit};
+            if (visible && s < viewMesh->subMeshCount())
+                (mat->transparent ? f.transparent : f.opaque).push_back({key, distance, index});
             if (casts && !mat->transparent) {
                 BatchKey ck{mesh, s, nullptr, 0, mat->doubleSided, mirrored, false};
                 (castsStill ? f.stillCasters : f.casters).push_back({ck, 0, index});
