@@ -330,11 +330,11 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
     Batcher batch(d.batchCellSize);
     const float kh = d.kerbHeight, kw = d.kerbWidth, half = d.size() * 0.5f;
     // Small details drop out cell by cell where they are too small to see (sizes in m: a kerb's
-    // height, a painted line's width, a trunk's); windows and crowns have a simpler far version
-    // (sizes: a window's depth, how far a coarser crown's outline strays).
+    // height, a painted line's or a zebra stripe's width, a trunk's); windows and crowns have a simpler far
+    // version (sizes: a window's depth, how far a coarser crown's outline strays).
     const Layer kerbLayer{d.detailCellSize, kh}, paintLayer{d.detailCellSize, 0.15f},
-        woodLayer{d.detailCellSize, 0.5f}, windowLayer{d.lodCellSize, 0, 0.08f},
-        crownLayer{d.lodCellSize, 0, 0.12f};
+        zebraLayer{d.detailCellSize, 0.6f}, woodLayer{d.detailCellSize, 0.5f},
+        windowLayer{d.lodCellSize, 0, 0.08f}, crownLayer{d.lodCellSize, 0, 0.12f};
     const float margin = TownBuilder::kFieldMargin;
 
     // Ground surfaces as triangle meshes: the asphalt between the blocks, the block tops, and the
@@ -463,8 +463,8 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
             }
             for (float end : {a0 + 2.0f, a1 - 2.0f})
                 for (float o = -d.roadWidth * 0.5f + 1; o < d.roadWidth * 0.5f - 0.5f; o += 1.2f) {
-                    batch.Flat(paint, {road + o + 0.3f, 0.005f, end}, {0.6f, 0.01f, 3}, &paintLayer);
-                    batch.Flat(paint, {end, 0.005f, road + o + 0.3f}, {3, 0.01f, 0.6f}, &paintLayer);
+                    batch.Flat(paint, {road + o + 0.3f, 0.005f, end}, {0.6f, 0.01f, 3}, &zebraLayer);
+                    batch.Flat(paint, {end, 0.005f, road + o + 0.3f}, {3, 0.01f, 0.6f}, &zebraLayer);
                 }
         }
 
