@@ -77,10 +77,12 @@ const std::shared_ptr<const Mesh>& NoBottom() {
     return mesh;
 }
 
-// Static pieces gathered per material, layer and cell, then baked into one mesh each.
+// Static pieces gathered per material, layer and cell, then baked into one mesh each. Pieces of
+// plain paints (one colour, the usual gloss, untextured) share one white material and carry their colour in
+// their vertices, so a cell's walls, roofs, slabs and lawns are one draw.
 class Batcher {
 public:
-    explicit Batcher(float cell) : main_{cell} {}
+    explicit Batcher(float cell) : main_{cell}, plain_(Surface("Town", Color::white())) {}
 
     // The layer of the big shapes (building blocks, roofs, slabs), drawn as far as they are seen.
     const Layer* main() const { return &main_; }
@@ -89,6 +91,11 @@ public:
              Quaternion rot, Vector3 scale, bool shadows = true, const Layer* layer = nullptr,
              const std::shared_ptr<const Mesh>& far = nullptr) {
         if (!layer) layer = &main_;
+        if (m != plain_ && IsPlain(*m)) {
+            Color c = m->color();
+            Add(plain_, Tinted(mesh, c), pos, rot, scale, shadows, layer, far ? Tinted(far, c) : nullptr);
+            return;
+        }
         auto key = std::make_tuple(m.get(), layer, static_cast<int>(std::floor(pos.x / layer->cell)),
                                    static_cast<int>(std::floor(pos.z / layer->cell)), shadows);
         auto& e = groups_[key];
@@ -106,16 +113,10 @@ public:
     void Flat(const std::shared_ptr<Material>& m, Vector3 pos, Vector3 size, const Layer* layer = nullptr) {
         Box(m, pos, size, false, layer, TopFace());
     }
-    // A box standing on the ground drawn in `colour` through the vertex colours (one material for
-    // every facade).
+    // A box standing on the ground drawn in `colour` times the material's (every facade shares
+    // one material).
     void TintedBox(const std::shared_ptr<Material>& m, Vector3 pos, Vector3 size, Color colour) {
-        auto& mesh = tinted_[{colour.r, colour.g, colour.b}];
-        if (!mesh) {
-            auto box = std::make_shared<Mesh>(*NoBottom());
-            box->SetColors(std::vector<Color>(static_cast<size_t>(box->vertexCount()), colour));
-            mesh = box;
-        }
-        Add(m, mesh, pos, Quaternion::identity(), size);
+        Add(m, Tinted(NoBottom(), colour), pos, Quaternion::identity(), size);
     }
 
     // Creates one object per group under `parent`; returns how many.
@@ -145,13 +146,36 @@ public:
     }
 
 private:
+    // One colour, untextured, opaque, and as glossy as the shared material.
+    bool IsPlain(const Material& m) const {
+        return !m.mainTexture() && m.glossiness() == plain_->glossiness() && !m.transparent &&
+               !m.emissionEnabled() && !m.doubleSided && !m.unlit;
+    }
+    // `mesh` with its vertex colours (white where it has none) times `colour`, made once.
+    const std::shared_ptr<const Mesh>& Tinted(const std::shared_ptr<const Mesh>& mesh, Color colour) {
+        auto& out = tinted_[{mesh.get(), colour.r, colour.g, colour.b}];
+        if (!out) {
+            auto copy = std::make_shared<Mesh>(*mesh);
+            std::vector<Color> colours = mesh->colors();
+            colours.resize(static_cast<size_t>(mesh->vertexCount()), Color::white());
+            for (Color& c : colours)
+                c = Color(c.r * colour.r, c.g * colour.g, c.b * colour.b, c.a * colour.a);
+            copy->SetColors(std::move(colours));
+            out = copy;
+            keep_.push_back(mesh);  // the key's pointer stays valid
+        }
+        return out;
+    }
+
     struct Group {
         std::shared_ptr<Material> material;
         std::vector<CombineInstance> parts, farParts;
     };
     Layer main_;
+    std::shared_ptr<Material> plain_;
     std::map<std::tuple<Material*, const Layer*, int, int, bool>, Group> groups_;
-    std::map<std::tuple<float, float, float>, std::shared_ptr<const Mesh>> tinted_;
+    std::map<std::tuple<const Mesh*, float, float, float>, std::shared_ptr<const Mesh>> tinted_;
+    std::vector<std::shared_ptr<const Mesh>> keep_;
 };
 
 // Flat ground: quads between the given x and z lines at height y, kept where `keep` says.
