@@ -131,7 +131,7 @@ struct SceneRenderer::Gpu {
     uint32_t generation = 0;
     bool failed = false;
     GLuint depth = 0, sky = 0, quad = 0;
-    GLuint lit[4][4] = {};  // by shadow mode and fog mode, built when first drawn with
+    GLuint lit[4][4] = {};  // by shadow mode and fog mode, each built the first time a draw needs it
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;  // bytes
