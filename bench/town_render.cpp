@@ -8,8 +8,8 @@
 // triangles, shadow_casters, shadow_redraws (share of frames whose map of still casters was drawn
 // again), visible and culled renderers, and main_thread_ms (CPU time of the game's own thread: with
 // a software renderer the rest of the process time is its raster threads) and scene_ms (wall time
-// of the scene renderer's hook, where such a renderer also shades vertices and sorts triangles). The machine's load shows in fps:
-// compare cases of one run.
+// of the scene renderer's hook, where such a renderer also shades vertices and sorts triangles). The
+// machine's load shows in fps: compare cases of one run.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <time.h>
@@ -88,7 +88,8 @@ void BM_TownRender(benchmark::State& state) {
     }
     glFinish();
 
-    double sceneMs = 0, drawCalls = 0, shadowCalls = 0, triangles = 0, casters = 0, redraws = 0, visible = 0, culled = 0;
+    double sceneMs = 0, drawCalls = 0, shadowCalls = 0, triangles = 0, casters = 0, redraws = 0, visible = 0,
+           culled = 0;
     const double mainStart = ThreadMilliseconds();
     for (auto _ : state) {
         ride();

@@ -660,7 +660,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         });
         for (size_t i = 0; i < items.size();) {
             size_t j = i;
-            Batch b{items[i].key, static_cast<uint32_t>(f.upload.size()), 0, items[i].distance, items[i].reach};
+            Batch b{items[i].key, static_cast<uint32_t>(f.upload.size()), 0, items[i].distance,
+                    items[i].reach};
             while (j < items.size() && items[j].key == items[i].key) {
                 b.reach = Mathf::Min(b.reach, items[j].reach);
                 f.upload.push_back(f.scratch[items[j++].instance]);
@@ -789,7 +790,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
 
     // Point and spot lights: the ones whose reach comes nearest the camera.
     float localPosition[4 * Light::kMaxLocalLights] = {}, localDirection[4 * Light::kMaxLocalLights] = {},
-                           localColour[4 * Light::kMaxLocalLights] = {};
+                            localColour[4 * Light::kMaxLocalLights] = {};
     int localCount = 0;
     {
         std::vector<std::pair<float, Light*>> local;
