@@ -145,7 +145,9 @@ void BuildPlay() {
     Transform* root = overlay->transform();
     Transform* safeRoot = ui::CreateSafeArea(overlay);
     BuildNamePlates();
-    BuildChatPanel(safeRoot);
+    // Chat is between players online; where no online game can start (the browser) the panel
+    // would only cover the riding controls beside it.
+    if (game::RelayConnector::onlineAvailable) BuildChatPanel(safeRoot);
     auto* loading = ui::CreateImage(root, "Conectando", {0.05f, 0.07f, 0.12f, 0.92f});
     loading->rectTransform()->Stretch();
     loading->gameObject()->tag = "LoadingScreen";
