@@ -235,14 +235,17 @@ static void BM_BikeThrown(benchmark::State& state) {
     constexpr int kThrown = 250;  // 5 s timed after each throw
     long frame = 0;
     double timed = 0;
-    size_t bodies = 0, awake = 0;
+    size_t bodies = 0, awake = 0, awakeRagdoll = 0;
     std::vector<double> bare;  // per turn: µs per bike per step
+    bench::ProfileWindow::Open();
     for (auto _ : state) {
         if (frame++ % kThrown == 0) {
             state.PauseTiming();
+            bench::ProfileWindow::Close();
             if (frame > 1) track.Renew();
             track->Frames(50);  // 1 s of riding to gather speed
             track->ThrowOff();
+            bench::ProfileWindow::Open();
             state.ResumeTiming();
         }
         auto start = std::chrono::steady_clock::now();
@@ -252,29 +255,38 @@ static void BM_BikeThrown(benchmark::State& state) {
         timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (thrownNow) {
             state.PauseTiming();
+            bench::ProfileWindow::Close();
             track->SeatRagdolls();
+            bench::ProfileWindow::Open();
             state.ResumeTiming();
         }
         if (frame % kTurn == 0) {
             state.PauseTiming();
+            bench::ProfileWindow::Close();
             bare.push_back(anchor.TimeSteps(kTurn) / kTurn / n);
+            bench::ProfileWindow::Open();
             state.ResumeTiming();
         }
         if (frame % kThrown == kThrown - 10) {
             state.PauseTiming();
-            bodies = awake = 0;
+            bench::ProfileWindow::Close();
+            bodies = awake = awakeRagdoll = 0;
             for (Rigidbody* rb : FindObjectsOfType<Rigidbody>()) {
                 bodies += 1;
                 awake += rb->IsSleeping() ? 0 : 1;
+                if (!rb->IsSleeping() && rb->GetComponentInParent<game::MotoRagdollJointImitation>()) awakeRagdoll += 1;
             }
+            bench::ProfileWindow::Open();
             state.ResumeTiming();
         }
     }
+    bench::ProfileWindow::Close();
     const double perBike = PerBikeMicros(state, timed, track->bikes.size());
     state.counters["bikes"] = static_cast<double>(track->bikes.size());
     // Bodies in the scene and awake 4.8 s after the throw.
     state.counters["bodies"] = static_cast<double>(bodies);
     state.counters["awake_at_4s8"] = static_cast<double>(awake);
+    state.counters["ragdoll_awake_at_4s8"] = static_cast<double>(awakeRagdoll);
     state.counters["us_per_bike_frame"] = perBike;
     state.counters["bare_us_per_bike"] = Median(bare);
     state.counters["x_bare"] = perBike / Median(bare);

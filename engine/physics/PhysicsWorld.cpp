@@ -284,8 +284,9 @@ void PhysicsImpl::Register(Rigidbody* rb) {
                                [](const Rigidbody* a, const Rigidbody* b) { return a->depth_ < b->depth_; });
     bodies_.insert(at, rb);
     rb->structureDirty_ = true;
-    // Colliders below may now belong to this body, joints may now be buildable.
-    for (Collider* c : rb->GetComponentsInChildren<Collider>(true)) c->attachDirty_ = true;
+    // Colliders below may now belong to this body (marked at the next Flush, once for a whole
+    // ragdoll or prefab of nested bodies), joints may now be buildable.
+    attachScans_.push_back(rb);
     for (ConfigurableJoint* j : joints_)
         if (!j->constraint_) j->needsBuild_ = true;
     structureDirty_ = iterationsDirty_ = true;
@@ -312,6 +313,7 @@ void PhysicsImpl::Unregister(Rigidbody* rb) {
     rb->body_.reset();
     rb->compound_.reset();
     std::erase(bodies_, rb);
+    std::erase(attachScans_, rb);
     rb->world_ = nullptr;
     structureDirty_ = iterationsDirty_ = true;
 }
@@ -398,6 +400,22 @@ void PhysicsImpl::RegroupStatics() {
 void PhysicsImpl::Flush() {
     if (!structureDirty_) return;
     structureDirty_ = false;
+
+    // Bodies registered since the last Flush: the colliders below each may now attach to it. A
+    // body below another newly registered one is covered by that one's walk, so each subtree is
+    // walked once (bodies of a new ragdoll would otherwise each walk everything below them).
+    if (!attachScans_.empty()) {
+        for (Rigidbody* rb : attachScans_) rb->attachScan_ = true;
+        for (Rigidbody* rb : attachScans_) {
+            bool covered = false;
+            for (Transform* t = rb->transform()->parent(); t && !covered; t = t->parent())
+                if (auto* up = t->gameObject()->GetComponent<Rigidbody>(); up && up->attachScan_) covered = true;
+            if (!covered)
+                for (Collider* c : rb->GetComponentsInChildren<Collider>(true)) c->attachDirty_ = true;
+        }
+        for (Rigidbody* rb : attachScans_) rb->attachScan_ = false;
+        attachScans_.clear();
+    }
 
     for (Collider* c : colliders_) {
         if (c->shapeDirty_) {

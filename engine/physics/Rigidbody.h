@@ -233,6 +233,7 @@ private:
     int depth_ = 0;               // hierarchy depth, for write-back order
     int registeredIndex_ = -1;
     bool structureDirty_ = true;  // colliders changed: rebuild shape and mass
+    bool attachScan_ = false;     // set only while the physics world's Flush looks for colliders
     bool massDirty_ = true;
     bool filterDirty_ = false;
     bool hasTrigger_ = false;     // some attached collider is a trigger

@@ -12,13 +12,15 @@ void RigModule::AfterLateUpdate() {
 
 void RigModule::Evaluate() {
     // A constraint may disable or destroy another while it runs: iterate over a copy of the list
-    // and look at each entry's state just before running it.
-    auto list = constraints_;
-    for (const Ref<RigConstraint>& ref : list) {
+    // (kept between frames, so copying it allocates nothing) and look at each entry's state just
+    // before running it.
+    running_.assign(constraints_.begin(), constraints_.end());
+    for (const Ref<RigConstraint>& ref : running_) {
         RigConstraint* c = ref.get();
         if (!c || c->destroyRequested() || !c->isActiveAndEnabled()) continue;
         c->Evaluate();
     }
+    running_.clear();
     std::erase_if(constraints_, [](const Ref<RigConstraint>& r) { return !r; });
 }
 

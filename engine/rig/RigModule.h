@@ -26,6 +26,7 @@ public:
 
 private:
     std::vector<Ref<RigConstraint>> constraints_;  // sorted by instance id (creation order)
+    std::vector<Ref<RigConstraint>> running_;      // the copy Evaluate walks
 };
 
 }  // namespace engine

@@ -183,6 +183,7 @@ public:
 
     // Registered components. Bodies are kept in hierarchy-depth order (parents first).
     std::vector<Rigidbody*> bodies_;
+    std::vector<Rigidbody*> attachScans_;  // registered since the last Flush (see Flush)
     std::vector<Collider*> colliders_;
     // Static colliders grouped by their object's parent: a group whose parent subtree has not
     // changed, and whose parent's own chain up to the root has not either, is skipped whole (a
