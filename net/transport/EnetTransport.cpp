@@ -1,8 +1,9 @@
 #include "net/transport/EnetTransport.h"
 
 #include <algorithm>
-
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -165,11 +166,15 @@ void EnetTransport::ConfigurePeer(ENetPeer* peer, bool connecting) const {
 
 void EnetTransport::Shutdown(uint32_t reason) {
     if (!host_) return;
+    enet_uint32 roundTrip = 0;
     for (auto& [id, peer] : peers_) {
+        if (peer->state == ENET_PEER_STATE_CONNECTED) roundTrip = std::max(roundTrip, peer->roundTripTime);
         enet_peer_disconnect(peer, reason);
-        if (codec_) codec_->ConnectionClosed(id);
     }
     enet_host_flush(host_);
+    Linger(std::min<uint32_t>(settings_.shutdownLingerMs, std::max<uint32_t>(100, 4 * roundTrip)));
+    for (auto& [id, peer] : peers_)
+        if (codec_) codec_->ConnectionClosed(id);
     CollectTotals();
     if (binding_) {
         std::lock_guard lock(gInterceptMutex);
@@ -183,6 +188,26 @@ void EnetTransport::Shutdown(uint32_t reason) {
     binding_pending_ = false;
     relayLost_ = false;
     ReleaseEnet();
+}
+
+void EnetTransport::Linger(uint32_t ms) {
+    // The last reliable packets and the disconnect are resent until the other side has taken
+    // them, so a peer that leaves a lossy link is seen to leave (and with its last values) at
+    // once instead of timing out. ENet's own clock may be driven by a simulation, so the wait is
+    // measured on the steady clock and the host is serviced without blocking.
+    if (ms == 0 || peers_.empty()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    ENetEvent ev;
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool open = false;
+        for (auto& [id, peer] : peers_)
+            if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE) open = true;
+        if (!open) return;
+        CapRetransmitWaits();
+        while (enet_host_service(host_, &ev, 0) > 0)
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 bool EnetTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery,
