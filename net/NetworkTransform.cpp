@@ -48,6 +48,7 @@ void NetworkTransform::OnNetworkSpawn() {
     correction_ = Vector3::zero();
     correctionRot_ = Quaternion::identity();
     lateness_.clear();
+    gaps_.clear();
     delay_ = interpolationDelay;
     pendingForward.clear();
 }
@@ -168,16 +169,23 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     offsets_.push_back({now, measured});
     while (offsets_.front().first < now - kOffsetWindow) offsets_.pop_front();
     clockOffset_ = offsets_.front().second;
-    // How much later than the quickest ones samples arrive: the copy is shown far enough behind
-    // that nearly every sample is in before it is needed, with room for a few lost in a row.
+    // How much later than the quickest ones samples arrive, and how many ticks in a row go
+    // missing while the object moves: the copy is shown far enough behind that nearly every
+    // sample is in before it is needed, with room for the longest run of losses lately.
     lateness_.push_back({now, measured - clockOffset_});
     while (lateness_.front().first < now - kJitterWindow) lateness_.pop_front();
+    if (haveTimeline_ && !latestWasRest_ && s.kind != TransformSample::Kind::Rest && !jump)
+        gaps_.push_back({now, tickFull - senderTick_});
+    while (!gaps_.empty() && gaps_.front().first < now - kJitterWindow) gaps_.pop_front();
     std::vector<double> late;
     late.reserve(lateness_.size());
     for (const auto& [at, l] : lateness_) late.push_back(l);
     const size_t k = std::min(late.size() - 1, static_cast<size_t>(late.size() * 0.95));
     std::nth_element(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(k), late.end());
-    delay_ = std::clamp(late[k] + kLossCoverTicks / rate, static_cast<double>(interpolationDelay),
+    int64_t longestGap = 1;
+    for (const auto& [at, g] : gaps_) longestGap = std::max(longestGap, g);
+    const double cover = std::clamp(static_cast<double>(longestGap) + 0.5, kMinLossCoverTicks, kMaxLossCoverTicks);
+    delay_ = std::clamp(late[k] + cover / rate, static_cast<double>(interpolationDelay),
                         std::max(static_cast<double>(interpolationDelay), static_cast<double>(maxInterpolationDelay)));
 
     // After a rest, the object stood still until just before this sample.

@@ -10,7 +10,7 @@
 //
 // Other peers buffer the samples and show the pose some time behind the newest one, blending
 // between samples. That time is `interpolationDelay` at the least and grows with the measured
-// jitter of the arrivals, so a few samples in a row may be lost without the buffer running dry.
+// jitter of the arrivals and the longest run of lost samples lately, so the buffer seldom runs dry.
 // When it does run dry the copy goes on along its last motion for up to `maxExtrapolation`
 // seconds and then waits; when samples come again, the difference between where the copy is
 // and where it should be is not shown as a jump but fades out at a bounded speed. A sample far
@@ -100,7 +100,9 @@ private:
     std::deque<std::pair<double, double>> offsets_;       // (arrival, offset), offsets rising
     static constexpr double kJitterWindow = 4.0;           // s of arrivals the jitter is measured over
     std::deque<std::pair<double, double>> lateness_;      // (arrival, offset above the lowest)
-    static constexpr double kLossCoverTicks = 3.5;         // ticks of samples that may be lost in a row
+    std::deque<std::pair<double, int64_t>> gaps_;          // (arrival, ticks since the sample before) while moving
+    static constexpr double kMinLossCoverTicks = 1.5;      // ticks of room kept on a link that loses nothing
+    static constexpr double kMaxLossCoverTicks = 6.0;      // ticks of room kept, at the most
     double delay_ = 0.1;      // s the copy is shown behind the newest sample now
     bool haveTimeline_ = false;
     double renderTime_ = 0;  // sender time shown now (s)

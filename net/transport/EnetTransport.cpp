@@ -166,15 +166,23 @@ void EnetTransport::ConfigurePeer(ENetPeer* peer, bool connecting) const {
 
 void EnetTransport::Shutdown(uint32_t reason) {
     if (!host_) return;
+    // The goodbye goes once the other side has taken everything sent before it: a receiver drops
+    // what it has not handed over yet when a disconnect arrives with it.
     enet_uint32 roundTrip = 0;
     for (auto& [id, peer] : peers_) {
         if (peer->state == ENET_PEER_STATE_CONNECTED) roundTrip = std::max(roundTrip, peer->roundTripTime);
-        enet_peer_disconnect(peer, reason);
+        if (settings_.shutdownLingerMs > 0) enet_peer_disconnect_later(peer, reason);
+        else enet_peer_disconnect(peer, reason);
     }
     enet_host_flush(host_);
     Linger(std::min<uint32_t>(settings_.shutdownLingerMs, std::max<uint32_t>(100, 4 * roundTrip)));
-    for (auto& [id, peer] : peers_)
+    // Whoever has not answered by now gets the goodbye at once.
+    for (auto& [id, peer] : peers_) {
+        if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE)
+            enet_peer_disconnect(peer, reason);
         if (codec_) codec_->ConnectionClosed(id);
+    }
+    enet_host_flush(host_);
     CollectTotals();
     if (binding_) {
         std::lock_guard lock(gInterceptMutex);
