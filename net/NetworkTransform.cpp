@@ -43,8 +43,12 @@ void NetworkTransform::OnNetworkSpawn() {
     latestWasRest_ = true;
     haveTimeline_ = false;
     haveRenderTime_ = false;
-    haveShown_ = false;
-    wasPastNewest_ = false;
+    // A copy stands where it was spawned as if it had run out of samples there: whatever the
+    // first ones say is glided to.
+    shownPosition_ = latestPosition_;
+    shownRotation_ = latestRotation_;
+    haveShown_ = !IsOwner();
+    wasPastNewest_ = !IsOwner();
     correction_ = Vector3::zero();
     correctionRot_ = Quaternion::identity();
     lateness_.clear();
@@ -188,9 +192,14 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     delay_ = std::clamp(late[k] + cover / rate, static_cast<double>(interpolationDelay),
                         std::max(static_cast<double>(interpolationDelay), static_cast<double>(maxInterpolationDelay)));
 
-    // After a rest, the object stood still until just before this sample.
-    if (latestWasRest_ && !jump && (buffer_.empty() || t - buffer_.back().time > 1.5 / rate))
-        buffer_.push_back({t - 1.0 / rate, latestPosition_, latestRotation_});
+    // After a rest, the object stood still until it set off towards this sample: one tick before
+    // it, or earlier when it is already farther than a start from standing covers in that time
+    // (the first samples of the start were lost), but not before the sample it rested at.
+    if (latestWasRest_ && !jump && (buffer_.empty() || t - buffer_.back().time > 1.5 / rate)) {
+        double set = t - std::max(1.0 / rate, static_cast<double>(distance / kStartSpeed));
+        if (!buffer_.empty()) set = std::max(set, buffer_.back().time + 0.5 / rate);
+        buffer_.push_back({set, latestPosition_, latestRotation_});
+    }
     buffer_.push_back({t, p, q});
     while (buffer_.size() > 64) buffer_.pop_front();
     ++newestCount_;
@@ -257,7 +266,8 @@ void NetworkTransform::Update() {
     wasPastNewest_ = pastNewest;
     // It fades by a share each second, at a least and a most speed, so it is gone soon and never
     // shows as a jump itself; an error too large to glide over (a teleport) is shown at once.
-    const float dt = static_cast<float>(std::max(0.0, now - lastCorrection_));
+    // (Its first frame, or one after a long stall, counts as a short one.)
+    const float dt = static_cast<float>(std::clamp(now - lastCorrection_, 0.0, 0.05));
     lastCorrection_ = now;
     const float error = correction_.magnitude();
     if (error > kMaxCorrection) {

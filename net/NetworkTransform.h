@@ -122,6 +122,7 @@ private:
     static constexpr float kMaxCorrection = 40.0f;       // m of error shown at once instead of faded
     static constexpr float kMaxSpeed = 70.0f;           // m/s no object moves faster than
     static constexpr float kJumpAllowance = 1.0f;        // m beyond kMaxSpeed's reach that is still motion
+    static constexpr float kStartSpeed = 6.0f;           // m/s an object setting off from rest is taken to go at
 };
 
 }  // namespace net

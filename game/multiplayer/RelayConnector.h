@@ -10,8 +10,10 @@
 // game (the background watch, a failed heartbeat check, or this component being destroyed) runs
 // one leave procedure, once.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #include "services/client/ServicesClient.h"
@@ -66,6 +68,12 @@ public:
 
     bool leaving() const { return left_; }
 
+    // Whether `id` can be a lobby player id a joining client names in its hello: 1 to 64
+    // letters, digits, '-' or '_' (it goes into a request path of the lobby service).
+    static bool IsPlayerId(std::string_view id);
+    // Host: the lobby player each connected client said it is, by client id.
+    const std::map<uint64_t, std::string>& lobbyPlayers() const { return lobbyPlayers_; }
+
 private:
     // The leave procedure; `onDestroy` when the component is going away.
     void Leave(bool onDestroy);
@@ -76,8 +84,13 @@ private:
     bool Network(net::NetworkManager*& manager, net::NetworkTransport*& transport) const;
     bool ApplyRelay(net::NetworkTransport& transport, const services::Allocation& allocation) const;
     void SetLoading(bool shown) const;
+    // Host: the hello of a joining client names its lobby player; one client per player, and
+    // when the client is dropped its lobby seat is given back.
+    void WatchLobbySeats(net::NetworkManager& manager);
     bool left_ = false;
     bool failing_ = false;
+    std::map<uint64_t, std::string> lobbyPlayers_;
+    std::string approvedPlayer_;  // named by the hello just approved, until its client connects
 };
 
 }  // namespace game

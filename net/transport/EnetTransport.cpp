@@ -175,7 +175,7 @@ void EnetTransport::Shutdown(uint32_t reason) {
         else enet_peer_disconnect(peer, reason);
     }
     enet_host_flush(host_);
-    Linger(std::min<uint32_t>(settings_.shutdownLingerMs, std::max<uint32_t>(100, 4 * roundTrip)));
+    Linger(std::min<uint32_t>(settings_.shutdownLingerMs, std::max<uint32_t>(100, 8 * roundTrip)));
     // Whoever has not answered by now gets the goodbye at once.
     for (auto& [id, peer] : peers_) {
         if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE)

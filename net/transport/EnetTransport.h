@@ -27,9 +27,10 @@ struct EnetSettings {
     uint32_t version = 0;                  // carried in the connect request; a server refuses other versions
     uint8_t channelCount = 2;              // channels of every connection; Send refuses higher ones
     uint32_t maxPacketBytes = 1u << 20;    // bigger received packets are refused (bytes)
-    // Shutdown waits up to four round trips, and never longer than this, for the other sides to
-    // take the last packets and the goodbye (ms); 0 sends them once and does not wait.
-    uint32_t shutdownLingerMs = 1000;
+    // Shutdown waits up to eight round trips (a few resends on a lossy link), and never longer
+    // than this, for the other sides to take the last packets and the goodbye (ms); 0 sends them
+    // once and does not wait.
+    uint32_t shutdownLingerMs = 2000;
 };
 
 class EnetTransport final : public Transport {

@@ -139,6 +139,30 @@ TEST_P(BadLinkTest, CopiesDoNotJumpAndEndWithTheOwner) {
     if (GetParam().link.jitter > 0.1) EXPECT_GT(reordered, 50u);
 }
 
+// Nothing gets through while the owner sets off from standing: when the samples come, the copy
+// that stood at the start glides after the bike instead of leaping to it.
+TEST_P(BadLinkTest, ACopyThatMissedTheStartGlidesAfterIt) {
+    Game& host = StartHost();
+    Game& a = JoinClient();
+    ASSERT_TRUE(StepUntil([&] { return host.PlayerOf(1) != nullptr; }, 600));
+    Step(60);
+    Probe* mine = a.PlayerOf(1);
+    Transform* copy = host.PlayerOf(1)->transform();
+    net::BadLinkTransport* hostLink = links.front();
+    hostLink->settings.loss = 1;
+    Vector3 last = copy->position();
+    float maxStep = 0;
+    for (int f = 1; f <= 240; ++f) {
+        if (f == 60) hostLink->settings = GetParam().link;  // one second later the link is back
+        a.In([&] { mine->transform()->setPosition(Vector3(0, 0, 10 * f * kDt)); });
+        Step();
+        maxStep = std::max(maxStep, Vector3::Distance(copy->position(), last));
+        last = copy->position();
+    }
+    EXPECT_LT(maxStep, 1.0f);
+    EXPECT_GT(copy->position().z, 30.0f);  // and it caught up
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Links, BadLinkTest,
     ::testing::Values(
