@@ -626,6 +626,8 @@ void Session::FinishLocalDespawn(NetworkObject& o) {
 
 void Session::Despawn(NetworkObject& o, bool destroy) {
     uint64_t id = o.networkId_;
+    // The changes made since the last tick go out first: the copies end with the last values.
+    WriteDeltas(o, Recipients(o));
     std::vector<uint8_t> body;
     ByteWriter w(body);
     DespawnMessage{id}.Write(w);
@@ -656,6 +658,8 @@ void Session::ObjectDestroyed(NetworkObject& o) {
         Debug::LogError(Str("Networked object '", ObjectName(o),
                             "' was destroyed on a client; only the server removes networked objects, so the "
                             "client is now out of step for it"));
+    // An object of this client's that goes with the game: its last changes still go out.
+    if (active_ && welcomed_ && o.OwnerClientId() == manager_.LocalClientId()) WriteDeltas(o, Recipients(o));
     objects_.erase(o.networkId_);
     FinishLocalDespawn(o);
 }

@@ -399,13 +399,15 @@ void EnetTransport::CapRetransmitWaits() {
     // ENet doubles the wait before each resend of an unacknowledged reliable command and never
     // stops: at a fifth of the datagrams lost each way, a few losses in a row leave a command (and
     // every later one on its channel) waiting for many seconds, and then the peer is dropped as
-    // timed out although the link works. The wait is held to a couple of round trips instead; a
+    // timed out although the link works. The wait is held to one round trip and its variance
+    // instead (the first wait, never doubled): every later packet on the channel waits behind a
+    // lost one, so a lost copy is sent again as soon as its answer is overdue; a
     // link that is really gone is still dropped after disconnectTimeoutMs without any answer.
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
         if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
         const enet_uint32 cap = std::clamp<enet_uint32>(
-            2 * (peer->roundTripTime + 4 * peer->roundTripTimeVariance), kMinRetransmitWaitMs, kMaxRetransmitWaitMs);
+            peer->roundTripTime + 4 * peer->roundTripTimeVariance, kMinRetransmitWaitMs, kMaxRetransmitWaitMs);
         for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
              it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
             auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);

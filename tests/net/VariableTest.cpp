@@ -118,6 +118,16 @@ TEST_F(VariableTest, ALeavingOwnersLastChangesStillGoOut) {
     Settle();
     EXPECT_EQ(seen, std::vector<float>{7});
     EXPECT_EQ(host.manager->ConnectedClientsIds().size(), 1u);  // and it is seen to leave
+
+    // The same when the whole game closes, its objects going before its network.
+    Game& b = JoinClient();
+    Settle();
+    seen.clear();
+    host.PlayerOf(2)->speed.OnValueChanged.AddListener([&seen](float, float v) { seen.push_back(v); });
+    b.In([&] { b.PlayerOf(2)->speed = 9; });
+    games.pop_back();  // b: its engine closes, objects first
+    Settle();
+    EXPECT_EQ(seen, std::vector<float>{9});
 }
 
 TEST_F(VariableTest, WriteByNonOwnerIsRefused) {
