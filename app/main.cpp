@@ -9,7 +9,6 @@
 #include "app/Run.h"
 #include "engine/core/Engine.h"
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/multiplayer/ServicesPoll.h"
 
 using namespace engine;
 
@@ -70,8 +69,5 @@ int main(int argc, char** argv) {
 
     Random::InitState(o.seed ? *o.seed
                              : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const int status = app::Run(o);
-    // A lobby leave sent as the game closed gets a few seconds to reach the services.
-    game::ServicesPoll::FinishBeforeExit(3000);
-    return status;
+    return app::Run(o);
 }

@@ -5,6 +5,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,9 @@ Usage: moto-services [flags]
   --join-rate N          join-code attempts per minute per player (default 20; 0 = no limit)
   --relay-idle-ms N      release an allocation after N ms without traffic (default 10000)
   --relay-alone-ms N     release it after the host stayed alone N ms (default 60000)
+  --relay-lookup-rate N  store lookups a second for hellos from one address naming an
+                         allocation the relay does not serve yet (default 20; 0 = no limit)
+  --relay-lookup-total N the same from all addresses together (default 2000; 0 = no limit)
   --lobby-inactive-ms N  lobbies drop out of queries after N ms without a change (default 30000)
   --test-clock           accept POST /v1/test/clock {"advanceMs":N} (tests only)
   --log-level LEVEL      debug, info, warn or error (default info)
@@ -272,6 +276,11 @@ int main(int argc, char** argv) {
             rc.idleMs = number(i, 1, 86400000);
         else if (a == "--relay-alone-ms")
             rc.aloneMs = number(i, 1, 86400000);
+        else if (a == "--relay-lookup-rate") {
+            rc.lookupsPerSource = static_cast<double>(number(i, 0, 1000000000));
+            rc.lookupsPerSourceBurst = std::max(1.0, 2 * rc.lookupsPerSource);
+        } else if (a == "--relay-lookup-total")
+            rc.lookupsPerSecond = static_cast<double>(number(i, 0, 1000000000));
         else if (a == "--lobby-inactive-ms")
             api.inactiveMs = number(i, 1, 86400000);
         else if (a == "--test-clock")

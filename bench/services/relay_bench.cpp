@@ -2,8 +2,11 @@
 //   1. datagrams per second the relay forwards on one core, against a raw UDP forwarder (the
 //      same recvmmsg/sendmmsg path with no lookups, checks or counters) on the same core;
 //   2. round trip of 64-byte reliable ENet messages through the relay (sealed end to end) against
-//      direct ENet, p50 and p99.
-// Usage: moto-services-bench [--seconds S] [--core N] [--services PATH]
+//      direct ENet, p50 and p99;
+//   3. with --flood: the same forwarding and round trip while hellos naming made-up allocations
+//      arrive from 8 addresses as fast as one thread sends them, and the store lookups they cost.
+// --redis starts a redis-server on a free loopback port and runs the services on it.
+// Usage: moto-services-bench [--seconds S] [--core N] [--services PATH] [--redis] [--flood]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -43,6 +47,7 @@ namespace {
 
 int gCore = 1;
 double gSeconds = 3;
+std::string gStore = "memory";
 
 void Pin(int core) {
     cpu_set_t set;
@@ -51,14 +56,14 @@ void Pin(int core) {
     sched_setaffinity(0, sizeof set, &set);
 }
 
-int Udp(uint16_t port = 0) {
+int Udp(uint16_t port = 0, uint32_t address = INADDR_LOOPBACK) {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     int size = 8 << 20;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons(port);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     return fd;
@@ -201,11 +206,11 @@ struct Services {
         log = "/tmp/moto-services-bench-" + std::to_string(getpid()) + ".log";
         std::string dir = log + ".d";
         mkdir(dir.c_str(), 0700);
-        std::vector<std::string> args{"taskset", "-c", std::to_string(gCore), exe, "--listen", "127.0.0.1:0",
-                                      "--relay-port", "0", "--secret-file", dir + "/secret", "--request-rate",
-                                      "0", "--signin-rate", "0",
-                                      // blasting clients never answer, so nothing counts as idle here
-                                      "--relay-idle-ms", "600000", "--relay-alone-ms", "600000"};
+        std::vector<std::string> args{
+            "taskset", "-c", std::to_string(gCore), exe, "--listen", "127.0.0.1:0", "--relay-port", "0",
+            "--secret-file", dir + "/secret", "--request-rate", "0", "--signin-rate", "0",
+            // blasting clients never answer, so nothing counts as idle here
+            "--relay-idle-ms", "600000", "--relay-alone-ms", "600000", "--store", gStore};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -289,6 +294,7 @@ Rtt PingPong(net::EnetTransport& host, net::EnetTransport& client, int rounds) {
         host.Flush();
         client.Flush();
     }
+    if (!hostUp || !clientUp) return {};
     std::vector<double> samples;
     std::vector<uint8_t> msg(64, 7);
     for (int i = 0; i < rounds + 50; ++i) {
@@ -312,6 +318,121 @@ Rtt PingPong(net::EnetTransport& host, net::EnetTransport& client, int rounds) {
     return Percentiles(samples);
 }
 
+// A redis-server of our own on a free loopback port, stopped with the bench.
+struct RedisServer {
+    pid_t pid = 0;
+    uint16_t port = 0;
+    bool Start() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = Loop(0);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        port = PortOf(fd);
+        close(fd);
+        dir = (std::filesystem::temp_directory_path() /
+               ("moto-services-bench-redis-" + std::to_string(getpid())))
+                  .string();
+        mkdir(dir.c_str(), 0700);
+        std::vector<std::string> args{"taskset",
+                                      "-c",
+                                      std::to_string(gCore + 8),
+                                      "redis-server",
+                                      "--port",
+                                      std::to_string(port),
+                                      "--bind",
+                                      "127.0.0.1",
+                                      "--save",
+                                      "",
+                                      "--appendonly",
+                                      "no",
+                                      "--dir",
+                                      dir};
+        std::vector<char*> argv;
+        for (auto& x : args) argv.push_back(x.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid, "taskset", &fa, nullptr, argv.data(), environ) != 0) return false;
+        for (int i = 0; i < 300; ++i) {
+            int c = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in to = Loop(port);
+            bool up = connect(c, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+            close(c);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    ~RedisServer() {
+        if (pid) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    std::string dir;
+};
+
+// Sends hellos naming random allocation ids to the relay's control port from 8 loopback
+// addresses (127.0.0.2-9), as fast as one thread can, until stopped.
+struct HelloFlood {
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> sent{0};
+    std::thread thread;
+    explicit HelloFlood(uint16_t relayPort) {
+        thread = std::thread([this, relayPort] {
+            Pin(gCore + 7);
+            std::vector<int> fds;
+            for (uint32_t i = 2; i < 10; ++i) fds.push_back(Udp(0, (127u << 24) | i));
+            sockaddr_in to = Loop(relayPort);
+            std::vector<std::vector<uint8_t>> hellos(32);
+            mmsghdr msgs[32];
+            iovec iov[32];
+            uint64_t n = 0;
+            while (!stop) {
+                for (int k = 0; k < 32; ++k) {
+                    relay::Control hello;
+                    hello.type = relay::Type::Hello;
+                    hello.role = relay::Role::Host;
+                    for (auto& b : hello.allocation) b = static_cast<uint8_t>(std::rand());
+                    hellos[k] = relay::Encode(hello);
+                    iov[k] = {hellos[k].data(), hellos[k].size()};
+                    msgs[k] = {};
+                    msgs[k].msg_hdr.msg_iov = &iov[k];
+                    msgs[k].msg_hdr.msg_iovlen = 1;
+                    msgs[k].msg_hdr.msg_name = &to;
+                    msgs[k].msg_hdr.msg_namelen = sizeof to;
+                }
+                int k = sendmmsg(fds[n++ % fds.size()], msgs, 32, 0);
+                if (k > 0) sent += static_cast<uint64_t>(k);
+            }
+            for (int fd : fds) close(fd);
+        });
+    }
+    ~HelloFlood() {
+        stop = true;
+        thread.join();
+    }
+};
+
+// One counter from the services' /metrics (the sum over its label sets); -1 when absent.
+double Metric(uint16_t httpPort, const std::string& name) {
+    httplib::Client http("127.0.0.1", httpPort);
+    http.set_read_timeout(std::chrono::seconds(5));
+    auto r = http.Get("/metrics");
+    if (!r || r->status != 200) return -1;
+    std::istringstream in(r->body);
+    std::string line;
+    double sum = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind(name, 0) != 0) continue;
+        char next = line.size() > name.size() ? line[name.size()] : '\0';
+        if (next != ' ' && next != '{') continue;
+        sum = std::max(sum, 0.0) + std::stod(line.substr(line.rfind(' ') + 1));
+    }
+    return sum;
+}
+
 net::RelayPeerConfig ConfigOf(const services::Allocation& a) {
     net::RelayPeerConfig c;
     c.relayHost = a.relayHost;
@@ -326,16 +447,37 @@ net::RelayPeerConfig ConfigOf(const services::Allocation& a) {
 
 int main(int argc, char** argv) {
     std::string exe = std::string(MOTO_BIN_DIR) + "/moto-services";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool flood = false, redis = false;
+    for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "--flood") {
+            flood = true;
+            continue;
+        }
+        if (a == "--redis") {
+            redis = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
         if (a == "--seconds")
             gSeconds = std::stod(argv[i + 1]);
         else if (a == "--core")
             gCore = std::stoi(argv[i + 1]);
         else if (a == "--services")
             exe = argv[i + 1];
+        ++i;
     }
     signal(SIGPIPE, SIG_IGN);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    RedisServer redisServer;
+    if (redis) {
+        if (!redisServer.Start()) {
+            std::fprintf(stderr, "redis-server did not start\n");
+            return 1;
+        }
+        gStore = "redis://127.0.0.1:" + std::to_string(redisServer.port);
+    }
+    std::printf("store: %s\n", redis ? "redis" : "memory");
     Services svc;
     if (!svc.Start(exe)) {
         std::fprintf(stderr, "moto-services did not start (log: %s)\n", svc.log.c_str());
@@ -405,13 +547,16 @@ int main(int argc, char** argv) {
         c.StartClient();
         direct = PingPong(host, c, 2000);
     }
-    {
+    // Through the relay with sealed payloads, on a fresh allocation each time.
+    auto relayedRtt = [&]() -> Rtt {
         auto a2 = client.CreateAllocation(2);
         client.Wait(a2);
+        if (!a2.ok()) return {};
         auto code = client.GetJoinCode(a2.value().allocationId);
         client.Wait(code);
         auto joined = client.JoinAllocation(code.value());
         client.Wait(joined);
+        if (!joined.ok()) return {};
         net::EnetSettings s;
         s.address = "127.0.0.1";
         s.port = 0;
@@ -423,14 +568,49 @@ int main(int argc, char** argv) {
             host.Poll(ev);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        net::EnetTransport c(s, net::MakeRelayBinding(ConfigOf(joined.value()), false),
-                             net::MakeRelayPayloadCodec(ConfigOf(joined.value()), false));
-        c.StartClient();
-        relayed = PingPong(host, c, 2000);
-    }
+        // Under a flood the first binds can be lost with the control port's overflow: try again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            net::EnetTransport c(s, net::MakeRelayBinding(ConfigOf(joined.value()), false),
+                                 net::MakeRelayPayloadCodec(ConfigOf(joined.value()), false));
+            c.StartClient();
+            Rtt r = PingPong(host, c, 2000);
+            if (r.p99 > 0) return r;
+        }
+        return {};
+    };
+    relayed = relayedRtt();
     std::printf("round trip of 64-byte reliable messages (2000 rounds):\n");
     std::printf("  direct ENet           p50 %6.0f us  p99 %6.0f us\n", direct.p50, direct.p99);
     std::printf("  relay + sealed        p50 %6.0f us  p99 %6.0f us\n", relayed.p50, relayed.p99);
     std::printf("  added p99             %6.0f us (goal < 250)\n", relayed.p99 - direct.p99);
+    if (!flood) return 0;
+
+    // 3. The same while hellos naming made-up allocations pour in.
+    double controlBefore = Metric(svc.http, "moto_relay_control_total");
+    double lookupsBefore = Metric(svc.http, "moto_relay_store_lookups_total");
+    auto t0 = Clock::now();
+    double floodedRate;
+    Rtt floodedRtt;
+    uint64_t sent;
+    {
+        HelloFlood junk(svc.relayPort);
+        floodedRate = Blast(clientFds, relayPorts, hostFd);
+        floodedRtt = relayedRtt();
+        sent = junk.sent;
+    }
+    double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    double control = Metric(svc.http, "moto_relay_control_total") - controlBefore;
+    double lookupsAfter = Metric(svc.http, "moto_relay_store_lookups_total");
+    std::printf("made-up hellos from 8 addresses, one sending thread, %.1f s:\n", secs);
+    std::printf("  hellos sent           %9.0f /s\n", static_cast<double>(sent) / secs);
+    std::printf("  control datagrams read%9.0f /s\n", control / secs);
+    if (lookupsAfter >= 0)
+        std::printf("  store lookups         %9.0f /s\n", (lookupsAfter - lookupsBefore) / secs);
+    else
+        std::printf("  store lookups         (not counted: one for every hello read)\n");
+    std::printf("  forwarding            %9.0f datagrams/s (%.2f of the unflooded rate)\n", floodedRate,
+                floodedRate / relayRate);
+    std::printf("  relay + sealed        p50 %6.0f us  p99 %6.0f us (round trips: %s)\n", floodedRtt.p50,
+                floodedRtt.p99, floodedRtt.p99 > 0 ? "yes" : "none completed");
     return 0;
 }

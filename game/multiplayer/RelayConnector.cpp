@@ -433,12 +433,11 @@ void RelayConnector::Leave(bool onDestroy) {
             // Only a client that got into the lobby has a place in it to give back.
             request = client.RemovePlayer(PlayerPrefs::GetString(prefkeys::kId, ""), client.PlayerId());
         }
-        if (request) {
+        // As the game closes, the shared client gives this request a moment to finish at exit.
+        if (request)
             request->Then([](const services::Task<services::Unit>& t) {
                 if (t.failed()) Debug::LogError(Str("Leaving the lobby failed: ", t.error().message));
             });
-            ServicesPoll::KeepUntilExit(*request);
-        }
     }
     if (manager) Destroy(manager->gameObject());
     if (isHost) LoadUnlessLeaving(kPlayScene);

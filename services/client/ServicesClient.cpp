@@ -3,6 +3,11 @@
 #include <httplib.h>
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -112,33 +117,69 @@ struct ServicesClient::Impl {
     };
 
     std::string url;
-    int timeoutMs;
+    // Made here, on the thread that makes the client, so everything the HTTP library sets up
+    // on first use exists before the exit hook of the shared client is registered (and so is
+    // torn down after it).
+    httplib::Client http;
     std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake;  // the worker: a job, or stop
+    std::condition_variable idle;  // Shutdown: the worker finished a job
     std::deque<Job> jobs;
     std::deque<Finished> finished;
-    bool stopping = false;
+    bool accepting = true;  // false once Shutdown began: new requests fail at once
+    bool stopping = false;  // the worker takes no further job
+    bool aborting = false;  // the request in flight (and any socket it opens) is cut
+    bool busy = false;      // a request is in flight
+    int socketCopy = -1;    // a duplicate of the HTTP library's current socket, to cut it from here
+    bool shutDown = false;
     std::thread worker;
 
-    Impl(std::string u, int t) : url(std::move(u)), timeoutMs(t) {
-        worker = std::thread([this] { Run(); });
-    }
-    ~Impl() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-            jobs.clear();
-        }
-        wake.notify_all();
-        worker.join();
-    }
-
-    void Run() {
-        httplib::Client http(url);
+    Impl(std::string u, int timeoutMs) : url(std::move(u)), http(url) {
         http.set_keep_alive(true);
         http.set_connection_timeout(std::chrono::milliseconds(timeoutMs));
         http.set_read_timeout(std::chrono::milliseconds(timeoutMs));
         http.set_write_timeout(std::chrono::milliseconds(timeoutMs));
+        // Every socket the library opens is duplicated here: shutting the duplicate down wakes a
+        // connect, read or write that is waiting on it, and the duplicate's number stays ours, so
+        // it can never name some other file the process opened meanwhile.
+        http.set_socket_options([this](int sock) {
+            std::lock_guard lock(mutex);
+            if (socketCopy >= 0) close(socketCopy);
+            socketCopy = fcntl(sock, F_DUPFD_CLOEXEC, 0);
+            if (aborting && socketCopy >= 0) ::shutdown(socketCopy, SHUT_RDWR);
+        });
+        worker = std::thread([this] { Run(); });
+    }
+    ~Impl() { Shutdown(0); }
+
+    // Gives queued and in-flight requests up to `graceMs` to finish, then cuts the one in flight,
+    // fails the rest and joins the worker. Later calls do nothing.
+    void Shutdown(int graceMs) {
+        std::unique_lock lock(mutex);
+        if (shutDown) return;
+        shutDown = true;
+        accepting = false;
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, graceMs));
+        idle.wait_until(lock, until, [&] { return jobs.empty() && !busy; });
+        stopping = aborting = true;
+        if (socketCopy >= 0) ::shutdown(socketCopy, SHUT_RDWR);
+        for (auto& job : jobs) finished.push_back({Refused(), std::move(job.done)});
+        jobs.clear();
+        lock.unlock();
+        wake.notify_all();
+        worker.join();
+        lock.lock();
+        if (socketCopy >= 0) close(socketCopy);
+        socketCopy = -1;
+    }
+
+    RawAnswer Refused() const {
+        RawAnswer a;
+        a.transport = "the services client at " + url + " is shut down";
+        return a;
+    }
+
+    void Run() {
         for (;;) {
             Job job;
             {
@@ -147,6 +188,7 @@ struct ServicesClient::Impl {
                 if (stopping) return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                busy = true;
             }
             httplib::Headers headers;
             if (!job.token.empty()) headers.emplace("Authorization", "Bearer " + job.token);
@@ -162,8 +204,12 @@ struct ServicesClient::Impl {
                 a.transport =
                     "the services at " + url + " did not answer (" + httplib::to_string(r.error()) + ")";
             }
-            std::lock_guard lock(mutex);
-            finished.push_back({std::move(a), std::move(job.done)});
+            {
+                std::lock_guard lock(mutex);
+                busy = false;
+                finished.push_back({std::move(a), std::move(job.done)});
+            }
+            idle.notify_all();
         }
     }
 };
@@ -175,22 +221,40 @@ std::string ServicesClient::DefaultUrl() {
 
 ServicesClient& ServicesClient::Shared() {
     static ServicesClient client;
+    // Registered after the client (and its HTTP client) exist, so it runs before they and any
+    // static they use are destroyed: the worker is joined while everything it touches is alive.
+    static const bool hooked = [] {
+        std::atexit([] { Shared().Shutdown(Shared().shutdownGraceMs_); });
+        return true;
+    }();
+    (void)hooked;
     return client;
 }
 
 ServicesClient::ServicesClient() : ServicesClient(Options{}) {}
 
-ServicesClient::ServicesClient(Options options) : url_(options.url.empty() ? DefaultUrl() : options.url) {
+ServicesClient::ServicesClient(Options options)
+    : url_(options.url.empty() ? DefaultUrl() : options.url), shutdownGraceMs_(options.shutdownGraceMs) {
     if (sodium_init() < 0) std::abort();
     impl_ = std::make_unique<Impl>(url_, options.timeoutMs);
 }
 
-ServicesClient::~ServicesClient() = default;
+ServicesClient::~ServicesClient() {
+    Shutdown(0);
+}
+
+void ServicesClient::Shutdown(int graceMs) {
+    impl_->Shutdown(graceMs);
+}
 
 void ServicesClient::Enqueue(std::string method, std::string path, std::string body, bool authorised,
                              std::function<void(const RawAnswer&)> done) {
     {
         std::lock_guard lock(impl_->mutex);
+        if (!impl_->accepting) {
+            impl_->finished.push_back({impl_->Refused(), std::move(done)});
+            return;
+        }
         impl_->jobs.push_back({std::move(method), std::move(path), std::move(body),
                                authorised ? token_ : std::string(), std::move(done)});
     }

@@ -135,19 +135,29 @@ public:
     struct Options {
         std::string url;  // empty: DefaultUrl()
         int timeoutMs = 5000;
+        // At process exit the shared client gives requests still queued or in flight (a lobby
+        // leave sent as the game closes) this long to finish before it cuts them (ms).
+        int shutdownGraceMs = 1000;
     };
 
     // MOTO_SERVICES_URL, or http://127.0.0.1:7350 when that is not set.
     static std::string DefaultUrl();
-    // One client for the whole app, made with default options on first use.
+    // One client for the whole app, made with default options on first use. It shuts itself
+    // down at process exit, before the statics it uses go: Shutdown(shutdownGraceMs).
     static ServicesClient& Shared();
 
     ServicesClient();
     explicit ServicesClient(Options options);
-    ~ServicesClient();  // drops what is still queued and joins the worker
+    ~ServicesClient();  // Shutdown(0)
     ServicesClient(const ServicesClient&) = delete;
     ServicesClient& operator=(const ServicesClient&) = delete;
 
+    // Stops taking requests (later ones fail at once, as unreachable), gives the queued and the
+    // in-flight ones up to `graceMs` to finish, then cuts the request in flight, fails what is
+    // still queued and joins the worker thread. Returns within about `graceMs` even when the
+    // services do not answer. The failures and the answers that came in are handed out by Poll()
+    // as usual. Later calls do nothing.
+    void Shutdown(int graceMs);
     // Runs the continuations of every request finished since the last call. Call once per frame.
     void Poll();
     // Polls until `task` is done or `timeoutMs` passes (tools and tests; the game never blocks).
@@ -202,6 +212,7 @@ private:
     static void Finish(const std::shared_ptr<typename Task<T>::State>& s);
 
     std::string url_;
+    int shutdownGraceMs_ = 1000;
     bool initialized_ = false;
     std::string token_;
     std::string playerId_;

@@ -89,6 +89,18 @@ std::string Metrics::Render(int64_t lobbies, int64_t allocations) const {
     counter("moto_relay_bytes_total", "Bytes forwarded by the relay.", relayBytes.load());
     counter("moto_relay_dropped_total", "Datagrams the relay dropped.", relayDropped.load());
     counter("moto_relay_control_total", "Control datagrams the relay received.", relayControl.load());
+    counter("moto_relay_store_lookups_total",
+            "Store lookups the relay made for hellos naming allocations it did not serve yet.",
+            relayLookups.load());
+    out +=
+        "# HELP moto_relay_hellos_refused_total Hellos the relay refused before any challenge, by reason.\n"
+        "# TYPE moto_relay_hellos_refused_total counter\n";
+    out += "moto_relay_hellos_refused_total{reason=\"unknown\"} " +
+           std::to_string(relayUnknownHellos.load()) + "\n";
+    out += "moto_relay_hellos_refused_total{reason=\"remembered\"} " +
+           std::to_string(relayRememberedHellos.load()) + "\n";
+    out += "moto_relay_hellos_refused_total{reason=\"rate\"} " + std::to_string(relayLimitedHellos.load()) +
+           "\n";
     return out;
 }
 

@@ -30,12 +30,16 @@ void Log(Level level, std::string_view message);
 class Metrics {
 public:
     void Request(const std::string& route, int status);
-    std::atomic<uint64_t> relayDatagrams{0};   // forwarded
-    std::atomic<uint64_t> relayBytes{0};       // forwarded
-    std::atomic<uint64_t> relayDropped{0};     // from strangers, malformed or unknown
-    std::atomic<uint64_t> relayControl{0};     // control datagrams received
-    std::atomic<int64_t> relayAllocations{0};  // allocations this relay serves now
-    std::atomic<int64_t> relayConnections{0};  // client connections (relay ports) open now
+    std::atomic<uint64_t> relayDatagrams{0};  // forwarded
+    std::atomic<uint64_t> relayBytes{0};      // forwarded
+    std::atomic<uint64_t> relayDropped{0};    // from strangers, malformed or unknown
+    std::atomic<uint64_t> relayControl{0};    // control datagrams received
+    std::atomic<uint64_t> relayLookups{0};    // store lookups for hellos naming allocations not served yet
+    std::atomic<uint64_t> relayUnknownHellos{0};     // hellos refused: the store has no such allocation here
+    std::atomic<uint64_t> relayRememberedHellos{0};  // hellos refused from memory of an unknown id
+    std::atomic<uint64_t> relayLimitedHellos{0};     // hellos refused: over the store lookup rate
+    std::atomic<int64_t> relayAllocations{0};        // allocations this relay serves now
+    std::atomic<int64_t> relayConnections{0};        // client connections (relay ports) open now
     std::string Render(int64_t lobbies, int64_t allocations) const;
 
 private:

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -55,6 +57,94 @@ std::string HexOf(const relay::AllocationId& id) {
     sodium_bin2hex(buf, sizeof buf, id.data(), id.size());
     return buf;
 }
+
+// Allocation ids the store did not have (or that another relay serves), remembered for a
+// while so that hellos repeating them cost no store lookup. Every entry lives the same time, so
+// the oldest is always at the front; at capacity the oldest is forgotten first.
+class UnknownIds {
+public:
+    UnknownIds(size_t capacity, int64_t ttlMs) : capacity_(std::max<size_t>(capacity, 1)), ttlMs_(ttlMs) {}
+    bool Contains(const std::string& key, int64_t now) {
+        Expire(now);
+        return until_.count(key) != 0;
+    }
+    void Add(const std::string& key, int64_t now) {
+        if (ttlMs_ <= 0) return;
+        Expire(now);
+        while (order_.size() >= capacity_) PopFront();
+        until_[key] = now + ttlMs_;
+        order_.emplace_back(key, now + ttlMs_);
+    }
+
+private:
+    void Expire(int64_t now) {
+        while (!order_.empty() && order_.front().second <= now) PopFront();
+    }
+    void PopFront() {
+        auto it = until_.find(order_.front().first);
+        // A key added again later has a newer entry further back; only its last entry removes it.
+        if (it != until_.end() && it->second == order_.front().second) until_.erase(it);
+        order_.pop_front();
+    }
+    size_t capacity_;
+    int64_t ttlMs_;
+    std::unordered_map<std::string, int64_t> until_;
+    std::deque<std::pair<std::string, int64_t>> order_;
+};
+
+// A token bucket: `rate` tokens a second up to `burst`; a rate of 0 never runs out.
+struct Bucket {
+    double tokens = 0;
+    int64_t lastMs = 0;
+    void Refill(double rate, double burst, int64_t now) {
+        tokens = std::min(burst, tokens + static_cast<double>(now - lastMs) * rate / 1000.0);
+        lastMs = now;
+    }
+    bool Take(double rate, double burst, int64_t now) {
+        if (rate <= 0) return true;
+        Refill(rate, burst, now);
+        if (tokens < 1) return false;
+        tokens -= 1;
+        return true;
+    }
+};
+
+// Budgets of store lookups: one per source address (the port is the sender's choice, so it does
+// not count) and one for all sources together, which also holds a flood from forged addresses.
+// The table of sources is bounded; sources beyond it share the overall budget only.
+class LookupBudget {
+public:
+    explicit LookupBudget(const RelayConfig& c)
+        : perSource_(c.lookupsPerSource),
+          sourceBurst_(std::max(1.0, c.lookupsPerSourceBurst)),
+          overall_(c.lookupsPerSecond),
+          overallBurst_(std::max(1.0, c.lookupsPerSecond)),
+          maxSources_(c.lookupSourcesTracked) {
+        all_.tokens = overallBurst_;
+    }
+    bool Take(uint32_t ip, int64_t now) {
+        if (perSource_ > 0) {
+            auto it = sources_.find(ip);
+            if (it == sources_.end() && sources_.size() < maxSources_)
+                it = sources_.emplace(ip, Bucket{sourceBurst_, now}).first;
+            if (it != sources_.end() && !it->second.Take(perSource_, sourceBurst_, now)) return false;
+        }
+        return all_.Take(overall_, overallBurst_, now);
+    }
+    // Forgets sources whose budget is full again: they are as new.
+    void Prune(int64_t now) {
+        for (auto it = sources_.begin(); it != sources_.end();) {
+            it->second.Refill(perSource_, sourceBurst_, now);
+            it = it->second.tokens >= sourceBurst_ ? sources_.erase(it) : std::next(it);
+        }
+    }
+
+private:
+    double perSource_, sourceBurst_, overall_, overallBurst_;
+    size_t maxSources_;
+    std::unordered_map<uint32_t, Bucket> sources_;
+    Bucket all_;
+};
 
 int OpenSocket(const std::string& host, uint16_t port, uint16_t& bound, std::string& error) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -120,6 +210,8 @@ struct Relay::State {
     std::unordered_map<std::string, std::unique_ptr<Allocation>> allocations;  // by hex id
     std::unordered_map<int, Conn*> connsByFd;
     std::map<Addr, Pending> pending;  // one open challenge per address
+    std::unique_ptr<UnknownIds> unknown;
+    std::unique_ptr<LookupBudget> lookups;
 
     static constexpr int kBatch = 32;
     mmsghdr in[kBatch];
@@ -160,6 +252,8 @@ bool Relay::Start(std::string& error) {
         return false;
     }
     s_ = new State();
+    s_->unknown = std::make_unique<UnknownIds>(config_.unknownMemorySize, config_.unknownMemoryMs);
+    s_->lookups = std::make_unique<LookupBudget>(config_);
     s_->mainFd = OpenSocket(config_.bindHost, config_.port, port_, error);
     if (s_->mainFd < 0) {
         delete s_;
@@ -265,10 +359,28 @@ void Relay::Run() {
             if (it != s.allocations.end()) {
                 a = it->second.get();
             } else {
+                // Each lookup below is a store round trip on this thread: ids already found
+                // missing are refused from memory, and lookups are rate limited, so a flood of
+                // made-up hellos costs the store (and the forwarding) next to nothing.
+                if (s.unknown->Contains(key, now)) {
+                    metrics_.relayDropped++;
+                    metrics_.relayRememberedHellos++;
+                    refuse("a hello for an unknown allocation (remembered)", key, from);
+                    return;
+                }
+                if (!s.lookups->Take(from.ip, now)) {
+                    metrics_.relayDropped++;
+                    metrics_.relayLimitedHellos++;
+                    refuse("a hello over the store lookup rate", key, from);
+                    return;
+                }
+                metrics_.relayLookups++;
                 auto rec = store_.GetAllocation(key);
                 // Only allocations that name this relay are served here.
                 if (!rec || rec->relayPort != port_ || rec->relayHost != config_.advertisedHost) {
+                    s.unknown->Add(key, now);
                     metrics_.relayDropped++;
+                    metrics_.relayUnknownHellos++;
                     refuse(rec ? "a hello for an allocation of another relay"
                                : "a hello for an unknown allocation",
                            key, from);
@@ -376,6 +488,7 @@ void Relay::Run() {
 
     epoll_event events[64];
     int64_t lastSweep = SteadyMs();
+    int64_t lastPrune = lastSweep;
     auto lastTraffic = SteadyClock::now() - std::chrono::seconds(1);
     while (!stop_) {
         // Right after traffic the loop polls without sleeping for a moment: a game's datagrams
@@ -451,6 +564,10 @@ void Relay::Run() {
         if (now - lastSweep < 100) continue;
         lastSweep = now;
         nextRefusalWindow(now);
+        if (now - lastPrune >= 1000) {
+            lastPrune = now;
+            s.lookups->Prune(now);
+        }
         for (auto it = s.pending.begin(); it != s.pending.end();)
             it = it->second.expiresMs < now ? s.pending.erase(it) : std::next(it);
         std::vector<std::pair<std::string, relay::Code>> gone;

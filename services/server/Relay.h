@@ -20,6 +20,15 @@ struct RelayConfig {
     int64_t aloneMs = 60000;                   // released after the host stayed alone this long
     int64_t nonceMs = 5000;                    // a challenge is valid this long
     int64_t storeTtlMs = 5000;                 // the store's record lives this long past the last refresh
+    // A hello for an allocation this relay does not serve yet costs a store lookup (a Redis round
+    // trip on the relay thread). Ids the store did not have are remembered for a while, and
+    // lookups are rate limited per source address and in all; hellos over the limit are refused.
+    int64_t unknownMemoryMs = 2000;       // an id the store did not have is refused from memory this long
+    size_t unknownMemorySize = 4096;      // ids remembered at most (the oldest are forgotten first)
+    double lookupsPerSource = 20;         // store lookups a second for one source address (0: no limit)
+    double lookupsPerSourceBurst = 40;    // lookups one source may make at once
+    double lookupsPerSecond = 2000;       // store lookups a second from all sources (0: no limit)
+    size_t lookupSourcesTracked = 65536;  // source addresses with their own budget at most
 };
 
 class Relay {

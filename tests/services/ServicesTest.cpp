@@ -151,7 +151,7 @@ TEST_P(ServicesTest, LobbyLifecycleThroughTheClientLibrary) {
     EXPECT_EQ(joined.players.size(), 2u);
     EXPECT_EQ(joined.availableSlots, 0);
     Done(*guest, guest->JoinLobbyById(made.id));  // joining again changes nothing
-    const ServiceError& full = Failed(*other, other->JoinLobbyById(made.id));
+    const ServiceError full = Failed(*other, other->JoinLobbyById(made.id));
     EXPECT_EQ(full.kind, ServiceError::Kind::Lobby);
     EXPECT_EQ(full.status, 409);
     EXPECT_EQ(full.code, "lobby_full");
@@ -168,7 +168,7 @@ TEST_P(ServicesTest, LobbyLifecycleThroughTheClientLibrary) {
     Done(*other, other->JoinLobbyById(made.id));
     Done(*host, host->RemovePlayer(made.id, other->PlayerId()));
     Done(*host, host->RemovePlayer(made.id, host->PlayerId()));
-    const ServiceError& gone = Failed(*guest, guest->JoinLobbyById(made.id));
+    const ServiceError gone = Failed(*guest, guest->JoinLobbyById(made.id));
     EXPECT_EQ(gone.status, 404);
     EXPECT_EQ(gone.code, "lobby_not_found");
     EXPECT_TRUE(Done(*host, host->GetJoinedLobbies()).empty());
@@ -701,7 +701,14 @@ TEST_P(ServicesTest, RelayCarriesHostAndTwoClientsWithPayloadsTheRelayCannotRead
 struct RawPeer {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
-    explicit RawPeer(uint16_t port) {
+    // `from`: the loopback address to send from (127.x.y.z); any when 0.
+    explicit RawPeer(uint16_t port, uint32_t from = 0) {
+        if (from) {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(from);
+            bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(port);
@@ -802,7 +809,7 @@ TEST_P(ServicesTest, AnAllocationWhoseHostStaysAloneIsReleasedWithASignedNotice)
     }
     EXPECT_TRUE(failed) << "the host was not told";
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
-    const ServiceError& e = Failed(host, host.GetJoinCode(alloc.allocationId));
+    const ServiceError e = Failed(host, host.GetJoinCode(alloc.allocationId));
     EXPECT_EQ(e.kind, ServiceError::Kind::Relay);
     EXPECT_EQ(e.status, 404);
     EXPECT_EQ(quick.process.Stop(), 0);
@@ -998,6 +1005,100 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
     sodium_bin2hex(keyHex, sizeof keyHex, key.data(), key.size());
     secrets.push_back(keyHex);
     for (const auto& s : secrets) EXPECT_EQ(log.find(s), std::string::npos) << "the log holds " << s;
+}
+
+// Hellos naming allocations the relay does not serve make it ask the store (a Redis round trip on
+// the relay thread). An id found missing is answered from memory afterwards, lookups from one
+// address are rate limited (per address, whatever the port), and every refusal is counted and
+// logged at a bounded rate; a real host on another address binds at once meanwhile.
+TEST_P(ServicesTest, MadeUpHellosCostFewStoreLookupsAndDoNotHoldUpRealBinds) {
+    auto metric = [&](const std::string& line) -> long {
+        httplib::Client http(svc_.url());
+        auto r = http.Get("/metrics");
+        if (!r) return -1;
+        auto at = r->body.find("\n" + line + " ");
+        if (at == std::string::npos) return -1;
+        return std::stol(r->body.substr(at + line.size() + 2));
+    };
+    const std::string lookups = "moto_relay_store_lookups_total";
+    const std::string remembered = "moto_relay_hellos_refused_total{reason=\"remembered\"}";
+    const std::string unknown = "moto_relay_hellos_refused_total{reason=\"unknown\"}";
+    const std::string limited = "moto_relay_hellos_refused_total{reason=\"rate\"}";
+    auto helloFor = [](const net::relay::AllocationId& id) {
+        net::relay::Control hello;
+        hello.type = net::relay::Type::Hello;
+        hello.role = net::relay::Role::Host;
+        hello.allocation = id;
+        return net::relay::Encode(hello);
+    };
+    auto settle = [&](const std::string& counter, long want) {
+        for (int i = 0; i < 200 && metric(counter) < want; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return metric(counter);
+    };
+
+    // One made-up id, 30 times from one address: one lookup, then refused from memory.
+    net::relay::AllocationId ghost;
+    ghost.fill(0x42);
+    {
+        RawPeer stale(svc_.relayPort, 0x7f000003);
+        for (int i = 0; i < 30; ++i) stale.Send(helloFor(ghost));
+        EXPECT_EQ(settle(remembered, 29), 29);
+        EXPECT_FALSE(stale.Receive()) << "a hello for an unknown allocation was answered";
+    }
+    EXPECT_EQ(metric(lookups), 1);
+    EXPECT_EQ(metric(unknown), 1);
+
+    // 300 different made-up ids from one address: the lookups stop at that address's budget
+    // (a burst of 40, then 20 a second), the rest are refused over the rate.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a fresh second for the log
+    const auto started = std::chrono::steady_clock::now();
+    {
+        RawPeer flood(svc_.relayPort, 0x7f000001);
+        for (int i = 0; i < 300; ++i) {
+            net::relay::AllocationId id;
+            randombytes_buf(id.data(), id.size());
+            flood.Send(helloFor(id));
+        }
+        settle(limited, 200);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const long made = metric(lookups) - 1;
+        EXPECT_GE(made, 40);
+        EXPECT_LE(made, 40 + static_cast<long>(20 * seconds) + 2) << "over " << seconds << " s";
+        EXPECT_EQ(metric(limited) + metric(unknown) - 1, 300);
+
+        // A real host on another address is served while that address has no budget left.
+        auto host = Client();
+        Done(*host, host->SignInAnonymously());
+        services::Allocation alloc = Done(*host, host->CreateAllocation(2));
+        net::relay::AllocationId real;
+        std::copy(alloc.allocationIdBytes.begin(), alloc.allocationIdBytes.end(), real.begin());
+        RawPeer honest(svc_.relayPort, 0x7f000002);
+        honest.Send(helloFor(real));
+        auto challenge = honest.Receive();
+        ASSERT_TRUE(challenge) << "a real host was held up by another address's flood";
+        EXPECT_EQ(challenge->type, net::relay::Type::Challenge);
+        // The flooding address itself gets a lookup again once its budget refills.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        flood.Send(helloFor(real));
+        auto again = flood.Receive();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->type, net::relay::Type::Challenge);
+    }
+
+    // Logged, at most 20 lines a second, with a count of the rest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    const std::string log = svc_.process.Log();
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("relay refused a hello for an unknown allocation allocation=4242"), 1u) << log;
+    EXPECT_GE(count("relay refused a hello for an unknown allocation (remembered) allocation=4242"), 1u);
+    EXPECT_LE(count("relay refused a hello"), 40u);
+    EXPECT_GE(count("more datagrams in the last second without logging each"), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServicesTest, ::testing::Values("memory", "redis"),
