@@ -188,9 +188,11 @@ void NetworkTransform::ReceiveSample(const TransformSample& s, double now, uint3
     std::nth_element(late.begin(), late.begin() + static_cast<std::ptrdiff_t>(k), late.end());
     int64_t longestGap = 1;
     for (const auto& [at, g] : gaps_) longestGap = std::max(longestGap, g);
-    const double cover = std::clamp(static_cast<double>(longestGap) + 0.5, kMinLossCoverTicks, kMaxLossCoverTicks);
-    delay_ = std::clamp(late[k] + cover / rate, static_cast<double>(interpolationDelay),
-                        std::max(static_cast<double>(interpolationDelay), static_cast<double>(maxInterpolationDelay)));
+    const double cover =
+        std::clamp(static_cast<double>(longestGap) + 0.5, kMinLossCoverTicks, kMaxLossCoverTicks);
+    delay_ = std::clamp(
+        late[k] + cover / rate, static_cast<double>(interpolationDelay),
+        std::max(static_cast<double>(interpolationDelay), static_cast<double>(maxInterpolationDelay)));
 
     // After a rest, the object stood still until it set off towards this sample: one tick before
     // it, or earlier when it is already farther than a start from standing covers in that time

@@ -30,15 +30,15 @@ namespace net {
 
 class NetworkTransform final : public NetworkBehaviour {
 public:
-    float positionThreshold = 0.005f;  // m the owner must move before a sample is sent
-    float rotationThreshold = 0.2f;    // degrees the owner must turn before a sample is sent
+    float positionThreshold = 0.005f;     // m the owner must move before a sample is sent
+    float rotationThreshold = 0.2f;       // degrees the owner must turn before a sample is sent
     float interpolationDelay = 0.1f;      // s remote copies are shown behind the newest sample, at the least
     float maxInterpolationDelay = 0.35f;  // s the delay may grow to on a link with much jitter
     bool interpolate = true;              // false: remote copies jump to each sample
-    float maxExtrapolation = 0.2f;        // s remote copies go on along their last motion past the newest sample
-    int restTicks = 3;                    // ticks without movement before the resting pose goes out
-    int restRepeatTicks = 64;             // ticks between repeats of the resting pose, at the most
-    int teleportRepeatTicks = 5;          // ticks a teleport is sent on
+    float maxExtrapolation = 0.2f;  // s remote copies go on along their last motion past the newest sample
+    int restTicks = 3;              // ticks without movement before the resting pose goes out
+    int restRepeatTicks = 64;       // ticks between repeats of the resting pose, at the most
+    int teleportRepeatTicks = 5;    // ticks a teleport is sent on
 
     // Owner only: moves the object at once; other peers jump there without blending.
     void Teleport(engine::Vector3 position, engine::Quaternion rotation);
@@ -95,34 +95,35 @@ private:
     uint64_t newestCount_ = 0;  // samples taken into the buffer so far
     uint64_t newestSeen_ = 0;   // newestCount_ at the last Update
     double clockOffset_ = 0;    // local arrival time minus sender time, lowest of the window (s)
-    static constexpr double kMaxExtrapolationSpan = 0.25;  // s between the last two samples, at most, to go on from
-    static constexpr double kOffsetWindow = 2.0;            // s of arrivals the offset is taken from
-    std::deque<std::pair<double, double>> offsets_;       // (arrival, offset), offsets rising
-    static constexpr double kJitterWindow = 4.0;           // s of arrivals the jitter is measured over
-    std::deque<std::pair<double, double>> lateness_;      // (arrival, offset above the lowest)
-    std::deque<std::pair<double, int64_t>> gaps_;          // (arrival, ticks since the sample before) while moving
-    static constexpr double kMinLossCoverTicks = 1.5;      // ticks of room kept on a link that loses nothing
-    static constexpr double kMaxLossCoverTicks = 6.0;      // ticks of room kept, at the most
-    double delay_ = 0.1;      // s the copy is shown behind the newest sample now
+    static constexpr double kMaxExtrapolationSpan =
+        0.25;                                        // s between the last two samples, at most, to go on from
+    static constexpr double kOffsetWindow = 2.0;     // s of arrivals the offset is taken from
+    std::deque<std::pair<double, double>> offsets_;  // (arrival, offset), offsets rising
+    static constexpr double kJitterWindow = 4.0;     // s of arrivals the jitter is measured over
+    std::deque<std::pair<double, double>> lateness_;  // (arrival, offset above the lowest)
+    std::deque<std::pair<double, int64_t>> gaps_;     // (arrival, ticks since the sample before) while moving
+    static constexpr double kMinLossCoverTicks = 1.5;  // ticks of room kept on a link that loses nothing
+    static constexpr double kMaxLossCoverTicks = 6.0;  // ticks of room kept, at the most
+    double delay_ = 0.1;                               // s the copy is shown behind the newest sample now
     bool haveTimeline_ = false;
     double renderTime_ = 0;  // sender time shown now (s)
     double lastUpdate_ = 0;  // local time of the last Update (s)
     bool haveRenderTime_ = false;
     static constexpr double kRenderTimeSnap = 0.5;  // s of error past which the shown time jumps
-    engine::Vector3 correction_;         // shown minus true position, fading out (m)
-    engine::Quaternion correctionRot_;   // shown rotation relative to the true one, fading out
-    engine::Vector3 shownPosition_;      // the pose shown last
+    engine::Vector3 correction_;                    // shown minus true position, fading out (m)
+    engine::Quaternion correctionRot_;              // shown rotation relative to the true one, fading out
+    engine::Vector3 shownPosition_;                 // the pose shown last
     engine::Quaternion shownRotation_;
     bool haveShown_ = false;
-    bool wasPastNewest_ = false;  // the last Update showed a time past the newest sample
-    double lastCorrection_ = 0;   // local time the correction last faded (s)
-    static constexpr float kCorrectionTime = 0.25f;      // s for a correction to fade to a third
+    bool wasPastNewest_ = false;                     // the last Update showed a time past the newest sample
+    double lastCorrection_ = 0;                      // local time the correction last faded (s)
+    static constexpr float kCorrectionTime = 0.25f;  // s for a correction to fade to a third
     static constexpr float kMinCorrectionSpeed = 1.0f;   // m/s a correction fades at, at the least
     static constexpr float kMaxCorrectionSpeed = 12.0f;  // m/s a correction fades at, at the most
     static constexpr float kMaxCorrection = 40.0f;       // m of error shown at once instead of faded
-    static constexpr float kMaxSpeed = 70.0f;           // m/s no object moves faster than
+    static constexpr float kMaxSpeed = 70.0f;            // m/s no object moves faster than
     static constexpr float kJumpAllowance = 1.0f;        // m beyond kMaxSpeed's reach that is still motion
-    static constexpr float kStartSpeed = 6.0f;           // m/s an object setting off from rest is taken to go at
+    static constexpr float kStartSpeed = 6.0f;  // m/s an object setting off from rest is taken to go at
 };
 
 }  // namespace net

@@ -359,7 +359,8 @@ void RelayConnector::DestroyThis() {
 bool RelayConnector::IsPlayerId(std::string_view id) {
     if (id.empty() || id.size() > 64) return false;
     for (char c : id)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
             return false;
     return true;
 }
@@ -401,12 +402,13 @@ void RelayConnector::WatchLobbySeats(net::NetworkManager& manager) {
         self->lobbyPlayers_.erase(it);
         if (self->left_ || !self->lobby) return;  // the lobby goes with the host
         Debug::Log(Str("client ", id, " left the game; its lobby seat is free again"));
-        auto request = ServicesPoll::Use().RemovePlayer(self->lobby->id, player);
-        request.Then([](const services::Task<services::Unit>& t) {
-            // A player who already left the lobby itself is no longer a member: nothing to free.
-            if (t.failed()) Debug::Log(Str("Freeing a lobby seat: ", t.error().message));
-        });
-        ServicesPoll::KeepUntilExit(request);
+        // As the game closes, the shared client gives this request a moment to finish at exit.
+        ServicesPoll::Use()
+            .RemovePlayer(self->lobby->id, player)
+            .Then([](const services::Task<services::Unit>& t) {
+                // A player who already left the lobby itself is no longer a member: nothing to free.
+                if (t.failed()) Debug::Log(Str("Freeing a lobby seat: ", t.error().message));
+            });
     });
 }
 

@@ -62,7 +62,8 @@ bool BadLinkTransport::Poll(TransportEvent& out) {
     const double now = clock_();
     auto next = held_.end();
     for (auto it = held_.begin(); it != held_.end(); ++it)
-        if (it->due <= now && (next == held_.end() || std::tie(it->due, it->order) < std::tie(next->due, next->order)))
+        if (it->due <= now &&
+            (next == held_.end() || std::tie(it->due, it->order) < std::tie(next->due, next->order)))
             next = it;
     if (next == held_.end()) return false;
     out = std::move(next->event);

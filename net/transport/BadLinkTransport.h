@@ -22,13 +22,13 @@
 namespace net {
 
 struct BadLinkSettings {
-    double delay = 0.1;             // s every packet takes at the least, one way
-    double jitter = 0.03;           // s added on top, uniform in 0..jitter
-    float loss = 0.2f;              // share of unreliable packets lost outside bursts
-    float burstStart = 0.0f;        // chance, per packet, that a burst of losses begins
-    int burstLength = 0;            // packets lost in a row in a burst (unreliable only)
-    float reliableResend = 0.2f;    // chance that one copy of a reliable packet is lost
-    double resendTimeout = 0.25;    // s before a lost reliable copy is sent again (doubling)
+    double delay = 0.1;           // s every packet takes at the least, one way
+    double jitter = 0.03;         // s added on top, uniform in 0..jitter
+    float loss = 0.2f;            // share of unreliable packets lost outside bursts
+    float burstStart = 0.0f;      // chance, per packet, that a burst of losses begins
+    int burstLength = 0;          // packets lost in a row in a burst (unreliable only)
+    float reliableResend = 0.2f;  // chance that one copy of a reliable packet is lost
+    double resendTimeout = 0.25;  // s before a lost reliable copy is sent again (doubling)
     bool unreliableWaitsForReliable = true;
 };
 
@@ -43,7 +43,8 @@ public:
         held_.clear();
         inner_->Shutdown(reason);
     }
-    bool Send(ConnectionId to, uint8_t channel, Delivery delivery, std::span<const uint8_t> payload) override {
+    bool Send(ConnectionId to, uint8_t channel, Delivery delivery,
+              std::span<const uint8_t> payload) override {
         return inner_->Send(to, channel, delivery, payload);
     }
     void Disconnect(ConnectionId who, uint32_t reason) override { inner_->Disconnect(who, reason); }

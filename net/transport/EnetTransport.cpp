@@ -171,8 +171,10 @@ void EnetTransport::Shutdown(uint32_t reason) {
     enet_uint32 roundTrip = 0;
     for (auto& [id, peer] : peers_) {
         if (peer->state == ENET_PEER_STATE_CONNECTED) roundTrip = std::max(roundTrip, peer->roundTripTime);
-        if (settings_.shutdownLingerMs > 0) enet_peer_disconnect_later(peer, reason);
-        else enet_peer_disconnect(peer, reason);
+        if (settings_.shutdownLingerMs > 0)
+            enet_peer_disconnect_later(peer, reason);
+        else
+            enet_peer_disconnect(peer, reason);
     }
     enet_host_flush(host_);
     Linger(std::min<uint32_t>(settings_.shutdownLingerMs, std::max<uint32_t>(100, 8 * roundTrip)));
@@ -209,7 +211,8 @@ void EnetTransport::Linger(uint32_t ms) {
     while (std::chrono::steady_clock::now() < deadline) {
         bool open = false;
         for (auto& [id, peer] : peers_)
-            if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE) open = true;
+            if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE)
+                open = true;
         if (!open) return;
         CapRetransmitWaits();
         while (enet_host_service(host_, &ev, 0) > 0)
@@ -406,8 +409,8 @@ void EnetTransport::CapRetransmitWaits() {
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
         if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
-        const enet_uint32 cap = std::clamp<enet_uint32>(
-            peer->roundTripTime + 4 * peer->roundTripTimeVariance, kMinRetransmitWaitMs, kMaxRetransmitWaitMs);
+        const enet_uint32 cap = std::clamp<enet_uint32>(peer->roundTripTime + 4 * peer->roundTripTimeVariance,
+                                                        kMinRetransmitWaitMs, kMaxRetransmitWaitMs);
         for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
              it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
             auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);

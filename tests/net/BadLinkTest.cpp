@@ -31,9 +31,9 @@ protected:
         factory = [network] { return std::make_unique<net::MemoryTransport>(network); };
         wrap = [this](std::unique_ptr<net::Transport> t) {
             Engine* e = &Engine::current();
-            auto link = std::make_unique<net::BadLinkTransport>(
-                std::move(t), GetParam().link, 11 + static_cast<uint32_t>(links.size()),
-                [e] { return e->time.unscaledTime; });
+            auto link = std::make_unique<net::BadLinkTransport>(std::move(t), GetParam().link,
+                                                                11 + static_cast<uint32_t>(links.size()),
+                                                                [e] { return e->time.unscaledTime; });
             links.push_back(link.get());
             return link;
         };
@@ -105,7 +105,8 @@ TEST_P(BadLinkTest, CopiesDoNotJumpAndEndWithTheOwner) {
                     nt->Teleport(ride.position, Quaternion::Euler(0, ride.heading, 0));
                     teleportFrame = f;
                 } else {
-                    mine->transform()->SetPositionAndRotation(ride.position, Quaternion::Euler(0, ride.heading, 0));
+                    mine->transform()->SetPositionAndRotation(ride.position,
+                                                              Quaternion::Euler(0, ride.heading, 0));
                 }
                 mine->speed = ride.speed;
                 mine->gear = static_cast<int32_t>(ride.speed / 4);

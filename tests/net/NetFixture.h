@@ -148,7 +148,7 @@ protected:
     static constexpr float kDt = 1.0f / 60.0f;
     std::vector<std::unique_ptr<Game>> games;
     std::function<std::unique_ptr<net::Transport>(std::unique_ptr<net::Transport>)>
-        wrap;  // applied to every game
+        wrap;                                                  // applied to every game
     std::function<std::unique_ptr<net::Transport>()> factory;  // builds every game's transport, when set
 
     Game& NewGame(const std::string& name) {

@@ -369,7 +369,8 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgain) {
         auto lines = Report(dir / "host.jsonl");
         return !lines.empty() && SeesPlayer(lines.back(), "Bia");
     };
-    for (int i = 0; i < 80 && !hostSeesBia(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    for (int i = 0; i < 80 && !hostSeesBia(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     ASSERT_TRUE(hostSeesBia()) << ReadFile(dir / "host.log");
     // Gone without a word (no leave procedure): the host drops it and gives its seat back.
     bia.Kill();
