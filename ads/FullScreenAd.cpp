@@ -62,19 +62,42 @@ bool FullScreenAd::closable() const {
     return MobileAds::Now() - shownAt_ >= MobileAds::settings().closeDelaySeconds;
 }
 
+bool FullScreenAd::closableWithoutLoss() const {
+    return closable() && (format_ != AdFormat::Rewarded || rewardEarned_);
+}
+
 void FullScreenAd::UserClose() {
     if (!closable()) return;
     auto self = shared_from_this();
     state_ = State::Shown;
     MobileAds::FullScreenClosed(this);
     MobileAds::Raise([self] { self->OnAdFullScreenContentClosed.Invoke(); });
+    // What the ad offered opens once the ad has left the screen, so the player sees it.
+    if (clicked_) MobileAds::Clicked(creative_);
 }
 
 void FullScreenAd::UserClick() {
     if (state_ != State::Showing) return;
     auto self = shared_from_this();
     MobileAds::Raise([self] { self->OnAdClicked.Invoke(); });
-    MobileAds::Clicked(creative_);
+    if (clicked_) return;
+    clicked_ = true;
+    engine::Debug::Log(Str("house ads: ", creative_.id, " clicked; it closes as soon as it may"));
+    CloseAfterClick();
+}
+
+void FullScreenAd::CloseAfterClick() {
+    if (state_ != State::Showing) return;
+    // A tap on the offer never costs the player the reward: a rewarded ad plays on until it is
+    // earned, another kind waits out its close delay.
+    if (closableWithoutLoss()) {
+        UserClose();
+        return;
+    }
+    std::weak_ptr<FullScreenAd> weak = weak_from_this();
+    MobileAds::After(0.1, [weak] {
+        if (auto ad = weak.lock()) ad->CloseAfterClick();
+    });
 }
 
 namespace {

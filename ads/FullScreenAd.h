@@ -37,10 +37,14 @@ public:
     engine::Event<> OnAdFullScreenContentClosed;
     engine::Event<AdError> OnAdFullScreenContentFailed;
 
-    // The player's taps. Closing works once the ad may be closed (closable()).
+    // The player's taps. Closing works once the ad may be closed (closable()). A tap on the ad
+    // raises OnAdClicked and closes it as soon as that gives nothing up (a rewarded ad once its
+    // reward is earned); when a clicked ad closes, the layer opens what the creative offers.
     bool closable() const;
+    bool closableWithoutLoss() const;
     void UserClose();
     void UserClick();
+    bool clicked() const { return clicked_; }
     double shownAt() const { return shownAt_; }  // layer clock
 
     // Rewarded ads.
@@ -52,12 +56,14 @@ protected:
     void ShowWith(std::function<void(Reward)> onReward);
 
 private:
+    void CloseAfterClick();
     AdFormat format_;
     State state_ = State::Ready;
     Creative creative_;
     ResponseInfo info_;
     Reward reward_;
     bool rewardEarned_ = false;
+    bool clicked_ = false;
     double shownAt_ = 0;
     uint64_t showToken_ = 0;
 };

@@ -300,8 +300,17 @@ void MobileAds::BannerGone(BannerView* b) {
 }
 
 void MobileAds::Clicked(const Creative& c) {
-    Debug::Log(Str("house ads: ", c.id, " clicked", c.action.empty() ? "" : ", opening " + c.action));
-    if (L().clickHandler && !c.action.empty()) L().clickHandler(c.action);
+    if (c.action.empty()) {
+        Debug::Log(Str("house ads: ", c.id, " clicked; it offers nothing to open"));
+        return;
+    }
+    if (!L().clickHandler) {
+        Debug::LogWarning(
+            Str("house ads: ", c.id, " clicked, but the game opens nothing for \"", c.action, "\""));
+        return;
+    }
+    Debug::Log(Str("house ads: ", c.id, " clicked, opening ", c.action));
+    L().clickHandler(c.action);
 }
 
 bool MobileAds::ConsentDeclined() {

@@ -42,7 +42,10 @@ std::string HelpText() {
            "  --screenshot FILE.png  save the frame at the time given by --at\n"
            "  --dump-ui FILE.json    write the shown widgets at the time given by --at\n"
            "  --at SECONDS           time for --screenshot and --dump-ui\n"
-           "  --size WxH             window size in pixels (default 1280x720)\n"
+           "  --window WxH           window size in pixels, e.g. a phone held sideways: 2340x1080,\n"
+           "                         2400x1080, 1600x720; also the headless layout size (default\n"
+           "                         1280x720, made smaller to fit a smaller display); --size is the same\n"
+           "  --window fullscreen    the whole display, as on a phone\n"
            "  --safe-insets L,T,R,B  pixels a notch or rounded corners hide along each edge\n"
            "  --script FILE          timed input: '<s> press|release|tap CONTROL', '<s> key KEY down|up'\n"
            "                         '<s> choose DROPDOWN N', '<s> pick PICKER R G B'\n"
@@ -185,17 +188,26 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.screenshotPath)) return std::nullopt;
         } else if (a == "--dump-ui") {
             if (!value(o.dumpUiPath)) return std::nullopt;
-        } else if (a == "--size") {
+        } else if (a == "--window" || a == "--size") {
             if (!value(v)) return std::nullopt;
+            if (a == "--window" && v == "fullscreen") {
+                o.fullscreen = true;
+                o.windowGiven = true;
+                continue;
+            }
             auto x = v.find('x');
             long long w = 0, h = 0;
             if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
                 w < 64 || h < 64 || w > 8192 || h > 8192) {
-                error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), not '" + v + "'";
+                error = a + " needs WIDTHxHEIGHT in pixels (64 to 8192)" +
+                        (a == "--window" ? std::string(" or fullscreen") : std::string()) + ", not '" + v +
+                        "'";
                 return std::nullopt;
             }
             o.width = static_cast<int>(w);
             o.height = static_cast<int>(h);
+            o.fullscreen = false;
+            o.windowGiven = true;
         } else if (a == "--safe-insets") {
             if (!value(v)) return std::nullopt;
             float part[4];
@@ -230,6 +242,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     if (!o.controlPath.empty() && !o.headless) {
         error = "--control needs --headless (the steps set the pace, not a clock)";
+        return std::nullopt;
+    }
+    if (o.fullscreen && o.headless) {
+        error = "--window fullscreen needs the window, which --headless leaves out (give WIDTHxHEIGHT)";
         return std::nullopt;
     }
     if (!o.screenshotPath.empty()) o.screenshotAt = at;

@@ -28,6 +28,8 @@ struct Options {
     std::string dumpUiPath;
     std::optional<float> dumpUiAt;
     int width = 1280, height = 720;   // px, window size
+    bool windowGiven = false;         // --window (or --size) chose the size: kept even past the display
+    bool fullscreen = false;          // the whole display
     // px hidden along the left, top, right and bottom edges (a phone's notch and corners).
     float safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;
     std::string scriptPath;           // timed input events

@@ -21,6 +21,8 @@ bool Platform::Start(Engine& e, const Options& o) {
         engine::WindowOptions w;
         w.width = o.width;
         w.height = o.height;
+        w.fullscreen = o.fullscreen;
+        w.fitDisplay = !o.windowGiven;
         w.title = "moto";
         Window& window = e.module<Window>();
         if (!window.Open(w)) {
@@ -53,6 +55,8 @@ float Platform::NextFrameTime(Engine& e, const Options& o) {
 
 float Platform::WaitForFrame(Engine& e, const Options& o) {
     if (!windowed_) {
+#ifndef __EMSCRIPTEN__
+        // (A page is always windowed: the browser paces its frames.)
         if (o.realtime) {
             // Frame n starts no earlier than n fixed frame times after the first.
             if (paceStart_ == std::chrono::steady_clock::time_point{})
@@ -63,6 +67,7 @@ float Platform::WaitForFrame(Engine& e, const Options& o) {
                            std::chrono::duration<double>(pacedFrames_ * static_cast<double>(o.frameDt)));
             std::this_thread::sleep_until(due);
         }
+#endif
         return o.frameDt;
     }
     auto now = std::chrono::steady_clock::now();

@@ -50,8 +50,9 @@ int FirstScene(Engine& e, const std::string& wanted) {
     return -1;
 }
 
-// Lockstep control: one step a line, one report line after each; the end of input ends the run.
-// A bad line is answered with an error line (and logged) and runs no frames.
+#ifndef __EMSCRIPTEN__
+// Lockstep control (not in the page, which the browser's frames drive): one step a line, one
+// report line after each; the end of input ends the run. A bad line is answered with an error line (and logged) and runs no frames.
 void RunControlled(Engine& engine, Platform& platform, const Options& o, std::istream& in) {
     ControlHolds holds;
     std::string line;
@@ -81,6 +82,7 @@ void RunControlled(Engine& engine, Platform& platform, const Options& o, std::is
     }
     holds.ReleaseAll();
 }
+#endif
 
 }  // namespace
 

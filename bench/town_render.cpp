@@ -6,9 +6,13 @@
 // cache the static shadow map and trim casters, so one run shows both side by side.
 // Counters: fps (frames per second of real time), and per frame draw_calls, shadow_draw_calls,
 // triangles, shadow_casters, shadow_redraws (share of frames whose map of still casters was drawn
-// again), visible and culled renderers. The machine's load shows in fps: compare cases of one run.
+// again), visible and culled renderers, and main_thread_ms (CPU time of the game's own thread: with
+// a software renderer the rest of the process time is its raster threads) and scene_ms (wall time
+// of the scene renderer's hook, where such a renderer also shades vertices and sorts triangles). The
+// machine's load shows in fps: compare cases of one run.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <time.h>
 
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
@@ -27,6 +31,13 @@ using namespace engine;
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;  // s of game time per frame
+
+// CPU time of the calling thread, in ms: the frame's own work, without the driver's raster threads.
+double ThreadMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
 
 void BM_TownRender(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
@@ -77,12 +88,15 @@ void BM_TownRender(benchmark::State& state) {
     }
     glFinish();
 
-    double drawCalls = 0, shadowCalls = 0, triangles = 0, casters = 0, redraws = 0, visible = 0, culled = 0;
+    double sceneMs = 0, drawCalls = 0, shadowCalls = 0, triangles = 0, casters = 0, redraws = 0, visible = 0,
+           culled = 0;
+    const double mainStart = ThreadMilliseconds();
     for (auto _ : state) {
         ride();
         engine.Frame(kFrame);
         glFinish();
         const RenderStats& s = renderer.stats();
+        sceneMs += s.cpuMilliseconds;
         drawCalls += s.drawCalls;
         shadowCalls += s.shadowDrawCalls;
         triangles += s.triangles;
@@ -91,7 +105,10 @@ void BM_TownRender(benchmark::State& state) {
         visible += s.visibleRenderers;
         culled += s.culledRenderers;
     }
+    const double mainMs = ThreadMilliseconds() - mainStart;
     const double n = static_cast<double>(state.iterations());
+    state.counters["main_thread_ms"] = mainMs / n;
+    state.counters["scene_ms"] = sceneMs / n;
     state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = drawCalls / n;
     state.counters["shadow_draw_calls"] = shadowCalls / n;

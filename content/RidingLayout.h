@@ -14,6 +14,9 @@
 //   bottom middle speed, gear and money, the wheelie meter's slot above; the respawn button
 //                 above both while the rider is thrown off
 //   bottom right  throttle, brake, wheelie, nose wheelie, engine cut-off
+//   middle left   the chat (online): between the left column and the middle, above the
+//                 joystick and below the band the ad banner takes along the top; on screens
+//                 narrower than 16:9 only its button, the panel opening over the middle
 #include "engine/core/Vector.h"
 
 namespace content::ridinglayout {
@@ -68,5 +71,17 @@ inline constexpr Slot kHud{{0.5f, 0}, {180, 190}, {0, kMargin}};
 // Left free for the wheelie meter: a widget placed here never covers a control.
 inline constexpr Slot kWheelieMeter{{0.5f, 0}, {180, 44}, {0, kMargin + 190 + 8}};
 inline constexpr Slot kRespawn{{0.5f, 0}, {240, 96}, {0, 350}};
+
+// Middle left: the chat panel stretches from the left column's right edge to kChatRightOfMiddle
+// short of the middle (clear of the respawn button and the readout), from above the joystick
+// to kChatTop (the banner goes no lower than the bottom of the signal row's band: 508 units up).
+inline constexpr float kChatLeft = kMargin + kMinimapFrame + 8 + 12;
+inline constexpr float kChatBottom = kJoystick.position.y + kJoystick.size.y + 10;
+inline constexpr float kChatTop = 496;
+inline constexpr float kChatRightOfMiddle = kRespawn.size.x / 2 + 10;
+inline constexpr float kChatRow = 96;  // units, the entry field and the send button
+// Narrower than this (screens narrower than 16:9) the panel folds behind a button in the room's
+// bottom-left corner and opens over the middle of the screen.
+inline constexpr float kChatMinWidth = 240;
 
 }  // namespace content::ridinglayout

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Retakes the screenshots of docs/screenshots: the menu, the riding screen and the options at
 # every phone shape the layouts are made for (the two tall phones with a notch's safe-area
-# insets), and the night track. Needs a built game (build/bin/moto) and xvfb-run.
+# insets, and two phones at their own pixel sizes), and the night track. Needs a built game (build/bin/moto) and xvfb-run.
 #   tools/screenshots.sh [BUILD_DIR]
 set -eu
 build=${1:-build}
@@ -17,7 +17,7 @@ shot() {  # name size insets scene script at [extra flags]
     until=$(awk "BEGIN { print $at + 0.5 }")
     rm -f "$work/p.sqlite"
     xvfb-run -a -s "-screen 0 ${w}x${h}x24" "$build/bin/moto" --scene "$scene" --prefs "$work/p.sqlite" \
-        --pref-int npa=0 --pref-int Mode=2 --pref-float Money=37.5 --size "$size" --safe-insets "$insets" \
+        --pref-int npa=0 --pref-int Mode=2 --pref-float Money=37.5 --window "$size" --safe-insets "$insets" \
         --script "$script" --screenshot "$out/$name.png" --at "$at" --seconds "$until" "$@" >"$work/log" 2>&1 ||
         { cat "$work/log"; exit 1; }
 }
@@ -32,6 +32,12 @@ for shape in 4x3:1024x768:0,0,0,0 16x10:1280x800:0,0,0,0 16x9:1280x720:0,0,0,0 \
     shot "menu-$tag" "$size" "$insets" 1 "$work/menu.txt" 1.5
     shot "play-$tag" "$size" "$insets" 2 "$work/ride.txt" 4
     shot "options-$tag" "$size" "$insets" 2 "$work/options.txt" 2
+done
+# Phones at their own pixel sizes (a 19.5:9 and a 20:9 phone held sideways).
+for size in 2340x1080 2400x1080; do
+    shot "menu-$size" "$size" 0,0,0,0 1 "$work/menu.txt" 1.5
+    shot "play-$size" "$size" 0,0,0,0 2 "$work/ride.txt" 4
+    shot "options-$size" "$size" 0,0,0,0 2 "$work/options.txt" 2
 done
 printf '0.5 press Forward\n2.5 release Forward\n' >"$work/night.txt"
 shot night 1280x720 0,0,0,0 NightTrack "$work/night.txt" 4

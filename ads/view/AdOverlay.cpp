@@ -7,6 +7,8 @@
 #include "ads/Consent.h"
 #include "ads/FullScreenAd.h"
 #include "ads/MobileAds.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/UiFactory.h"
 
 using namespace engine;
@@ -14,10 +16,11 @@ using namespace engine;
 namespace ads::view {
 namespace {
 
-// Characters (not bytes) of a UTF-8 text.
+// Characters (not bytes) of a UTF-8 text; a malformed byte counts as one, as the font shows it.
 size_t Utf8Length(const std::string& text) {
     size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80 ? 1 : 0;
+    char32_t cp;
+    for (size_t i = 0; i < text.size(); ++n) i += std::max<size_t>(1, engine::utf8::Decode(text, i, cp));
     return n;
 }
 
@@ -158,6 +161,7 @@ void AdOverlay::Build() {
 void AdOverlay::Sync() {
     auto fs = MobileAds::fullScreenAd();
     auto form = MobileAds::shownForm();
+    PauseWhileCovered(fs != nullptr || form != nullptr);
     auto views = MobileAds::banners();
     bool anyBanner = false;
     for (BannerView* b : views) anyBanner = anyBanner || b->visible();
@@ -265,6 +269,26 @@ void AdOverlay::Sync() {
     // The consent form.
     const bool formOn = form != nullptr;
     if (form_ && form_->activeSelf() != formOn) form_->SetActive(formOn);
+}
+
+void AdOverlay::PauseWhileCovered(bool covered) {
+    // A phone stops the game while an ad's full-screen page is in front of it: the bike must not
+    // ride on with nobody watching. Game time stops (physics, game-time waits) and the game's
+    // sound is silenced; real-time work (the network, the ad's own timers) goes on. The time
+    // scale comes back as it was, unless something else changed it meanwhile.
+    TimeState& t = engine().time;
+    if (covered && !paused_) {
+        paused_ = true;
+        scaleBefore_ = t.timeScale;
+        t.timeScale = 0;
+        if (auto* audio = engine().findModule<AudioModule>()) audio->SetMuted(true);
+        Debug::Log("house ads: a full-screen ad covers the game; game time and sound stop until it closes");
+    } else if (!covered && paused_) {
+        paused_ = false;
+        if (t.timeScale == 0) t.timeScale = scaleBefore_;
+        if (auto* audio = engine().findModule<AudioModule>()) audio->SetMuted(false);
+        Debug::Log("house ads: the full-screen ad closed; game time runs again");
+    }
 }
 
 bool AdOverlay::BannerRect(Vector2& min, Vector2& size) const {

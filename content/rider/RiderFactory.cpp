@@ -21,9 +21,9 @@ std::shared_ptr<Mesh> Cached(const std::string& key, const std::function<std::sh
     if (it != cache.end()) return it->second;
     return cache[key] = make();
 }
-std::shared_ptr<Mesh> RBox(Vector3 s, float r) {
-    return Cached(Str("rbox", s.x, "x", s.y, "x", s.z, "r", r),
-                  [&] { return Primitives::RoundedBox(s, r, 3); });
+std::shared_ptr<Mesh> RBox(Vector3 s, float r, int segments = 3) {
+    return Cached(Str("rbox", s.x, "x", s.y, "x", s.z, "r", r, "s", segments),
+                  [&] { return Primitives::RoundedBox(s, r, segments); });
 }
 std::shared_ptr<Mesh> Pill(float r, float h) {
     return Cached(Str("capsule", r, "x", h), [&] { return Primitives::Capsule(r, h, 12); });
@@ -108,9 +108,15 @@ void DressBody(const Bones& b, const RiderStyle& style) {
             Transform* j3 = b[s + "Hand" + f + "3"];
             float r = f == std::string("Thumb") ? 0.012f : 0.01f;
             for (auto [joint, length] : {std::pair{j1, j2->localPosition().z},
-                                         std::pair{j2, j3->localPosition().z}, std::pair{j3, 0.018f}})
-                Shape(joint, "Segment", RBox({2 * r, 2 * r, length + r}, 0.9f * r), glove,
-                      {0, 0, 0.5f * length});
+                                         std::pair{j2, j3->localPosition().z}, std::pair{j3, 0.018f}}) {
+                // A finger joint's rounding in one step instead of three strays under a
+                // millimetre: seen from further than an arm's length, that is what is drawn.
+                GameObject* seg = Shape(joint, "Segment", RBox({2 * r, 2 * r, length + r}, 0.9f * r), glove,
+                                        {0, 0, 0.5f * length});
+                auto* shape = seg->GetComponent<MeshRenderer>();
+                shape->lodMesh = RBox({2 * r, 2 * r, length + r}, 0.9f * r, 1);
+                shape->lodDetailSize = 0.001f;
+            }
         }
         Limb(b[s + "UpLeg"], Offset(b[s + "UpLeg"], b[s + "Leg"]), 0.078f, trousers);
         Limb(b[s + "Leg"], Offset(b[s + "Leg"], b[s + "Foot"]), 0.062f, trousers);

@@ -1,18 +1,26 @@
 // The menu's online page: the list of open lobbies with its status line, the form to host a
-// lobby, and the notice that shows the last connection failure when the menu opens.
+// lobby, and the notice that shows the last connection failure when the menu opens. A build
+// without online play (the browser) has the same button, which tells the player so in the notice
+// panel every screen shares.
 #include "content/scenes/OnlinePage.h"
 
 #include "content/scenes/ShellUi.h"
 #include "engine/ui/UiFactory.h"
+#include "game/multiplayer/RelayConnector.h"
+#include "game/shell/ErrorNotice.h"
+#if MOTO_ONLINE
 #include "game/multiplayer/Initialize.h"
 #include "game/multiplayer/MultiplayerManager.h"
 #include "game/multiplayer/ServerPanelManager.h"
+#endif
 
 using namespace engine;
 using namespace content::shellui;
 
 namespace content {
 namespace {
+
+#if MOTO_ONLINE
 
 const Color kFree{0.3f, 0.8f, 0.4f, 1};  // room left
 const Color kAlmost{0.95f, 0.75f, 0.2f, 1};
@@ -62,14 +70,26 @@ Template LobbyRowTemplate() {
                     }};
 }
 
+#endif
+
+// The button that opens the page, under the name panel in the top-left corner.
+ui::Button* OnlineButton(Transform* root) {
+    return Btn(root, "Online", "Jogar online", {0, 1}, {260, 96}, {16, -372}, nullptr);
+}
+
 }  // namespace
 
 void BuildOnlinePage(Transform* root, GameObject& logic) {
+    ui::Button* open = OnlineButton(root);
+    if (!game::RelayConnector::onlineAvailable) {
+        open->onClick.AddListener(
+            [] { game::ErrorNotice::Inform("Jogo online", game::RelayConnector::kOnlineUnavailableText); });
+        return;
+    }
+#if MOTO_ONLINE
     logic.AddComponent<game::Initialize>();
     auto* page = logic.AddComponent<game::MultiplayerManager>();
 
-    // The button that opens the page, under the name panel in the top-left corner.
-    ui::Button* open = Btn(root, "Online", "Jogar online", {0, 1}, {260, 96}, {16, -372}, nullptr);
     ui::Image* panel = Panel(root, "PainelOnline", {0.5f, 0.5f}, {1120, 640});
     open->onClick.AddListener([o = Ref<GameObject>(panel->gameObject())] {
         if (o) o->SetActive(true);
@@ -136,6 +156,7 @@ void BuildOnlinePage(Transform* root, GameObject& logic) {
     page->DesatualizadoMessage = outdated->gameObject();
 
     panel->gameObject()->SetActive(false);
+#endif
 }
 
 }  // namespace content

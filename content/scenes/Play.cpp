@@ -15,9 +15,11 @@
 #include "content/scenes/ShellUi.h"
 #include "content/town/TownBuilder.h"
 #include "engine/physics/Physics.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "game/economy/CarregarMoto.h"
 #include "game/multiplayer/PlayerSpawner.h"
 #include "game/multiplayer/RelayConnector.h"
+#include "game/player/PrefKeys.h"
 #include "game/shell/FecharJogo.h"
 #include "game/shell/OpenLink.h"
 #include "game/shell/OptionsMenu.h"
@@ -145,7 +147,16 @@ void BuildPlay() {
     Transform* root = overlay->transform();
     Transform* safeRoot = ui::CreateSafeArea(overlay);
     BuildNamePlates();
-    BuildChatPanel(safeRoot);
+    // The chat on a canvas of its own, under the overlay's panels and the connecting screen; the
+    // banner keeps clear of it. Chat is between players online: where no online game can start
+    // (the browser) there is no panel, and riding alone it is hidden.
+    if (game::RelayConnector::onlineAvailable) {
+        ui::Canvas* chatCanvas = ui::CreateCanvas(kChatCanvas);
+        chatCanvas->sortingOrder = 5;
+        GameObject* chat = BuildChatPanel(ui::CreateSafeArea(chatCanvas));
+        if (PlayerPrefs::GetInt(game::prefkeys::kMode, 0) == 2)
+            chat->transform()->parent()->gameObject()->SetActive(false);
+    }
     auto* loading = ui::CreateImage(root, "Conectando", {0.05f, 0.07f, 0.12f, 0.92f});
     loading->rectTransform()->Stretch();
     loading->gameObject()->tag = "LoadingScreen";

@@ -77,6 +77,7 @@ inline game::ErrorNotice* ErrorNoticePanel(engine::Transform* root) {
     auto* notice = watcher->AddComponent<game::ErrorNotice>();
     notice->panel = m.root;
     notice->text = text;
+    notice->title = title;
     Btn(m.panel->transform(), "FecharAviso", "Entendi", {0.5f, 0}, {260, 96}, {0, 20},
         On(notice, [](game::ErrorNotice& n) { n.Close(); }));
     return notice;

@@ -24,43 +24,116 @@ using namespace engine;
 namespace content {
 namespace {
 
-// Static pieces gathered per material and cell, then baked into one mesh each.
+// Where a piece is merged and how far it is drawn: pieces of one material and layer are baked
+// together per square cell of the layer's side.
+struct Layer {
+    float cell;               // m, side of the merge cells
+    float detailSize = 0;     // m, Renderer::detailSize of the merged meshes (0: drawn as far as seen)
+    float lodDetailSize = 0;  // m, MeshRenderer::lodDetailSize, for pieces that bring a far version
+};
+
+// The unit box with only the faces whose outward normals are listed: thin boxes lying on the
+// ground need only their top, boxes standing on something no bottom, windows no back.
+std::shared_ptr<const Mesh> BoxFaces(const std::vector<Vector3>& normals) {
+    auto box = Primitives::Box(Vector3::one());
+    const auto& v = box->vertices();
+    const auto& n = box->normals();
+    const auto& uv = box->uv();
+    const auto& tri = box->GetTriangles();
+    std::vector<Vector3> kv, kn;
+    std::vector<Vector2> kuv;
+    std::vector<uint32_t> kt;
+    std::map<uint32_t, uint32_t> remap;
+    for (size_t i = 0; i + 2 < tri.size(); i += 3) {
+        bool keep = false;
+        for (Vector3 want : normals) keep |= Vector3::Dot(n[tri[i]], want) > 0.99f;
+        if (!keep) continue;
+        for (size_t k = 0; k < 3; ++k) {
+            auto [it, added] = remap.try_emplace(tri[i + k], static_cast<uint32_t>(kv.size()));
+            if (added) {
+                kv.push_back(v[tri[i + k]]);
+                kn.push_back(n[tri[i + k]]);
+                kuv.push_back(uv[tri[i + k]]);
+            }
+            kt.push_back(it->second);
+        }
+    }
+    auto m = std::make_shared<Mesh>("BoxFaces");
+    m->SetVertices(std::move(kv));
+    m->SetNormals(std::move(kn));
+    m->SetUVs(std::move(kuv));
+    m->SetTriangles(std::move(kt));
+    m->RecalculateBounds();
+    return m;
+}
+
+const std::shared_ptr<const Mesh>& TopFace() {
+    static const auto mesh = BoxFaces({Vector3::up()});
+    return mesh;
+}
+const std::shared_ptr<const Mesh>& NoBottom() {
+    static const auto mesh =
+        BoxFaces({Vector3::up(), Vector3::right(), Vector3::left(), Vector3::forward(), Vector3::back()});
+    return mesh;
+}
+
+// Static pieces gathered per material, layer and cell, then baked into one mesh each. Pieces of
+// plain paints (one colour, the usual gloss, untextured) share one white material and carry their colour in
+// their vertices, so a cell's walls, roofs, slabs and lawns are one draw.
 class Batcher {
 public:
-    explicit Batcher(float cell) : cell_(cell) {}
+    explicit Batcher(float cell) : main_{cell}, plain_(Surface("Town", Color::white())) {}
+
+    // The layer of the big shapes (building blocks, roofs, slabs), drawn as far as they are seen.
+    const Layer* main() const { return &main_; }
 
     void Add(const std::shared_ptr<Material>& m, const std::shared_ptr<const Mesh>& mesh, Vector3 pos,
-             Quaternion rot, Vector3 scale, bool shadows = true) {
-        auto key = std::make_tuple(m.get(), static_cast<int>(std::floor(pos.x / cell_)),
-                                   static_cast<int>(std::floor(pos.z / cell_)), shadows);
+             Quaternion rot, Vector3 scale, bool shadows = true, const Layer* layer = nullptr,
+             const std::shared_ptr<const Mesh>& far = nullptr) {
+        if (!layer) layer = &main_;
+        if (m != plain_ && IsPlain(*m)) {
+            Color c = m->color();
+            Add(plain_, Tinted(mesh, c), pos, rot, scale, shadows, layer, far ? Tinted(far, c) : nullptr);
+            return;
+        }
+        auto key = std::make_tuple(m.get(), layer, static_cast<int>(std::floor(pos.x / layer->cell)),
+                                   static_cast<int>(std::floor(pos.z / layer->cell)), shadows);
         auto& e = groups_[key];
         e.material = m;
-        e.parts.push_back({mesh, 0, Matrix4x4::TRS(pos, rot, scale)});
+        Matrix4x4 place = Matrix4x4::TRS(pos, rot, scale);
+        e.parts.push_back({mesh, 0, place});
+        if (far) e.farParts.push_back({far, 0, place});
     }
     // A box of `size` whose centre is at `pos`.
-    void Box(const std::shared_ptr<Material>& m, Vector3 pos, Vector3 size, bool shadows = true) {
-        Add(m, UnitBox(), pos, Quaternion::identity(), size, shadows);
+    void Box(const std::shared_ptr<Material>& m, Vector3 pos, Vector3 size, bool shadows = true,
+             const Layer* layer = nullptr, const std::shared_ptr<const Mesh>& mesh = UnitBox()) {
+        Add(m, mesh, pos, Quaternion::identity(), size, shadows, layer);
     }
-    // A box drawn in `colour` through the vertex colours (one material for every facade).
+    // A thin box lying on the ground, of which only the top shows: paint, lawns, paving.
+    void Flat(const std::shared_ptr<Material>& m, Vector3 pos, Vector3 size, const Layer* layer = nullptr) {
+        Box(m, pos, size, false, layer, TopFace());
+    }
+    // A box standing on the ground drawn in `colour` times the material's (every facade shares
+    // one material).
     void TintedBox(const std::shared_ptr<Material>& m, Vector3 pos, Vector3 size, Color colour) {
-        auto& mesh = tinted_[{colour.r, colour.g, colour.b}];
-        if (!mesh) {
-            auto box = std::make_shared<Mesh>(*UnitBox());
-            box->SetColors(std::vector<Color>(static_cast<size_t>(box->vertexCount()), colour));
-            mesh = box;
-        }
-        Add(m, mesh, pos, Quaternion::identity(), size);
+        Add(m, Tinted(NoBottom(), colour), pos, Quaternion::identity(), size);
     }
 
     // Creates one object per group under `parent`; returns how many.
     int Bake(Transform* parent) {
         int n = 0;
         for (auto& [key, g] : groups_) {
+            const Layer* layer = std::get<1>(key);
             GameObject* go = GameObject::Create("Combined " + g.material->name, parent);
             go->AddComponent<MeshFilter>()->setSharedMesh(Mesh::Combine(g.parts));
             auto* r = go->AddComponent<MeshRenderer>();
             r->setSharedMaterial(g.material);
-            r->castShadows = std::get<3>(key);
+            r->castShadows = std::get<4>(key);
+            r->detailSize = layer->detailSize;
+            if (!g.farParts.empty()) {
+                r->lodMesh = Mesh::Combine(g.farParts);
+                r->lodDetailSize = layer->lodDetailSize;
+            }
             ++n;
         }
         groups_.clear();
@@ -73,13 +146,36 @@ public:
     }
 
 private:
+    // One colour, untextured, opaque, and as glossy as the shared material.
+    bool IsPlain(const Material& m) const {
+        return !m.mainTexture() && m.glossiness() == plain_->glossiness() && !m.transparent &&
+               !m.emissionEnabled() && !m.doubleSided && !m.unlit;
+    }
+    // `mesh` with its vertex colours (white where it has none) times `colour`, made once.
+    const std::shared_ptr<const Mesh>& Tinted(const std::shared_ptr<const Mesh>& mesh, Color colour) {
+        auto& out = tinted_[{mesh.get(), colour.r, colour.g, colour.b}];
+        if (!out) {
+            auto copy = std::make_shared<Mesh>(*mesh);
+            std::vector<Color> colours = mesh->colors();
+            colours.resize(static_cast<size_t>(mesh->vertexCount()), Color::white());
+            for (Color& c : colours)
+                c = Color(c.r * colour.r, c.g * colour.g, c.b * colour.b, c.a * colour.a);
+            copy->SetColors(std::move(colours));
+            out = copy;
+            keep_.push_back(mesh);  // the key's pointer stays valid
+        }
+        return out;
+    }
+
     struct Group {
         std::shared_ptr<Material> material;
-        std::vector<CombineInstance> parts;
+        std::vector<CombineInstance> parts, farParts;
     };
-    float cell_;
-    std::map<std::tuple<Material*, int, int, bool>, Group> groups_;
-    std::map<std::tuple<float, float, float>, std::shared_ptr<const Mesh>> tinted_;
+    Layer main_;
+    std::shared_ptr<Material> plain_;
+    std::map<std::tuple<Material*, const Layer*, int, int, bool>, Group> groups_;
+    std::map<std::tuple<const Mesh*, float, float, float>, std::shared_ptr<const Mesh>> tinted_;
+    std::vector<std::shared_ptr<const Mesh>> keep_;
 };
 
 // Flat ground: quads between the given x and z lines at height y, kept where `keep` says.
@@ -257,6 +353,12 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
     Transform* R = root->transform();
     Batcher batch(d.batchCellSize);
     const float kh = d.kerbHeight, kw = d.kerbWidth, half = d.size() * 0.5f;
+    // Small details drop out cell by cell where they are too small to see (sizes in m: a kerb's
+    // height, a painted line's or a zebra stripe's width, a trunk's); windows and crowns have a simpler far
+    // version (sizes: a window's depth, how far a coarser crown's outline strays).
+    const Layer kerbLayer{d.detailCellSize, kh}, paintLayer{d.detailCellSize, 0.15f},
+        zebraLayer{d.detailCellSize, 0.6f}, woodLayer{d.detailCellSize, 0.5f},
+        windowLayer{d.lodCellSize, 0, 0.08f}, crownLayer{d.lodCellSize, 0, 0.12f};
     const float margin = TownBuilder::kFieldMargin;
 
     // Ground surfaces as triangle meshes: the asphalt between the blocks, the block tops, and the
@@ -274,24 +376,32 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
             if (b.Contains(p)) return true;
         return false;
     };
-    FlatGrid roads, tops, outside;
-    roads.Add(xs, zs, 0, [&](Vector2 p) { return L.bounds.Contains(p) && !onBlock(p); });
+    // The colliders take quads of at most 12 m; the drawn ground only the quads between block
+    // edges, since light and fog are worked out per pixel.
+    std::vector<float> coarseX = Lines(xEdges, 1e6f), coarseZ = Lines(zEdges, 1e6f);
+    auto onRoad = [&](Vector2 p) { return L.bounds.Contains(p) && !onBlock(p); };
+    auto outsideTown = [&](Vector2 p) { return !L.bounds.Contains(p); };
+    FlatGrid roads, tops, outside, roadsSeen, outsideSeen;
+    roads.Add(xs, zs, 0, onRoad);
     tops.Add(xs, zs, kh, onBlock);
-    outside.Add(xs, zs, 0, [&](Vector2 p) { return !L.bounds.Contains(p); });
-    auto ground = [&](const char* name, FlatGrid& g, const std::shared_ptr<Material>& m) {
+    outside.Add(xs, zs, 0, outsideTown);
+    roadsSeen.Add(coarseX, coarseZ, 0, onRoad);
+    outsideSeen.Add(coarseX, coarseZ, 0, outsideTown);
+    auto ground = [&](const char* name, FlatGrid& g, const FlatGrid* seen,
+                      const std::shared_ptr<Material>& m) {
         GameObject* go = GameObject::Create(name, R);
         go->tag = "Ground";
         if (m) {
-            go->AddComponent<MeshFilter>()->setSharedMesh(g.Visual());
+            go->AddComponent<MeshFilter>()->setSharedMesh(seen->Visual());
             auto* r = go->AddComponent<MeshRenderer>();
             r->setSharedMaterial(m);
             r->castShadows = false;
         }
         go->AddComponent<MeshCollider>()->SetMesh(std::move(g.verts), std::move(g.idx));
     };
-    ground("Roads", roads, asphalt);
-    ground("Sidewalks", tops, nullptr);  // drawn as slabs and lawns below
-    ground("Fields", outside, grass);
+    ground("Roads", roads, &roadsSeen, asphalt);
+    ground("Sidewalks", tops, nullptr, nullptr);  // drawn as slabs and lawns below
+    ground("Fields", outside, &outsideSeen, grass);
 
     // A wall round the fields' edge: the world ends there, so nothing rides off it and falls.
     {
@@ -306,7 +416,7 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
             GameObject* go = GameObject::Create("EdgeWall", walls->transform());
             go->transform()->setPosition(side[0]);
             go->AddComponent<BoxCollider>()->setSize(side[1]);
-            batch.Box(stone, side[0], side[1], true);
+            batch.Box(stone, side[0], side[1], true, batch.main(), NoBottom());
         }
     }
 
@@ -318,7 +428,7 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
         go->tag = "Ground";
         go->transform()->setPosition(c);
         go->AddComponent<BoxCollider>()->setSize(size);
-        batch.Box(kerb, c, size, false);
+        batch.Box(kerb, c, size, false, &kerbLayer, NoBottom());
     };
     auto kerbRun = [&](float a0, float a1, float fixed, bool alongX) {
         int n = std::max(1, static_cast<int>(std::ceil((a1 - a0) / 24)));
@@ -338,16 +448,15 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
         kerbRun(b.z0 + kw, b.z1 - kw, b.x1 - kw * 0.5f, false);
         Vector2 c = b.center();
         batch.Box(sidewalk, {c.x, kh * 0.5f - 0.005f, c.y},
-                  {b.x1 - b.x0 - 2 * kw, kh - 0.01f, b.z1 - b.z0 - 2 * kw}, false);
+                  {b.x1 - b.x0 - 2 * kw, kh - 0.01f, b.z1 - b.z0 - 2 * kw}, false, batch.main(), NoBottom());
     }
     for (const TownRect& p : L.parks) {
         Vector2 c = p.center();
-        batch.Box(grass, {c.x, kh + 0.005f, c.y}, {p.x1 - p.x0, 0.01f, p.z1 - p.z0}, false);
+        batch.Flat(grass, {c.x, kh + 0.005f, c.y}, {p.x1 - p.x0, 0.01f, p.z1 - p.z0});
     }
     {
         Vector2 c = L.plaza.center();
-        batch.Box(plaza, {c.x, kh + 0.005f, c.y}, {L.plaza.x1 - L.plaza.x0, 0.01f, L.plaza.z1 - L.plaza.z0},
-                  false);
+        batch.Flat(plaza, {c.x, kh + 0.005f, c.y}, {L.plaza.x1 - L.plaza.x0, 0.01f, L.plaza.z1 - L.plaza.z0});
         // A round fountain in the middle, with a box collider for the basin.
         auto basin = Primitives::Cylinder(5, 0.6f, 32);
         auto pool = Primitives::Cylinder(4.6f, 0.05f, 32);
@@ -362,7 +471,8 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
         for (int i = 0; i < 8; ++i) {
             float a = i * 45.0f * Mathf::Deg2Rad, r = 14;
             Vector3 p{c.x + std::sin(a) * r, kh + 0.25f, c.y + std::cos(a) * r};
-            batch.Add(trunk, Batcher::UnitBox(), p, Quaternion::Euler(0, i * 45.0f, 0), {2.2f, 0.5f, 0.6f});
+            batch.Add(trunk, NoBottom(), p, Quaternion::Euler(0, i * 45.0f, 0), {2.2f, 0.5f, 0.6f}, true,
+                      &woodLayer);
         }
     }
 
@@ -372,19 +482,28 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
         for (int s = 0; s < d.blocks; ++s) {
             float a0 = -half + d.roadWidth + s * pitch, a1 = a0 + d.blockSize;
             for (float a = a0 + 6; a + 3 < a1 - 6; a += 6) {
-                batch.Box(paint, {road, 0.005f, a + 1.5f}, {0.15f, 0.01f, 3}, false);
-                batch.Box(paint, {a + 1.5f, 0.005f, road}, {3, 0.01f, 0.15f}, false);
+                batch.Flat(paint, {road, 0.005f, a + 1.5f}, {0.15f, 0.01f, 3}, &paintLayer);
+                batch.Flat(paint, {a + 1.5f, 0.005f, road}, {3, 0.01f, 0.15f}, &paintLayer);
             }
             for (float end : {a0 + 2.0f, a1 - 2.0f})
                 for (float o = -d.roadWidth * 0.5f + 1; o < d.roadWidth * 0.5f - 0.5f; o += 1.2f) {
-                    batch.Box(paint, {road + o + 0.3f, 0.005f, end}, {0.6f, 0.01f, 3}, false);
-                    batch.Box(paint, {end, 0.005f, road + o + 0.3f}, {3, 0.01f, 0.6f}, false);
+                    batch.Flat(paint, {road + o + 0.3f, 0.005f, end}, {0.6f, 0.01f, 3}, &zebraLayer);
+                    batch.Flat(paint, {end, 0.005f, road + o + 0.3f}, {3, 0.01f, 0.6f}, &zebraLayer);
                 }
         }
 
     // Buildings: a tinted box with a box collider, glass bands for the floors, a roof cap, and on
     // some a shop awning or a rooftop unit.
     GameObject* buildings = GameObject::Create("Buildings", R);
+    const Vector3 sides[4] = {Vector3::back(), Vector3::forward(), Vector3::left(), Vector3::right()};
+    std::shared_ptr<const Mesh> windowNear[4], windowFar[4];
+    for (int i = 0; i < 4; ++i) {
+        std::vector<Vector3> open{Vector3::up(), Vector3::down()};
+        for (Vector3 o : sides)
+            if (Vector3::Dot(o, sides[i]) > -0.5f) open.push_back(o);
+        windowNear[i] = BoxFaces(open);
+        windowFar[i] = BoxFaces({sides[i]});
+    }
     auto build = [&](const TownBuilding& b, int index, const char* name) {
         Vector2 c = b.footprint.center();
         float w = b.footprint.x1 - b.footprint.x0, dpt = b.footprint.z1 - b.footprint.z0;
@@ -393,27 +512,34 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
         go->AddComponent<BoxCollider>()->setSize({w, b.height, dpt});
         batch.TintedBox(facade, {c.x, kh + b.height * 0.5f, c.y}, {w, b.height, dpt}, b.color);
         batch.Box(roof, {c.x, kh + b.height + 0.2f, c.y}, {w + 0.3f, 0.4f, dpt + 0.3f});
+        // Window bands: near, a slab without the back hidden in the wall; far, only its front.
+        auto band = [&](Vector3 pos, Vector3 size, int side) {
+            batch.Add(glass, windowNear[side], pos, Quaternion::identity(), size, false, &windowLayer,
+                      windowFar[side]);
+        };
         for (float y = d.floorHeight * 0.55f; y + 1.0f < b.height; y += d.floorHeight) {
-            batch.Box(glass, {c.x, kh + y, b.footprint.z0 - 0.03f}, {w - 1.6f, 1.3f, 0.08f}, false);
-            batch.Box(glass, {c.x, kh + y, b.footprint.z1 + 0.03f}, {w - 1.6f, 1.3f, 0.08f}, false);
-            batch.Box(glass, {b.footprint.x0 - 0.03f, kh + y, c.y}, {0.08f, 1.3f, dpt - 1.6f}, false);
-            batch.Box(glass, {b.footprint.x1 + 0.03f, kh + y, c.y}, {0.08f, 1.3f, dpt - 1.6f}, false);
+            band({c.x, kh + y, b.footprint.z0 - 0.03f}, {w - 1.6f, 1.3f, 0.08f}, 0);
+            band({c.x, kh + y, b.footprint.z1 + 0.03f}, {w - 1.6f, 1.3f, 0.08f}, 1);
+            band({b.footprint.x0 - 0.03f, kh + y, c.y}, {0.08f, 1.3f, dpt - 1.6f}, 2);
+            band({b.footprint.x1 + 0.03f, kh + y, c.y}, {0.08f, 1.3f, dpt - 1.6f}, 3);
         }
         if (index % 4 == 1 && b.height < 20)
             batch.Box(awning, {c.x, kh + 2.9f, b.footprint.z0 - 0.8f}, {w * 0.8f, 0.12f, 1.6f});
         if (index % 3 == 0)
             batch.Box(roof, {c.x + w * 0.15f, kh + b.height + 1.1f, c.y - dpt * 0.1f},
-                      {w * 0.25f, 1.6f, dpt * 0.2f});
+                      {w * 0.25f, 1.6f, dpt * 0.2f}, true, batch.main(), NoBottom());
     };
     for (size_t i = 0; i < L.buildings.size(); ++i) build(L.buildings[i], static_cast<int>(i), "Building");
     build(L.workshopBuilding, 2, "OficinaGaragem");
 
     // Park trees: a trunk with a box collider and a round crown.
     auto trunkMesh = Primitives::Cylinder(0.25f, 3, 10);
-    auto crown = Primitives::Sphere(2.2f, 14);
+    auto crown = Primitives::Sphere(2.2f, 14), farCrown = Primitives::Sphere(2.2f, 8);
     for (const Vector3& t : L.trees) {
-        batch.Add(trunk, trunkMesh, t + Vector3{0, 1.5f, 0}, Quaternion::identity(), Vector3::one());
-        batch.Add(leaves, crown, t + Vector3{0, 4.2f, 0}, Quaternion::identity(), Vector3::one());
+        batch.Add(trunk, trunkMesh, t + Vector3{0, 1.5f, 0}, Quaternion::identity(), Vector3::one(), true,
+                  &woodLayer);
+        batch.Add(leaves, crown, t + Vector3{0, 4.2f, 0}, Quaternion::identity(), Vector3::one(), true,
+                  &crownLayer, farCrown);
         GameObject* go = GameObject::Create("Tree", R);
         go->transform()->setPosition(t + Vector3{0, 1.5f, 0});
         go->AddComponent<BoxCollider>()->setSize({0.5f, 3, 0.5f});
@@ -438,13 +564,13 @@ Town TownBuilder::Build(const TownData& d, float mapMetresPerPixel) {
         const TownRect& pad = L.workshopPad;
         Vector2 c = pad.center();
         float w = pad.x1 - pad.x0, dp = pad.z1 - pad.z0;
-        batch.Box(roof, {c.x, kh + 0.004f, c.y}, {w, 0.008f, dp}, false);
-        batch.Box(yellow, {c.x, kh + 0.01f, pad.z0 + 0.15f}, {w, 0.01f, 0.3f}, false);
-        batch.Box(yellow, {c.x, kh + 0.01f, pad.z1 - 0.15f}, {w, 0.01f, 0.3f}, false);
-        batch.Box(yellow, {pad.x0 + 0.15f, kh + 0.01f, c.y}, {0.3f, 0.01f, dp}, false);
-        batch.Box(yellow, {pad.x1 - 0.15f, kh + 0.01f, c.y}, {0.3f, 0.01f, dp}, false);
+        batch.Flat(roof, {c.x, kh + 0.004f, c.y}, {w, 0.008f, dp});
+        batch.Flat(yellow, {c.x, kh + 0.01f, pad.z0 + 0.15f}, {w, 0.01f, 0.3f});
+        batch.Flat(yellow, {c.x, kh + 0.01f, pad.z1 - 0.15f}, {w, 0.01f, 0.3f});
+        batch.Flat(yellow, {pad.x0 + 0.15f, kh + 0.01f, c.y}, {0.3f, 0.01f, dp});
+        batch.Flat(yellow, {pad.x1 - 0.15f, kh + 0.01f, c.y}, {0.3f, 0.01f, dp});
         Vector3 spot = L.workshop.position;
-        batch.Box(yellow, {spot.x, kh + 0.012f, spot.z}, {1.2f, 0.01f, 2.6f}, false);
+        batch.Flat(yellow, {spot.x, kh + 0.012f, spot.z}, {1.2f, 0.01f, 2.6f});
         batch.Box(yellow, {c.x, kh + d.floorHeight + 0.6f, L.workshopBuilding.footprint.z0 - 0.1f},
                   {w * 0.6f, 1.2f, 0.2f});  // sign board over the door
         GameObject* sign = GameObject::Create("OficinaPlaca", R);

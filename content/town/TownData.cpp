@@ -72,6 +72,7 @@ std::optional<TownData> TownData::Read(DataReader& reader) {
         r.Number("minBuildingHeight", d.minBuildingHeight) &&
         r.Number("maxBuildingHeight", d.maxBuildingHeight) && r.Number("floorHeight", d.floorHeight) &&
         r.Number("parkChance", d.parkChance) && r.Number("batchCellSize", d.batchCellSize) &&
+        r.Number("detailCellSize", d.detailCellSize) && r.Number("lodCellSize", d.lodCellSize) &&
         r.Integer("seed", seed) && r.Cell("plazaBlock", d.plazaBlock) &&
         r.Cell("workshopBlock", d.workshopBlock) && r.Integer("spawnPoints", d.spawnPoints) &&
         r.Integer("pickUpPoints", d.pickUpPoints) && r.Integer("dropOffPoints", d.dropOffPoints);
@@ -87,7 +88,9 @@ std::optional<TownData> TownData::Read(DataReader& reader) {
         r.InRange("minBuildingHeight", d.minBuildingHeight, 2, 300, " m") &&
         r.InRange("maxBuildingHeight", d.maxBuildingHeight, d.minBuildingHeight, 300, " m") &&
         r.InRange("floorHeight", d.floorHeight, 2, 10, " m") && r.InRange("parkChance", d.parkChance, 0, 1) &&
-        r.InRange("batchCellSize", d.batchCellSize, 32, 4096, " m");
+        r.InRange("batchCellSize", d.batchCellSize, 32, 4096, " m") &&
+        r.InRange("detailCellSize", d.detailCellSize, 16, 4096, " m") &&
+        r.InRange("lodCellSize", d.lodCellSize, 16, 4096, " m");
     if (!reader.ok()) return std::nullopt;
     for (const auto& [key, cell] : {std::pair<const char*, const int*>{"plazaBlock", d.plazaBlock},
                                     std::pair<const char*, const int*>{"workshopBlock", d.workshopBlock}})

@@ -42,6 +42,9 @@ struct TownData {
     float floorHeight = 3.2f;      // m, spacing of window rows
     float parkChance = 0.12f;      // share of lots left as grass
     float batchCellSize = 256;     // m, static meshes are merged per material in squares of this side
+    float detailCellSize = 64;     // m, the same for small details (kerbs, road paint, trunks), which
+                                   // are left out in the distance cell by cell
+    float lodCellSize = 128;       // m, the same for pieces with a simpler far version (windows, crowns)
     uint32_t seed = 1;
     int plazaBlock[2] = {4, 4};     // grid cell (column, row) of the plaza
     int workshopBlock[2] = {5, 4};  // grid cell of the workshop

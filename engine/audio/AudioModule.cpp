@@ -192,7 +192,7 @@ void AudioModule::SyncListener() {
     float orientation[6] = {f[0], f[1], f[2], u[0], u[1], u[2]};
     alListenerfv(AL_POSITION, p);
     alListenerfv(AL_ORIENTATION, orientation);
-    alListenerf(AL_GAIN, listener->volume < 0 ? 0 : listener->volume);
+    alListenerf(AL_GAIN, muted_ || listener->volume < 0 ? 0 : listener->volume);
 }
 
 void AudioModule::StartRecording(const std::string& path) { recorder_ = std::make_unique<AudioRecorder>(path); }

@@ -29,6 +29,10 @@ public:
     // Opens the device now if it is not open (normally done when the first source plays).
     bool EnsureDevice();
     bool hasDevice() const { return device_ != nullptr; }
+    // Silences everything while true (the game behind an ad's full-screen page), and gives the
+    // listener's volume back after.
+    void SetMuted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
 
     // Records what the sources play, in engine time, to a WAV file written when recording stops
     // or the module ends (see AudioRecorder). Works with or without a device.
@@ -48,6 +52,7 @@ public:
 private:
     void SyncSource(AudioSource& s);
     void SyncListener();
+    bool muted_ = false;
     struct Device;
     std::shared_ptr<Device> device_;
     std::unique_ptr<AudioRecorder> recorder_;

@@ -34,6 +34,13 @@ public:
     void setMaterials(std::vector<std::shared_ptr<Material>> m);
     bool hasOwnMaterials() const { return ownMaterials_; }
 
+    // A simpler stand-in for the filter's mesh, in the same place and with the same materials, and
+    // the size (m) of what it leaves out: the view draws it instead where that size, at the nearest
+    // point of the bounds, covers fewer pixels than the quality level's lodPixels. The shadow map
+    // always takes the full mesh, so the cached shadows stay put as the view switches.
+    std::shared_ptr<Mesh> lodMesh;
+    float lodDetailSize = 0;
+
     Bounds bounds() const override;
     // The mesh drawn: the filter's, found on the object when first needed.
     Mesh* mesh() const;

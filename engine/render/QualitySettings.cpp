@@ -5,10 +5,13 @@
 namespace engine {
 
 namespace {
+// "Média" draws without multisampling: on a software renderer two samples a pixel cost about
+// three times the fragment work of one. "Alta" leaves nothing out and takes a simpler far mesh
+// only where the difference is under half a pixel.
 const std::vector<QualityLevel> kLevels = {
-    {"Alta", 2048, 80.0f, 4, 0.0f, 4},
-    {"Média", 1024, 50.0f, 2, 1.0f, 1},
-    {"Baixa", 512, 30.0f, 0, 3.0f, 1},
+    {"Alta", 2048, 80.0f, 4, 0.0f, 4, 0.5f},
+    {"Média", 1024, 50.0f, 0, 1.0f, 1, 1.0f},
+    {"Baixa", 512, 30.0f, 0, 3.0f, 1, 1.5f},
 };
 // Medium is the starting level: sharp enough on a phone and cheap enough for most of them.
 int level = 1;

@@ -11,8 +11,10 @@ struct QualityLevel {
     int shadowResolution;    // px, side of the sun's square shadow map
     float shadowDistance;    // m, how far from the camera shadows are drawn
     int antiAliasing;        // MSAA samples per pixel: 0 (off), 2, 4
-    float detailCullPixels;  // px, objects whose projected size is below this are not drawn
+    float detailCullPixels;  // px, objects whose projected size is below this are not drawn (0: none)
     int softShadowTaps;      // looks into the shadow map per pixel for soft shadows: 4 (smoother) or 1
+    float lodPixels;         // px, a renderer's simpler mesh is drawn where what it leaves out is
+                             // smaller, and its details (Renderer::detailSize) go where they are
 };
 
 class QualitySettings {

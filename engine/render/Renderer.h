@@ -14,6 +14,11 @@ class Renderer : public Behaviour {
 public:
     bool castShadows = true;     // draws into the sun's shadow map
     bool receiveShadows = true;  // is darkened by shadows
+    // m, the smallest part of what it draws that is worth seeing (a kerb's height, a painted line's
+    // width). With it set, the renderer is left out of the view where that size, at the nearest
+    // point of its bounds, covers fewer pixels than the quality level's lodPixels (at levels that
+    // cull details at all); with 0 its whole bounds are measured against detailCullPixels.
+    float detailSize = 0;
     // Box around what is drawn, in world space.
     virtual Bounds bounds() const = 0;
     // Whether the last rendered frame drew it (it passed culling for the camera on screen).

@@ -113,14 +113,16 @@ struct BatchKey {
 
 struct DrawItem {
     BatchKey key;
-    float distance;     // m from the camera
+    float distance;     // m from the camera, along its view
     uint32_t instance;  // index into the frame's instance scratch
+    float reach;        // m from the camera to the nearest point of the renderer's bounds
 };
 
 struct Batch {
     BatchKey key;
     uint32_t first, count;  // range in the uploaded instance buffer
     float nearest;
+    float reach;  // m, the least of its items'
 };
 
 }  // namespace
@@ -128,7 +130,8 @@ struct Batch {
 struct SceneRenderer::Gpu {
     uint32_t generation = 0;
     bool failed = false;
-    GLuint lit = 0, depth = 0, sky = 0, quad = 0;
+    GLuint depth = 0, sky = 0, quad = 0;
+    GLuint lit[4][4] = {};  // by shadow mode and fog mode, each built the first time a draw needs it
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;  // bytes
@@ -144,8 +147,11 @@ struct SceneRenderer::Gpu {
 
     ~Gpu() {
         if (generation != gl::ContextGeneration()) return;  // the context and its objects are gone
-        for (GLuint p : {lit, depth, sky, quad})
+        for (GLuint p : {depth, sky, quad})
             if (p) glDeleteProgram(p);
+        for (auto& row : lit)
+            for (GLuint p : row)
+                if (p) glDeleteProgram(p);
         GLuint vaos[2] = {emptyVao, quadVao};
         glDeleteVertexArrays(2, vaos);
         GLuint buffers[3] = {instanceVbo, quadVbo, quadIbo};
@@ -166,14 +172,11 @@ struct SceneRenderer::Gpu {
 
     bool Create() {
         generation = gl::ContextGeneration();
-        lit = gl::BuildProgram("lit", shaders::kLitVertex, shaders::kLitFragment);
         depth = gl::BuildProgram("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment);
         sky = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
         quad = gl::BuildProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment);
-        if (!lit || !depth || !sky || !quad) return false;
-        glUseProgram(lit);
-        SetUniformInt(lit, "u_mainTex", 0);
-        SetUniformInt(lit, "u_shadowMap", 1);
+        // The richest variant is built now, so that a shader fault shows at once.
+        if (!Lit(2, 3) || !depth || !sky || !quad) return false;
         glUseProgram(quad);
         SetUniformInt(quad, "u_texture", 0);
         glUseProgram(0);
@@ -205,6 +208,21 @@ struct SceneRenderer::Gpu {
         glBindVertexArray(0);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         return true;
+    }
+
+    // The lit program for a shadow mode (0 none, 1 hard, 2 soft in four looks, 3 in one) and a fog
+    // mode (0 off, 1 linear, 2 exp, 3 exp2); 0 when it does not build.
+    GLuint Lit(int shadowMode, int fogMode) {
+        GLuint& p = lit[shadowMode][fogMode];
+        if (p) return p;
+        std::string defines = Str("#define SHADOW_MODE ", shadowMode, "\n#define FOG_MODE ", fogMode, "\n");
+        p = gl::BuildProgram("lit", shaders::kLitVertex, defines + shaders::kLitFragment);
+        if (p) {
+            glUseProgram(p);
+            SetUniformInt(p, "u_mainTex", 0);
+            SetUniformInt(p, "u_shadowMap", 1);
+        }
+        return p;
     }
 
     void EnsureShadowMap(int size) { EnsureDepthTarget(size, shadowTex, shadowFbo, shadowSize); }
@@ -548,10 +566,24 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         Bounds wb = mesh->bounds().Transformed(m);
         bool visible = InFrustum(frustum, wb);
         float distance = Vector3::Dot(wb.center - view.position, camForward);
-        if (visible && quality.detailCullPixels > 0) {
-            float pixels = 2.0f * wb.extents.magnitude() * pixelsPerMetreAtOne / Mathf::Max(distance, n);
-            if (pixels < quality.detailCullPixels) visible = false;
+        const float reach =
+            Vector3::Max(Vector3::Max(wb.min() - view.position, view.position - wb.max()), Vector3::zero())
+                .magnitude();
+        // Pixels that `size` metres cover at the nearest point of the bounds.
+        auto nearPixels = [&](float size) { return size * pixelsPerMetreAtOne / Mathf::Max(reach, n); };
+        if (visible && quality.detailCullPixels > 0 && (useDetailLevels || r->detailSize <= 0)) {
+            // Whole objects go below detailCullPixels; details, as far versions, below lodPixels.
+            if (r->detailSize > 0
+                    ? nearPixels(r->detailSize) < quality.lodPixels
+                    : 2.0f * wb.extents.magnitude() * pixelsPerMetreAtOne / Mathf::Max(distance, n) <
+                          quality.detailCullPixels)
+                visible = false;
         }
+        // The view's mesh: the simpler one where what it leaves out is too small to see.
+        Mesh* viewMesh = mesh;
+        if (visible && useDetailLevels && r->lodMesh && r->lodMesh->vertexCount() > 0 &&
+            quality.lodPixels > 0 && nearPixels(r->lodDetailSize) < quality.lodPixels)
+            viewMesh = r->lodMesh.get();
         // Still: the same world matrix as at the last frames drawn.
         if (std::memcmp(m.m, r->lastMatrix_.m, sizeof m.m) == 0) {
             if (r->stillFrames_ < kStillFrames) ++r->stillFrames_;
@@ -608,11 +640,12 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             inst.normalScale[3] = 0;
             f.scratch.push_back(inst);
             Texture* tex = mat->mainTexture() ? mat->mainTexture().get() : Texture::White().get();
-            BatchKey key{mesh, s, tex, mat->glossiness(), mat->doubleSided, mirrored, mat->unlit};
-            if (visible) (mat->transparent ? f.transparent : f.opaque).push_back({key, distance, index});
+            BatchKey key{viewMesh, s, tex, mat->glossiness(), mat->doubleSided, mirrored, mat->unlit};
+            if (visible && s < viewMesh->subMeshCount())
+                (mat->transparent ? f.transparent : f.opaque).push_back({key, distance, index, reach});
             if (casts && !mat->transparent) {
                 BatchKey ck{mesh, s, nullptr, 0, mat->doubleSided, mirrored, false};
-                (castsStill ? f.stillCasters : f.casters).push_back({ck, 0, index});
+                (castsStill ? f.stillCasters : f.casters).push_back({ck, 0, index, reach});
             }
         }
     }
@@ -627,9 +660,12 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         });
         for (size_t i = 0; i < items.size();) {
             size_t j = i;
-            Batch b{items[i].key, static_cast<uint32_t>(f.upload.size()), 0, items[i].distance};
-            while (j < items.size() && items[j].key == items[i].key)
+            Batch b{items[i].key, static_cast<uint32_t>(f.upload.size()), 0, items[i].distance,
+                    items[i].reach};
+            while (j < items.size() && items[j].key == items[i].key) {
+                b.reach = Mathf::Min(b.reach, items[j].reach);
                 f.upload.push_back(f.scratch[items[j++].instance]);
+            }
             b.count = static_cast<uint32_t>(j - i);
             out.push_back(b);
             i = j;
@@ -648,7 +684,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     std::sort(f.transparent.begin(), f.transparent.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
     for (auto& item : f.transparent) {
-        f.transparentDraws.push_back({item.key, static_cast<uint32_t>(f.upload.size()), 1, item.distance});
+        f.transparentDraws.push_back(
+            {item.key, static_cast<uint32_t>(f.upload.size()), 1, item.distance, item.reach});
         f.upload.push_back(f.scratch[item.instance]);
     }
     g.Upload(g.instanceVbo, g.instanceCapacity, f.upload.data(), f.upload.size() * sizeof(Instance));
@@ -737,22 +774,25 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     Vector3 sunDirection =
         sunLight ? -(sunLight->transform()->rotation() * Vector3::forward()) : Vector3::up();
     Color sunColor = sunLight ? sunLight->color * sunLight->intensity : Color::black();
-    float fogMode = !rs.fog                              ? 0.0f
-                    : rs.fogMode == FogMode::Linear      ? 1.0f
-                    : rs.fogMode == FogMode::Exponential ? 2.0f
-                                                         : 3.0f;
+    const int fogMode = !rs.fog                              ? 0
+                        : rs.fogMode == FogMode::Linear      ? 1
+                        : rs.fogMode == FogMode::Exponential ? 2
+                                                             : 3;
+    // Soft shadows take four filtered looks at the map, or one where the level asks to save the time.
+    const int shadowMode = !shadows                                  ? 0
+                           : sunLight->shadows == LightShadows::Hard ? 1
+                           : quality.softShadowTaps >= 4             ? 2
+                                                                     : 3;
+    // Draws that lie wholly beyond the shadow distance take the program without shadows.
+    GLuint litShadowed = g.Lit(shadowMode, fogMode), litPlain = g.Lit(0, fogMode);
+    if (!litShadowed) litShadowed = litPlain;
+    if (!litPlain) litPlain = litShadowed;
 
-    glUseProgram(g.lit);
-    SetUniform(g.lit, "u_viewProjection", view.viewProjection);
-    SetUniform(g.lit, "u_cameraPosition", view.position);
-    SetUniform(g.lit, "u_sunDirection", sunDirection);
-    SetUniform(g.lit, "u_sunColor", sunColor);
-    SetUniform(g.lit, "u_ambientSky", rs.ambientSkyColor * rs.ambientIntensity);
-    SetUniform(g.lit, "u_ambientGround", rs.ambientGroundColor * rs.ambientIntensity);
-    SetUniform4(g.lit, "u_fogColor", rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1);
-    SetUniform4(g.lit, "u_fog", fogMode, rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity);
+    // Point and spot lights: the ones whose reach comes nearest the camera.
+    float localPosition[4 * Light::kMaxLocalLights] = {}, localDirection[4 * Light::kMaxLocalLights] = {},
+                            localColour[4 * Light::kMaxLocalLights] = {};
+    int localCount = 0;
     {
-        // Point and spot lights: the ones whose reach comes nearest the camera.
         std::vector<std::pair<float, Light*>> local;
         const bool dark = !sunLight || sunLight->intensity < Light::kDarkSunIntensity;
         for (Light* l : lights_) {
@@ -764,8 +804,6 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         }
         std::sort(local.begin(), local.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         if (local.size() > static_cast<size_t>(Light::kMaxLocalLights)) local.resize(Light::kMaxLocalLights);
-        float position[4 * Light::kMaxLocalLights] = {}, direction[4 * Light::kMaxLocalLights] = {},
-                           colour[4 * Light::kMaxLocalLights] = {};
         for (size_t i = 0; i < local.size(); ++i) {
             const Light* l = local[i].second;
             Vector3 p = l->transform()->position(), d = l->transform()->rotation() * Vector3::forward();
@@ -775,59 +813,74 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             float inner = Mathf::Clamp(l->innerSpotAngle, 0.0f, l->spotAngle) * 0.5f * Mathf::Deg2Rad;
             float cosOuter = spot ? std::cos(outer) : -2.0f, cosInner = spot ? std::cos(inner) : -1.0f;
             if (spot && cosInner - cosOuter < 1e-3f) cosInner = cosOuter + 1e-3f;
-            float* pp = position + 4 * i;
-            float* dd = direction + 4 * i;
-            float* cc = colour + 4 * i;
+            float* pp = localPosition + 4 * i;
+            float* dd = localDirection + 4 * i;
+            float* cc = localColour + 4 * i;
             pp[0] = p.x, pp[1] = p.y, pp[2] = p.z, pp[3] = l->range;
             dd[0] = d.x, dd[1] = d.y, dd[2] = d.z, dd[3] = cosOuter;
             cc[0] = c.r, cc[1] = c.g, cc[2] = c.b, cc[3] = cosInner;
         }
-        SetUniformInt(g.lit, "u_localCount", static_cast<int>(local.size()));
-        glUniform4fv(glGetUniformLocation(g.lit, "u_localPosition"), Light::kMaxLocalLights, position);
-        glUniform4fv(glGetUniformLocation(g.lit, "u_localDirection"), Light::kMaxLocalLights, direction);
-        glUniform4fv(glGetUniformLocation(g.lit, "u_localColor"), Light::kMaxLocalLights, colour);
-        stats_.localLights = static_cast<int>(local.size());
+        localCount = static_cast<int>(local.size());
+        stats_.localLights = localCount;
     }
-    // Soft shadows take four filtered looks at the map, or one where the level asks to save the time.
-    int shadowMode = !shadows                                  ? 0
-                     : sunLight->shadows == LightShadows::Hard ? 1
-                     : quality.softShadowTaps >= 4             ? 2
-                                                               : 3;
-    SetUniformInt(g.lit, "u_shadowMode", shadowMode);
+    Matrix4x4 toTexture = Matrix4x4::Translate({0.5f, 0.5f, 0.5f}) * Matrix4x4::Scale({0.5f, 0.5f, 0.5f});
+    auto prepareLit = [&](GLuint p) {
+        glUseProgram(p);
+        SetUniform(p, "u_viewProjection", view.viewProjection);
+        SetUniform(p, "u_cameraPosition", view.position);
+        SetUniform(p, "u_sunDirection", sunDirection);
+        SetUniform(p, "u_sunColor", sunColor);
+        SetUniform(p, "u_ambientSky", rs.ambientSkyColor * rs.ambientIntensity);
+        SetUniform(p, "u_ambientGround", rs.ambientGroundColor * rs.ambientIntensity);
+        SetUniform4(p, "u_fogColor", rs.fogColor.r, rs.fogColor.g, rs.fogColor.b, 1);
+        SetUniform4(p, "u_fog", 0, rs.fogStartDistance, rs.fogEndDistance, rs.fogDensity);
+        SetUniformInt(p, "u_localCount", localCount);
+        glUniform4fv(glGetUniformLocation(p, "u_localPosition"), Light::kMaxLocalLights, localPosition);
+        glUniform4fv(glGetUniformLocation(p, "u_localDirection"), Light::kMaxLocalLights, localDirection);
+        glUniform4fv(glGetUniformLocation(p, "u_localColor"), Light::kMaxLocalLights, localColour);
+        if (shadows) {
+            SetUniform(p, "u_lightViewProjection", toTexture * lightViewProjection);
+            SetUniform(p, "u_shadowStrength", Mathf::Clamp01(sunLight->shadowStrength));
+            SetUniform(p, "u_shadowTexel", 1.0f / g.shadowSize);
+            SetUniform(p, "u_shadowNormalOffset", sunLight->shadowNormalBias * shadowTexelWorld * 1.4f);
+            SetUniform(p, "u_shadowDepthBias", sunLight->shadowBias / (2 * shadowRadius + kShadowBackReach));
+            SetUniform(p, "u_shadowDistance", shadowDistance);
+        }
+    };
+    prepareLit(litPlain);
+    if (litShadowed != litPlain) prepareLit(litShadowed);
     // The shadow sampler always has a depth texture behind it, even with shadows off.
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-    glActiveTexture(GL_TEXTURE0);
     if (shadows) {
-        Matrix4x4 toTexture = Matrix4x4::Translate({0.5f, 0.5f, 0.5f}) * Matrix4x4::Scale({0.5f, 0.5f, 0.5f});
-        SetUniform(g.lit, "u_lightViewProjection", toTexture * lightViewProjection);
-        SetUniform(g.lit, "u_shadowStrength", Mathf::Clamp01(sunLight->shadowStrength));
-        SetUniform(g.lit, "u_shadowTexel", 1.0f / g.shadowSize);
-        SetUniform(g.lit, "u_shadowNormalOffset", sunLight->shadowNormalBias * shadowTexelWorld * 1.4f);
-        SetUniform(g.lit, "u_shadowDepthBias", sunLight->shadowBias / (2 * shadowRadius + kShadowBackReach));
-        SetUniform(g.lit, "u_shadowDistance", shadowDistance);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, g.shadowTex);
         GLint filter = shadowMode == 1 ? GL_NEAREST : GL_LINEAR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glActiveTexture(GL_TEXTURE0);
     }
+    glActiveTexture(GL_TEXTURE0);
     Texture* boundTexture = nullptr;
+    GLuint boundProgram = 0;
     float boundGloss = -1;
     int boundUnlit = -1;
-    auto bindLook = [&](const BatchKey& k) {
+    auto bindLook = [&](const Batch& b) {
+        const BatchKey& k = b.key;
+        GLuint program = b.reach < shadowDistance ? litShadowed : litPlain;
+        if (program != boundProgram) {
+            glUseProgram(boundProgram = program);
+            boundGloss = -1;
+            boundUnlit = -1;
+        }
         if (k.texture != boundTexture) {
             glActiveTexture(GL_TEXTURE0);
             k.texture->glTexture();
             boundTexture = k.texture;
         }
-        if (k.glossiness != boundGloss) SetUniform(g.lit, "u_glossiness", boundGloss = k.glossiness);
-        if (static_cast<int>(k.unlit) != boundUnlit) SetUniformInt(g.lit, "u_unlit", boundUnlit = k.unlit);
+        if (k.glossiness != boundGloss) SetUniform(program, "u_glossiness", boundGloss = k.glossiness);
+        if (static_cast<int>(k.unlit) != boundUnlit) SetUniformInt(program, "u_unlit", boundUnlit = k.unlit);
         setFaces(k.doubleSided, k.mirrored);
     };
     for (auto& b : f.opaqueBatches) {
-        bindLook(b.key);
+        bindLook(b);
         drawBatch(b);
     }
 
@@ -856,12 +909,10 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    if (!f.transparentDraws.empty()) {
-        glUseProgram(g.lit);
-        for (auto& b : f.transparentDraws) {
-            bindLook(b.key);
-            drawBatch(b);
-        }
+    boundProgram = 0;  // the sky's program is in use
+    for (auto& b : f.transparentDraws) {
+        bindLook(b);
+        drawBatch(b);
     }
 
     // Quads: text, sprites, particles.

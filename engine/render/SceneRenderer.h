@@ -3,8 +3,10 @@
 // interface at 100 and the window's swap at 1000).
 //
 // Each frame: the enabled camera with the highest depth is chosen; mesh renderers are culled
-// against its view (and tiny ones by the quality level's detail), grouped by mesh, sub-mesh and
-// material look, and drawn with instancing, nearest batches first; the sun's shadow map is drawn
+// against its view (and tiny ones, or those whose details are too small to see, by the quality
+// level's detail), take their simpler far mesh where what it leaves out is under the level's
+// lodPixels, are grouped by mesh, sub-mesh and material look, and drawn with instancing, nearest
+// batches first; the sun's shadow map is drawn
 // the same way from the casters near the camera; then the sky, then blended quads (text, sprites,
 // particles) far to near. Nothing is drawn while the engine has no open Window.
 //
@@ -54,6 +56,9 @@ public:
     bool cacheStaticShadows = true;
     // Casters are only the ones whose shadow can fall inside the shadowed part of the view.
     bool trimShadowCasters = true;
+    // Renderers' detail sizes and simpler far meshes are honoured; off, every renderer with a detail
+    // size is drawn in full wherever it is in view (the picture they are measured against).
+    bool useDetailLevels = true;
     const RenderStats& stats() const { return stats_; }
 
     // The camera that draws to the screen: the enabled one with the highest depth (the first

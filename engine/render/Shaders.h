@@ -38,6 +38,9 @@ void main() {
 }
 )";
 
+// Compiled once per shadow and fog mode, with SHADOW_MODE (0 none, 1 hard, 2 soft in four looks,
+// 3 soft in one look) and FOG_MODE (0 off, 1 linear, 2 exp, 3 exp2) defined in front: a software
+// renderer works out both sides of every branch, so what a draw does not use is left out.
 inline const char* kLitFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
@@ -47,7 +50,6 @@ in vec4 v_emission;
 uniform sampler2D u_mainTex;
 uniform sampler2DShadow u_shadowMap;
 uniform mat4 u_lightViewProjection;  // world to shadow-map texture space (0..1)
-uniform int u_shadowMode;            // 0 none, 1 hard, 2 soft (four looks), 3 soft (one look)
 uniform float u_shadowStrength;
 uniform float u_shadowTexel;         // size of one texel, in texture units
 uniform float u_shadowNormalOffset;  // m, lookup pushed out along the normal
@@ -61,7 +63,7 @@ uniform vec3 u_ambientGround;
 uniform float u_glossiness;
 uniform int u_unlit;
 uniform vec4 u_fogColor;
-uniform vec4 u_fog;                  // mode (0 off, 1 linear, 2 exp, 3 exp2), start, end, density
+uniform vec4 u_fog;                  // unused, start, end, density
 // Point and spot lights, the first u_localCount of 8:
 uniform int u_localCount;
 uniform vec4 u_localPosition[8];     // position (m), range (m)
@@ -89,13 +91,16 @@ vec3 LocalLight(vec3 n, vec3 world) {
     return sum;
 }
 
+#if SHADOW_MODE > 0
 float ShadowAt(vec3 world, vec3 n) {
     vec4 p = u_lightViewProjection * vec4(world + n * u_shadowNormalOffset, 1.0);
     vec3 s = p.xyz / p.w;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     s.z -= u_shadowDepthBias;
     // Hard: one nearest comparison; soft in one look: one bilinear comparison over 2x2 texels.
-    if (u_shadowMode != 2) return texture(u_shadowMap, s);
+#if SHADOW_MODE != 2
+    return texture(u_shadowMap, s);
+#else
     // Soft: four bilinear comparisons half a texel apart, a tent filter over 3x3 texels.
     vec2 d = vec2(0.5 * u_shadowTexel);
     float sum = texture(u_shadowMap, vec3(s.xy + vec2(-d.x, -d.y), s.z));
@@ -103,15 +108,23 @@ float ShadowAt(vec3 world, vec3 n) {
     sum += texture(u_shadowMap, vec3(s.xy + vec2(-d.x, d.y), s.z));
     sum += texture(u_shadowMap, vec3(s.xy + vec2(d.x, d.y), s.z));
     return sum * 0.25;
+#endif
 }
+#endif
 
 vec3 ApplyFog(vec3 c, float dist) {
-    if (u_fog.x < 0.5) return c;
-    float f;
-    if (u_fog.x < 1.5) f = clamp((u_fog.z - dist) / max(u_fog.z - u_fog.y, 1e-4), 0.0, 1.0);
-    else if (u_fog.x < 2.5) f = exp(-u_fog.w * dist);
-    else f = exp(-(u_fog.w * dist) * (u_fog.w * dist));
+#if FOG_MODE == 0
+    return c;
+#else
+#if FOG_MODE == 1
+    float f = clamp((u_fog.z - dist) / max(u_fog.z - u_fog.y, 1e-4), 0.0, 1.0);
+#elif FOG_MODE == 2
+    float f = exp(-u_fog.w * dist);
+#else
+    float f = exp(-(u_fog.w * dist) * (u_fog.w * dist));
+#endif
     return mix(u_fogColor.rgb, c, f);
+#endif
 }
 
 void main() {
@@ -124,11 +137,13 @@ void main() {
     } else {
         float ndl = max(dot(n, u_sunDirection), 0.0);
         float shadow = 1.0;
+#if SHADOW_MODE > 0
         float dist = length(u_cameraPosition - v_world);
-        if (u_shadowMode > 0 && v_emission.a > 0.5 && ndl > 0.0 && dist < u_shadowDistance) {
+        if (v_emission.a > 0.5 && ndl > 0.0 && dist < u_shadowDistance) {
             float fade = clamp((u_shadowDistance - dist) / (0.1 * u_shadowDistance), 0.0, 1.0);
             shadow = mix(1.0, ShadowAt(v_world, n), u_shadowStrength * fade);
         }
+#endif
         vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
         vec3 v = normalize(u_cameraPosition - v_world);
         vec3 h = normalize(u_sunDirection + v);

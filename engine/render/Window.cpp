@@ -2,6 +2,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -91,6 +92,25 @@ bool Window::Open(const WindowOptions& options) {
 bool Window::CreateWindowAndContext(const WindowOptions& options, std::string& error) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    int width = options.width, height = options.height;
+    SDL_Rect usable{};
+    // The offscreen driver's "display" is no screen anyone looks at: its size means nothing.
+    if (!options.fullscreen && driver_ != "offscreen" && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+        usable.w > 0 && usable.h > 0 && (width > usable.w || height > usable.h)) {
+        if (options.fitDisplay) {
+            const double scale =
+                std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+            width = std::max(64, static_cast<int>(width * scale));
+            height = std::max(64, static_cast<int>(height * scale));
+            Debug::Log(Str("Window: ", options.width, "x", options.height, " does not fit the display's ",
+                           usable.w, "x", usable.h, "; opening ", width, "x", height));
+        } else {
+            Debug::LogWarning(Str("Window: ", width, "x", height, " is larger than the display's ", usable.w,
+                                  "x", usable.h,
+                                  "; the frame is drawn whole, but the display shows only part of it"));
+        }
+    }
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     // Desktop GL 3.3 core first; GLES 3.0 where that is all there is (phones, some embedded GPUs).
     struct Profile {
@@ -114,7 +134,7 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, std::string& e
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   options.width, options.height, flags);
+                                   width, height, flags);
         if (!window_) {
             error = Str("window: ", SDL_GetError());
             return false;

@@ -32,6 +32,11 @@ struct WindowOptions {
     bool vsync = true;        // wait for the display's refresh when swapping (ignored offscreen)
     bool hidden = false;      // create the window without showing it (tests that need a real X window)
     bool preferGles = false;  // ask for OpenGL ES 3.0 first, as a phone does (also MOTO_GLES=1)
+    bool fullscreen = false;  // the whole display at its own size (width and height are ignored)
+    // Shrink the requested size, keeping its shape, when the display's usable area is smaller.
+    // Off, a size larger than the display is kept (with a warning): the frame is drawn and saved
+    // whole even where the display cannot show it.
+    bool fitDisplay = false;
 };
 
 class Window : public Module {

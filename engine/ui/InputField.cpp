@@ -1,6 +1,7 @@
 #include "engine/ui/InputField.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -162,7 +163,16 @@ void InputField::Draw(DrawContext& dc) {
     ImGui::SetCursorScreenPos(ImVec2(r.x, dc.screenHeight - r.yMax()));
     ImGui::PushItemWidth(r.width);
     ImGui::PushID(this);
-    if (focused_ && !imguiActive_) ImGui::SetKeyboardFocusHere();
+    // While ImGui edits, it keeps its own copy of the text and writes it back every frame: text
+    // set from code meanwhile (a chat field cleared by its send button) would come back. Ending
+    // the edit makes ImGui take the new text; a focused field is taken up again next frame.
+    const bool reload = imguiActive_ && text_ != drawnText_;
+    if (reload) {
+        ImGui::ClearActiveID();
+        imguiActive_ = false;
+    } else if (focused_ && !imguiActive_) {
+        ImGui::SetKeyboardFocusHere();
+    }
     int limit = characterLimit;
     bool enter = ImGui::InputText("##field", buf.data(), buf.size(),
                                   ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackEdit,
@@ -181,7 +191,9 @@ void InputField::Draw(DrawContext& dc) {
     if (edited != text_) Assign(edited, true);
     if (active) focused_ = true;
     imguiActive_ = active;
-    if (enter || (deactivated && focused_)) DeactivateInputField();
+    drawnText_ = text_;
+    // The edit ended only to take the new text: the player is still typing.
+    if (!reload && (enter || (deactivated && focused_))) DeactivateInputField();
 }
 
 void InputField::Describe(WidgetInfo& info) const {

@@ -61,6 +61,7 @@ private:
     std::string text_;
     bool focused_ = false;
     bool imguiActive_ = false;
+    std::string drawnText_;  // the text as the last Draw left it (ImGui's copy while it edits)
 };
 
 }  // namespace engine::ui

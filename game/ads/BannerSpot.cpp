@@ -81,7 +81,24 @@ bool BannerSpot::Find(Vector2 canvas, float screenHeightDp, const std::vector<ui
     return false;
 }
 
+void BannerSpot::Update() {
+    ads::BannerView* view = banner ? banner->bannerView.get() : nullptr;
+    if (!view) return;
+    bool covered = false;
+    for (const auto& p : panels_) covered = covered || (p && p->activeInHierarchy());
+    if (covered && !hidden_) {
+        view->Hide();
+        hidden_ = true;
+    } else if (!covered && hidden_) {
+        view->Show();
+        hidden_ = false;
+    }
+}
+
 void BannerSpot::Start() {
+    for (const auto& go : engine().objects())
+        for (const auto& n : hideUnder)
+            if (go && go->name == n) panels_.emplace_back(go.get());
     if (!banner) {
         Debug::LogError(
             Str("BannerSpot on ", gameObject()->name, " has no banner: set the Banner component"));

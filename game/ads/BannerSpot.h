@@ -20,8 +20,13 @@ public:
     std::vector<std::string> avoidCanvases;  // names of the canvases whose controls stay uncovered
     float gap = 8;                           // canvas units kept free around the banner
     float edgeBand = 0.35f;  // share of the screen's height the banner may use at the top or bottom
+    // Names of panels that open over the screen (options, the phone, the workshop, notices): the
+    // banner, drawn over everything, steps aside while any of them shows, so it covers none of
+    // their controls.
+    std::vector<std::string> hideUnder;
 
     void Start() override;
+    void Update() override;
 
     // The banner's rectangle (origin bottom-left) at the first place clear of `controls` by
     // `gap` and inside the top or bottom `edgeBand` of a screen of `screenSize` whose height
@@ -31,6 +36,10 @@ public:
                      engine::ui::Rect& out);
     // The rectangles of the controls on the named canvases, screen pixels.
     static std::vector<engine::ui::Rect> Controls(const std::vector<std::string>& canvases);
+
+private:
+    std::vector<engine::Ref<engine::GameObject>> panels_;
+    bool hidden_ = false;  // this component hid the banner
 };
 
 }  // namespace game

@@ -2,42 +2,12 @@
 
 #include <cstdint>
 
+#include "engine/core/Utf8.h"
+
 namespace game::playertext {
 namespace {
 
-// Decodes one character at `i`; returns its length in bytes, or 0 when the bytes there are not
-// a well-formed character (then one byte is skipped).
-size_t Decode(std::string_view s, size_t i, uint32_t& cp) {
-    const auto c = static_cast<uint8_t>(s[i]);
-    size_t len;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    if ((c & 0xE0) == 0xC0) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (s.size() - i < len) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<uint8_t>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
-bool IsControl(uint32_t cp) {
+bool IsControl(char32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 ||
            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E || cp == 0x200F;
 }
@@ -71,9 +41,9 @@ std::string Clean(std::string_view s) {
                 continue;
             }
         }
-        uint32_t cp = 0;
-        size_t len = Decode(s, i, cp);
-        if (len == 0) {
+        char32_t cp = 0;
+        size_t len = engine::utf8::Decode(s, i, cp);
+        if (len == 0) {  // malformed: the byte is dropped
             ++i;
             continue;
         }

@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "engine/prefs/PlayerPrefs.h"
-#include "game/multiplayer/ServicesPoll.h"
 #include "game/player/PrefKeys.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkModule.h"
 #include "net/NetworkTransport.h"
+#if MOTO_ONLINE
+#include "game/multiplayer/ServicesPoll.h"
 #include "services/client/RelayGlue.h"
+#endif
 
 using namespace engine;
 
@@ -20,6 +22,7 @@ namespace {
 
 constexpr const char* kAppVersion = "1.0.0";
 
+#if MOTO_ONLINE
 const char* kHostFailure =
     "Não foi possivel estabelecer uma conexão com o servidor, por favor cheque sua conexão a internet. "
     "\nError message: ";
@@ -33,6 +36,7 @@ const char* kHostClosed = "O Host fechou o servidor.";
 const char* kHostStopped = "O Host fechou o servidor inesperadamente";
 const char* kConnectionLost = "A conexão com o servidor foi perdida.";
 const char* kNoStartKey = "o lobby não tem o código de conexão (START_KEY)";
+#endif
 
 // Loads `scene` unless the scene is being left anyway (then the scene change under way wins).
 void LoadUnlessLeaving(int scene) {
@@ -41,9 +45,11 @@ void LoadUnlessLeaving(int scene) {
     SceneManager::LoadScene(scene);
 }
 
+#if MOTO_ONLINE
 void HideLoadingOverlay() {
     if (GameObject* overlay = GameObject::FindWithTag(RelayConnector::kLoadingTag)) overlay->SetActive(false);
 }
+#endif
 
 }  // namespace
 
@@ -70,10 +76,17 @@ void RelayConnector::Start() {
     const std::string lobbyId = PlayerPrefs::GetString(prefkeys::kId, "");
     switch (mode) {
         case 0:
-            StartCoroutine(CreateRelay(true));
-            break;
         case 1:
-            StartCoroutine(JoinRelay(lobbyId));
+            if (!onlineAvailable) {
+                OnlineUnavailable();
+                break;
+            }
+#if MOTO_ONLINE
+            if (mode == 0)
+                StartCoroutine(CreateRelay(true));
+            else
+                StartCoroutine(JoinRelay(lobbyId));
+#endif
             break;
         case 2:
             CreateServerLocal();
@@ -94,6 +107,7 @@ bool RelayConnector::Network(net::NetworkManager*& manager, net::NetworkTranspor
     return false;
 }
 
+#if MOTO_ONLINE
 bool RelayConnector::ApplyRelay(net::NetworkTransport& transport,
                                 const services::Allocation& allocation) const {
     transport.relayHooksFactory = services::MakeRelayHooks;
@@ -103,9 +117,13 @@ bool RelayConnector::ApplyRelay(net::NetworkTransport& transport,
     return true;
 }
 
+#endif
+
 void RelayConnector::SetLoading(bool shown) const {
     if (loadingScreen) loadingScreen->SetActive(shown);
 }
+
+#if MOTO_ONLINE
 
 Routine RelayConnector::SignIn(const char* failureText) {
     services::ServicesClient& client = ServicesPoll::Use();
@@ -251,6 +269,8 @@ Routine RelayConnector::JoinRelay(std::string lobbyId) {
     }
 }
 
+#endif
+
 void RelayConnector::CreateServerLocal() {
     net::NetworkManager* manager = nullptr;
     net::NetworkTransport* transport = nullptr;
@@ -280,6 +300,16 @@ void RelayConnector::CreateServerLocal() {
     SetLoading(false);
 }
 
+void RelayConnector::OnlineUnavailable() {
+    Debug::Log(Str("Online play (Mode ", mode, ") cannot start in this build; back to the menu"));
+    // No game, lobby or connection was started: there is nothing for the leave procedure to end.
+    left_ = true;
+    SetLoading(false);
+    PlayerPrefs::SetString(prefkeys::kError, kOnlineUnavailableText);
+    SceneManager::LoadScene(kMenuScene);
+}
+
+#if MOTO_ONLINE
 Routine RelayConnector::Fail(std::string errorText) {
     if (failing_ || left_) co_return;
     failing_ = true;
@@ -310,10 +340,14 @@ Routine RelayConnector::Fail(std::string errorText) {
     SceneManager::LoadScene(kPlayScene);
 }
 
+#endif
+
 void RelayConnector::OnApplicationFocus(bool hasFocus) {
     isInBackground = !hasFocus;
     Debug::Log(Str("Focus: ", hasFocus ? "True" : "False"));
 }
+
+#if MOTO_ONLINE
 
 Routine RelayConnector::LobbyHeartBeat(std::string lobbyID, float waitTimeSeconds) {
     services::ServicesClient& client = ServicesPoll::Use();
@@ -351,6 +385,8 @@ Routine RelayConnector::Checker() {
         co_await NextFrame();
     }
 }
+
+#endif
 
 void RelayConnector::DestroyThis() {
     Destroy(this);
@@ -425,6 +461,7 @@ void RelayConnector::Leave(bool onDestroy) {
     net::NetworkManager* manager = holder ? holder->GetComponent<net::NetworkManager>() : nullptr;
     // Mode 0 is the host of an online game, mode 1 a client of one.
     const bool isHost = mode == 0;
+#if MOTO_ONLINE
     if (mode == 0 || mode == 1) {
         services::ServicesClient& client = ServicesPoll::Use();
         // The request goes out now; the networking layer shuts down whatever its answer.
@@ -441,6 +478,7 @@ void RelayConnector::Leave(bool onDestroy) {
                 if (t.failed()) Debug::LogError(Str("Leaving the lobby failed: ", t.error().message));
             });
     }
+#endif
     if (manager) Destroy(manager->gameObject());
     if (isHost) LoadUnlessLeaving(kPlayScene);
 }

@@ -9,6 +9,10 @@
 // kMaxAttempts failures in a row it goes back to the menu, which shows the message. Leaving the
 // game (the background watch, a failed heartbeat check, or this component being destroyed) runs
 // one leave procedure, once.
+//
+// A build without the hosted services' client (MOTO_ONLINE 0: the browser, which has no UDP for
+// the relay) rides alone only: modes 0 and 1 store kOnlineUnavailableText under "error" and go
+// back to the menu, which shows it; nothing waits on a connection that cannot come.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,7 +20,9 @@
 #include <string_view>
 
 #include "engine/core/Engine.h"
+#if MOTO_ONLINE
 #include "services/client/ServicesClient.h"
+#endif
 
 namespace net {
 class NetworkManager;
@@ -28,13 +34,15 @@ namespace game {
 class RelayConnector : public engine::MonoBehaviour {
 public:
     engine::Ref<engine::GameObject> loadingScreen;  // shown while connecting
-    std::optional<services::Lobby> lobby;           // the lobby created (host) or joined (client)
-    std::optional<services::Allocation> lobbyAll;   // the host's relay allocation
     int mode = -1;                                  // the stored mode read before the first frame
     bool isInBackground = false;
     // Where the local game listens: the game's port, or 0 for any free one (tests, side-by-side runs).
     std::string localAddress = "127.0.0.1";
     uint16_t localPort = 27015;
+#if MOTO_ONLINE
+    std::optional<services::Lobby> lobby;          // the lobby created (host) or joined (client)
+    std::optional<services::Allocation> lobbyAll;  // the host's relay allocation
+#endif
 
     static constexpr int kMenuScene = 1;
     static constexpr int kPlayScene = 2;
@@ -48,25 +56,37 @@ public:
     static constexpr float kFirstRetryWait = 1;              // s of real time, doubled at every retry
     // Failed online starts in a row in this run of the app (the play scene reloads between them).
     static inline int failedAttempts = 0;
+    // Whether this build can start an online game at all; false where the services' client is
+    // left out (tests turn it off to play the browser's form on the desktop).
+    static inline bool onlineAvailable = MOTO_ONLINE != 0;
+    // What the player reads when an online game is asked for where none can start.
+    static constexpr const char* kOnlineUnavailableText =
+        "Por enquanto, o jogo online só funciona no jogo instalado no computador. "
+        "Aqui no navegador, jogue sozinho: toque em Jogar na garagem.";
 
     void Start() override;
     void OnApplicationFocus(bool hasFocus) override;
     void OnDestroy() override;
 
+    // The online starts and their watches (defined where MOTO_ONLINE is 1).
     engine::Routine CreateRelay(bool willAppearloadingScreen);
     engine::Routine JoinRelay(std::string lobbyId);
-    void CreateServerLocal();
-    // Destroys this component, which ends the game.
-    void DestroyThis();
     engine::Routine Checker();
     engine::Routine LobbyHeartBeat(std::string lobbyID, float waitTimeSeconds);
+    void CreateServerLocal();
+    // An online mode where online play cannot start: the notice, and back to the menu.
+    void OnlineUnavailable();
+    // Destroys this component, which ends the game.
+    void DestroyThis();
 
     // MOTO_LOCAL_PORT when it holds a port number (0 = any free port), else `fallback`.
     static uint16_t LocalPortFromEnvironment(uint16_t fallback);
     // The app's version string, published in the lobby's "VERSION".
     static const char* AppVersion();
 
-    bool leaving() const { return left_; }
+    bool leaving() const {
+        return left_;
+    }
 
     // Whether `id` can be a lobby player id a joining client names in its hello: 1 to 64
     // letters, digits, '-' or '_' (it goes into a request path of the lobby service).
@@ -77,12 +97,14 @@ public:
 private:
     // The leave procedure; `onDestroy` when the component is going away.
     void Leave(bool onDestroy);
+#if MOTO_ONLINE
     // A failed start: store the message, then retry after a wait or, after too many, go to the menu.
     engine::Routine Fail(std::string errorText);
     // Initialises the services and signs in when not signed in yet; a failure goes to Fail.
     engine::Routine SignIn(const char* failureText);
-    bool Network(net::NetworkManager*& manager, net::NetworkTransport*& transport) const;
     bool ApplyRelay(net::NetworkTransport& transport, const services::Allocation& allocation) const;
+#endif
+    bool Network(net::NetworkManager*& manager, net::NetworkTransport*& transport) const;
     void SetLoading(bool shown) const;
     // Host: the hello of a joining client names its lobby player; one client per player, and
     // when the client is dropped its lobby seat is given back.

@@ -8,17 +8,27 @@ using namespace engine;
 
 namespace game {
 
-std::deque<std::string>& ErrorNotice::pending() {
-    static std::deque<std::string> messages;
+std::deque<ErrorNotice::Message>& ErrorNotice::pending() {
+    static std::deque<Message> messages;
     return messages;
+}
+
+void ErrorNotice::Queue(Message message) {
+    // The same message twice in a row (a retry that fails again, a button tapped twice) is shown once.
+    if (!pending().empty() && pending().back().text == message.text) return;
+    pending().push_back(std::move(message));
 }
 
 void ErrorNotice::Post(const std::string& message) {
     if (message.empty()) return;
     Debug::LogError(Str("Shown to the player: ", message));
-    // The same message twice in a row (a retry that fails again) is shown once.
-    if (!pending().empty() && pending().back() == message) return;
-    pending().push_back(message);
+    Queue({"", message});
+}
+
+void ErrorNotice::Inform(const std::string& title, const std::string& message) {
+    if (message.empty()) return;
+    Debug::Log(Str("Shown to the player: ", title, ": ", message));
+    Queue({title, message});
 }
 
 void ErrorNotice::WatchSceneLoads(Engine& engine) {
@@ -33,17 +43,20 @@ void ErrorNotice::Start() {
     if (showStoredError) {
         std::string stored = PlayerPrefs::GetString(prefkeys::kError, "");
         if (!stored.empty()) {
-            pending().push_back(stored);
+            pending().push_back({"", stored});
             PlayerPrefs::SetString(prefkeys::kError, "");
         }
     }
+    if (title) panelTitle_ = title->text;
     if (panel) panel->SetActive(false);
     Update();
 }
 
 void ErrorNotice::Update() {
     if (!panel || panel->activeSelf() || pending().empty()) return;
-    if (text) text->text = pending().front();
+    const Message& m = pending().front();
+    if (text) text->text = m.text;
+    if (title) title->text = m.title.empty() ? panelTitle_ : m.title;
     panel->SetActive(true);
 }
 

@@ -181,6 +181,48 @@ TEST_F(LayerTest, TheRewardComesOnceAfterTheAdHasPlayedAndNotWhenSkipped) {
     EXPECT_EQ(rewards, 1);
 }
 
+// A tap on a full-screen ad closes it as soon as that gives nothing up, and hands the creative's
+// target to the game only then; a banner's target goes at once.
+TEST_F(LayerTest, ATappedAdOpensItsTargetOnceItHasLeftTheScreenWithoutLosingAReward) {
+    ads::Catalogue c = TestCatalogue();
+    c.creatives[0].action = "garage";
+    ads::MobileAds::Configure(c);
+    std::vector<std::string> opened;
+    ads::MobileAds::SetClickHandler([&](const std::string& a) { opened.push_back(a); });
+    std::shared_ptr<ads::RewardedAd> r;
+    std::shared_ptr<ads::InterstitialAd> i;
+    ads::RewardedAd::Load("r", {}, [&](auto ad, auto) { r = ad; });
+    ads::InterstitialAd::Load("i", {}, [&](auto ad, auto) { i = ad; });
+    Run(1.1);
+    ASSERT_TRUE(r && i);
+    int rewards = 0, clicks = 0;
+    r->OnAdClicked.AddListener([&] { ++clicks; });
+    r->Show([&](ads::Reward) { ++rewards; });
+    Run(1);
+    r->UserClick();
+    r->UserClick();  // a second tap changes nothing
+    Run(3.5);
+    EXPECT_EQ(OnScreen(), r) << "the rewarded ad plays on until its reward is earned";
+    EXPECT_TRUE(opened.empty());
+    Run(0.7);
+    EXPECT_EQ(rewards, 1);
+    EXPECT_FALSE(OnScreen());
+    EXPECT_EQ(opened, std::vector<std::string>{"garage"});
+    EXPECT_EQ(clicks, 2);
+
+    // An ad closed by the player without a tap opens nothing.
+    Run(200);  // past the frequency cap
+    i->Show();
+    CloseAd();
+    EXPECT_EQ(opened.size(), 1u);
+
+    ads::BannerView banner("b", ads::AdSize::Banner(), ads::AdPosition::Top);
+    banner.LoadAd({});
+    Run(1.1);
+    banner.UserClick();
+    EXPECT_EQ(opened.size(), 2u);
+}
+
 TEST_F(LayerTest, BannersAppearWhenLoadedAndLeaveWhenDestroyed) {
     auto view = std::make_unique<ads::BannerView>("b", ads::AdSize::Banner(), ads::AdPosition::Bottom);
     int loaded = 0, impressions = 0;

@@ -84,11 +84,11 @@ TEST_P(BannerLayoutTest, TheBannerCoversNoControl) {
         if (!canvas || canvas == adCanvas) continue;
         const std::string& on = canvas->gameObject()->name;
         const bool control = dynamic_cast<ui::Button*>(w) || dynamic_cast<ui::FloatingJoystick*>(w);
-        const bool riding = on == "RidingControls" || on == "MinimapCanvas";
-        // Everything of the riding screen, shown or not yet; elsewhere the controls on screen.
-        if (!(riding && (control || on == "MinimapCanvas")) &&
-            !(control && w->gameObject()->activeInHierarchy()))
-            continue;
+        const bool whole = on == "MinimapCanvas" || on == "ChatCanvas";  // every part, not only controls
+        const bool riding = on == "RidingControls" || whole;
+        // Everything of the riding screen (the chat of online play too), shown or not yet;
+        // elsewhere the controls on screen.
+        if (!(riding && (control || whole)) && !(control && w->gameObject()->activeInHierarchy())) continue;
         ++checked;
         EXPECT_FALSE(Overlap(banner, Seen(w)))
             << GetParam().name << ": the banner covers " << w->gameObject()->name;

@@ -56,6 +56,20 @@ TEST(CommandLine, AcceptsTheDocumentedFlags) {
     EXPECT_FLOAT_EQ(insets->safeTop, 0);
     EXPECT_FLOAT_EQ(insets->safeRight, 60.5f);
     EXPECT_FLOAT_EQ(insets->safeBottom, 8);
+    // The window: a phone's shape, the whole display, or the older name of the flag.
+    auto phone = Parse({"--window", "2340x1080"});
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->width, 2340);
+    EXPECT_EQ(phone->height, 1080);
+    EXPECT_TRUE(phone->windowGiven);
+    EXPECT_FALSE(phone->fullscreen);
+    auto whole = Parse({"--window", "fullscreen"});
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->fullscreen);
+    auto older = Parse({"--size", "1600x720"});
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->width, 1600);
+    EXPECT_FALSE(Parse({})->windowGiven);
 }
 
 TEST(CommandLine, RefusesBadFlagsAndValuesWithAMessage) {
@@ -75,6 +89,11 @@ TEST(CommandLine, RefusesBadFlagsAndValuesWithAMessage) {
         {"--screenshot", "a.png"},
         {"--at", "1"},
         {"--size", "10x10"},
+        {"--window", "2340"},
+        {"--window", "2340x"},
+        {"--window", "0x1080"},
+        {"--size", "fullscreen"},
+        {"--headless", "--window", "fullscreen"},
         {"--safe-insets", "1,2,3"},
         {"--safe-insets", "1,2,3,4,5"},
         {"--safe-insets", "-1,0,0,0"},

@@ -13,6 +13,9 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/QualitySettings.h"
+#include "engine/render/RenderFixture.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/Window.h"
 
@@ -212,7 +215,9 @@ TEST_F(TownFixture, MinimapShowsTheGroundLayout) {
 TEST_F(TownFixture, WholeTownDrawsInAFewHundredCalls) {
     auto town = TownBuilder::BuildFromFile(TownData::DefaultPath());
     ASSERT_TRUE(town.has_value());
-    EXPECT_LE(town->rendererCount, 300);
+    // Small details are merged in finer cells than the big shapes, so that they drop out cell by cell
+    // in the distance: there are more renderers than draw calls from up here.
+    EXPECT_LE(town->rendererCount, 1000);
     auto& window = engine.module<Window>();
     WindowOptions o;
     o.width = 320;
@@ -233,6 +238,79 @@ TEST_F(TownFixture, WholeTownDrawsInAFewHundredCalls) {
     EXPECT_LE(s.drawCalls, 400);
     std::printf("town: %d draw calls (%d for shadows), %d triangles, %d renderers visible\n", s.drawCalls,
                 s.shadowDrawCalls, s.triangles, s.visibleRenderers);
+}
+
+// Street views at the size of a phone-shaped window: with the details and far versions the
+// quality level allows, against the same frame with every piece drawn in full. "Alta" shows no
+// difference; "Média" and "Baixa" draw far fewer triangles and stay close to the full picture.
+TEST_F(TownFixture, DetailLevelsSaveTrianglesWithoutChangingTheHighQualityPicture) {
+    auto town = TownBuilder::BuildFromFile(TownData::DefaultPath());
+    ASSERT_TRUE(town.has_value());
+    auto& window = engine.module<Window>();
+    WindowOptions o;
+    o.width = 1280;
+    o.height = 720;
+    o.title = "town views";
+    o.vsync = false;
+    ASSERT_TRUE(window.Open(o)) << "no GL context";
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->setRotation(Quaternion::Euler(50, -30, 0));
+    sun->AddComponent<Light>()->shadows = LightShadows::Soft;
+    SceneRenderer& renderer = engine.module<SceneRenderer>();
+    renderer.settings.fog = true;
+    renderer.settings.fogStartDistance = 150;
+    renderer.settings.fogEndDistance = 900;
+    GameObject* cam = GameObject::Create("Camera");
+    cam->tag = "MainCamera";
+    cam->AddComponent<Camera>()->farClipPlane = 1000;
+    const auto& L = town->layout;
+    const float a = L.roadCenters[3], b = L.roadCenters[6];
+    const Vector2 plaza = L.plaza.center();
+    struct View {
+        const char* name;
+        Vector3 from, to;
+    };
+    const View views[] = {
+        {"avenue", {a + 3, 1.8f, L.roadCenters[1]}, {a + 3, 1.2f, L.roadCenters[1] + 100}},
+        {"crossing", {b, 2.2f, a}, {b + 60, 0, a + 80}},
+        {"plaza", {plaza.x - 45, 3, plaza.y - 45}, {plaza.x, 1, plaza.y}},
+    };
+    const int savedLevel = QualitySettings::GetQualityLevel();
+    auto capture = [&](const std::string& name, int& triangles) {
+        std::string path = rendertest::TempPath(name + ".png");
+        window.RequestScreenshot(path);
+        engine.Frame(1.0f / 60);
+        triangles = renderer.stats().triangles;
+        rendertest::Image img = rendertest::LoadPng(path);
+        if (!std::getenv("MOTO_KEEP_CAPTURES")) std::filesystem::remove(path);
+        return img;
+    };
+    for (const View& v : views)
+        for (int level = 0; level < 3; ++level) {
+            SCOPED_TRACE(std::string(v.name) + " at level " + std::to_string(level));
+            QualitySettings::SetQualityLevel(level);
+            cam->transform()->setPosition(v.from);
+            cam->transform()->LookAt(v.to);
+            renderer.useDetailLevels = false;
+            engine.Frame(1.0f / 60);  // the shadow cache settles on this view
+            int fullTriangles = 0, triangles = 0;
+            rendertest::Image full = capture(Str(v.name, "-", level, "-full"), fullTriangles);
+            renderer.useDetailLevels = true;
+            rendertest::Image seen = capture(Str(v.name, "-", level, "-levels"), triangles);
+            rendertest::Difference diff = rendertest::Compare(full, seen);
+            std::printf("%s, level %d: %d of %d triangles, mean difference %.3f, %.4f%% of pixels off\n",
+                        v.name, level, triangles, fullTriangles, diff.mean, diff.badShare * 100);
+            EXPECT_LT(triangles, fullTriangles);
+            if (level == 0) {
+                EXPECT_LT(diff.mean, 0.1);
+                EXPECT_LT(diff.badShare, 0.0002);
+            } else {
+                EXPECT_LT(triangles, fullTriangles * 0.8);
+                EXPECT_LT(diff.mean, 1.0);
+                EXPECT_LT(diff.badShare, 0.005);
+            }
+        }
+    QualitySettings::SetQualityLevel(savedLevel);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/player/LocalPlayer.h"
+#include "game/ui/ChatDock.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace shelltest {
@@ -195,21 +196,43 @@ TEST_F(LayoutTest, RidingScreenKeepsEveryControlApartInsideTheSafeAreaAtEverySha
     GameObject* meter = GameObject::Find(content::kWheelieMeterSlot);
     ASSERT_TRUE(opcoes && minimap && hud && meter);
     GameObject* saveWarning = ShowWarning();
+    // The chat, as online play shows it (riding alone hides it).
+    auto* dock = FindObjectOfType<game::ChatDock>(true);
+    ASSERT_NE(dock, nullptr);
+    dock->gameObject()->SetActive(true);
     for (const Shape& s : kShapes) {
         SCOPED_TRACE(s.name);
         SetShape(s);
+        dock->Update();
         std::vector<ui::Widget*> all = Controls(controls);
         all.push_back(opcoes->GetComponent<ui::Button>());
         all.push_back(celular->GetComponent<ui::Button>());
         ASSERT_GE(all.size(), 20u);
+        // Docked on every phone shape; folded behind its button on the narrower ones.
+        const bool phone = s.width >= 1920;
+        EXPECT_EQ(dock->docked(), phone);
+        std::vector<ui::Widget*> chat = Controls(dock->gameObject());
+        ASSERT_EQ(chat.size(), phone ? 2u : 1u);
+        EXPECT_EQ(dock->panel->activeSelf(), phone);
+        if (!phone) {  // the button opens the folded panel and closes it again
+            ASSERT_TRUE(ui::Tap("AbrirChat"));
+            EXPECT_TRUE(dock->panel->activeSelf());
+            ASSERT_TRUE(ui::Tap("AbrirChat"));
+            EXPECT_FALSE(dock->panel->activeSelf());
+        }
+        all.insert(all.end(), chat.begin(), chat.end());
         CheckControls(s, all, layouts);
-        // The readout, the meter's slot and the minimap cover no control and stay in the safe area.
-        for (GameObject* shown : {hud, meter, minimap, saveWarning}) {
+        std::vector<GameObject*> panels = {hud, meter, minimap, saveWarning};
+        if (phone) panels.push_back(dock->panel.get());
+        // The readout, the meter's slot, the minimap and the docked chat cover no control (but
+        // their own) and stay in the safe area.
+        for (GameObject* shown : panels) {
             ui::Rect r = shown->GetComponent<ui::RectTransform>()->screenRect();
             EXPECT_TRUE(Inside(r, Safe(s))) << shown->name;
             for (ui::Widget* c : all)
-                EXPECT_FALSE(Overlap(r, c->screenRect()))
-                    << shown->name << " covers " << c->gameObject()->name;
+                if (!c->transform()->IsChildOf(shown->transform()))
+                    EXPECT_FALSE(Overlap(r, c->screenRect()))
+                        << shown->name << " covers " << c->gameObject()->name;
         }
     }
 }

@@ -157,6 +157,54 @@ TEST_F(PlayTest, AMissingTownFileAndAnUnknownSceneAreToldOnScreen) {
     EXPECT_NE(text().find("Não foi possível abrir"), std::string::npos);
 }
 
+// A build without online play (the browser): the online modes say why on the menu's shared
+// notice and start nothing; the menu's online button says the same; riding alone is untouched.
+TEST_F(PlayTest, WithoutOnlinePlayTheOnlineModesAndButtonTellThePlayerInsteadOfConnecting) {
+    struct OnlineOff {
+        bool was = game::RelayConnector::onlineAvailable;
+        OnlineOff() { game::RelayConnector::onlineAvailable = false; }
+        ~OnlineOff() { game::RelayConnector::onlineAvailable = was; }
+    } off;
+    const std::string expected = game::RelayConnector::kOnlineUnavailableText;
+    auto text = [](const char* name) { return GameObject::Find(name)->GetComponent<ui::Text>()->text; };
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(OpenPlay(mode), nullptr);
+        ASSERT_EQ(Scene(), content::kMenuIndex);
+        EXPECT_EQ(net::NetworkManager::Singleton(), nullptr);
+        ASSERT_TRUE(Shown("AvisoErro"));
+        EXPECT_EQ(text("AvisoErroTexto"), expected);
+        EXPECT_TRUE(PlayerPrefs::GetString("error", "").empty());
+        ASSERT_TRUE(ui::Tap("FecharAviso"));
+        Step();
+        EXPECT_FALSE(Shown("AvisoErro"));
+    }
+    // The menu's online button opens no lobby page: the notice, under a title of its own.
+    LogCapture log;
+    ASSERT_TRUE(ui::Tap("Online"));
+    Step();
+    EXPECT_FALSE(Shown("PainelOnline"));
+    ASSERT_TRUE(Shown("AvisoErro"));
+    EXPECT_EQ(text("AvisoErroTexto"), expected);
+    EXPECT_EQ(text("AvisoErroTitulo"), "Jogo online");
+    EXPECT_FALSE(log.HasError("Shown to the player"));  // a notice, not a fault
+    EXPECT_TRUE(log.HasLog("Jogo online"));
+    ASSERT_TRUE(ui::Tap("FecharAviso"));
+    Step();
+    EXPECT_FALSE(Shown("AvisoErro"));
+    // The next failure gets the panel's own title back.
+    game::ErrorNotice::Post("falhou");
+    Step();
+    EXPECT_TRUE(Shown("AvisoErro"));
+    EXPECT_EQ(text("AvisoErroTexto"), "falhou");
+    EXPECT_EQ(text("AvisoErroTitulo"), "Algo deu errado");
+    ASSERT_TRUE(ui::Tap("FecharAviso"));
+    // Riding alone still rides, without a chat panel (nobody to chat with) over the controls.
+    EXPECT_NE(OpenPlay(2), nullptr);
+    EXPECT_TRUE(Manager()->IsHost());
+    EXPECT_FALSE(Shown("Chat"));
+}
+
 TEST_F(PlayTest, UnknownModesStartNothing) {
     for (int mode : {3, -1}) {
         SCOPED_TRACE(mode);

@@ -22,6 +22,17 @@ set(MOTO_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 
 set(MOTO_WEB ON)
 
+# Exceptions (see tools/web/CMakeLists.txt): WebAssembly's own by default, which every browser
+# the page needs (WebGL2) has.
+set(MOTO_WEB_EH "wasm" CACHE STRING "Exception handling of the browser build: wasm, js or off")
+set_property(CACHE MOTO_WEB_EH PROPERTY STRINGS wasm js off)
+if(MOTO_WEB_EH STREQUAL "wasm")
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
+elseif(NOT MOTO_WEB_EH MATCHES "^(js|off)$")
+  message(FATAL_ERROR "MOTO_WEB_EH is '${MOTO_WEB_EH}'; it takes wasm, js or off")
+endif()
+
 # Standard headers that the toolchain's libc++ only has under another name.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 add_compile_options(-Wno-deprecated-experimental-coroutine -Wno-missing-field-initializers -Wno-unused-private-field)

@@ -203,10 +203,6 @@ def ride_check(ctx, script_name):
             return fail([f"the {label} page lost stored preferences"], result)
         if not result.get("persisted"):
             return fail([f"a stored write of the {label} page had not reached the browser's storage"], result)
-    if touch_check(ctx) == 0:
-        return 0
-    # Touches land on frames of a software-rendered page whose timing varies: one more ride.
-    print("check: the touch ride again, on a fresh page")
     return touch_check(ctx)
 
 
@@ -237,14 +233,26 @@ def touch_check(ctx):
         page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
         def centre(name, timeout=90):
+            """Where a finger goes to touch `name` now. The page can change size under the fingers
+            (it goes full screen on the first touch, a phone's bars come and go): a control's
+            place is read when the finger goes down, once the same place has held over a frame."""
             deadline = time.monotonic() + timeout
+            last = None
             while time.monotonic() < deadline:
+                # The browser's frames, counted in the page (the game draws one on each).
+                frame = page.evaluate("(() => { if (window.checkFrames === undefined) { window.checkFrames = 0;"
+                                      " (function count() { window.checkFrames++; requestAnimationFrame(count); })(); }"
+                                      " return window.checkFrames; })()")
                 c = page.evaluate(f"window.motoPage && motoPage.controlCentre({json.dumps(name)})")
                 if c:
-                    return c["x"], c["y"]
-                if page.evaluate("window.motoPage && motoPage.problem"):
+                    here = (round(c["x"], 1), round(c["y"], 1), frame)
+                    if last and last[:2] == here[:2] and here[2] > last[2]:
+                        return c["x"], c["y"]
+                    if not last or last[:2] != here[:2]:
+                        last = here
+                elif page.evaluate("window.motoPage && motoPage.problem"):
                     break
-                time.sleep(0.25)
+                time.sleep(0.05)
             raise devtools.DevToolsError(f"no shown control {name!r} on the page")
 
         def report():
@@ -281,12 +289,39 @@ def touch_check(ctx):
                     return
                 time.sleep(0.05)
 
-        def tap(name, held=None):
-            fingers = dict(held or {})
-            page.fingers({**fingers, 2: centre(name)})
+        held = {}  # finger id -> where it is on the screen
+
+        def press(finger, name):
+            """Puts `finger` down on `name`; the fingers already down stay where they are."""
+            held[finger] = centre(name)
+            page.fingers(dict(held))
+
+        def lift(*fingers):
+            for f in fingers or list(held):
+                held.pop(f, None)
+            page.fingers(dict(held))
+
+        def tap(name):
+            press(3, name)
             wait(0.15)
-            page.fingers(fingers)
+            lift(3)
             wait(0.3)
+
+        def settle():
+            """The first touch of a page takes it full screen, which lays the controls out anew:
+            touch the riding readout first (no control; as a player's first touch goes somewhere),
+            then wait until the page's size has held for a second."""
+            size = lambda: page.evaluate("[innerWidth, innerHeight]")
+            press(3, "Hud")
+            lift(3)
+            deadline, last, since = time.monotonic() + 30, None, time.monotonic()
+            while time.monotonic() < deadline:
+                now = size()
+                if now != last:
+                    last, since = now, time.monotonic()
+                elif time.monotonic() - since > 1:
+                    return
+                time.sleep(0.1)
 
         def back_on_the_bike():
             """After a fall (the wheelie may end in one): the respawn button, touched, until riding."""
@@ -297,22 +332,24 @@ def touch_check(ctx):
                 tap("Respawn")
                 wait(1)
 
-        forward, left, wheelie = centre("Forward"), centre("Left"), centre("Wheelie")
+        centre("Forward")  # the ride's screen is up
+        settle()
         wait(0.5)
         start = clock()[0]
-        page.fingers({1: forward})  # throttle held on the straight; a second finger pulls a wheelie
+        press(1, "Forward")  # throttle held on the straight; a second finger pulls a wheelie
         wait(1.5)
-        page.fingers({1: forward, 2: wheelie})
+        press(2, "Wheelie")
         until(2, 6)
-        page.fingers({1: forward})
+        lift(2)
         wait(0.5)
-        for _ in range(2):  # a second try when a fall (or the bike's respawn) ate the first
+        for _ in range(2):  # a second try when a fall ate the first
             back_on_the_bike()  # the wheelie may end in a fall
-            page.fingers({1: forward})  # and a second finger steers
+            if 1 not in held:
+                press(1, "Forward")
             wait(0.3)
-            page.fingers({1: forward, 2: left})
+            press(2, "Left")  # and a second finger steers
             until(4, 2)
-            page.fingers({})
+            lift()
             wait(0.3)
             if clock()[4] or any(l.get("steer", 0) < -0.5 for l in report()[start:]):
                 break
@@ -320,13 +357,15 @@ def touch_check(ctx):
         tap("Opcoes")
         tap("ModoJoystick")
         tap("FecharOpcoes")
-        forward, stick = centre("Forward"), centre("Joystick")
         start = clock()[0]
-        page.fingers({1: forward, 2: stick})
+        press(1, "Forward")
+        press(2, "Joystick")
         wait(0.3)
-        page.fingers({1: forward, 2: (stick[0] - 90, stick[1])})
+        x, y = held[2]
+        held[2] = (x - 90, y)
+        page.fingers(dict(held))
         until(4, 2)
-        page.fingers({})
+        lift()
         joystick = report()[start:]
         prefs = json.loads(page.evaluate("Module.ccall('moto_prefs_json', 'string', [], [])") or "{}")
     except (devtools.DevToolsError, OSError) as e:

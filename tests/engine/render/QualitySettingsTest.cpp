@@ -13,6 +13,7 @@ TEST(QualitySettings, LevelsGoFromHighToLowAndBadLevelsAreRefused) {
         EXPECT_LT(levels[i].shadowResolution, levels[i - 1].shadowResolution);
         EXPECT_LE(levels[i].antiAliasing, levels[i - 1].antiAliasing);
         EXPECT_GE(levels[i].detailCullPixels, levels[i - 1].detailCullPixels);
+        EXPECT_GE(levels[i].lodPixels, levels[i - 1].lodPixels);
     }
     ASSERT_TRUE(QualitySettings::SetQualityLevel(2));
     EXPECT_EQ(QualitySettings::current().shadowResolution, levels[2].shadowResolution);

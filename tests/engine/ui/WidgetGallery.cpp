@@ -247,6 +247,32 @@ TEST_F(WindowedUi, TypingIntoAFieldAndDraggingTheColourWheel) {
     EXPECT_NE(picker->color(), Color(0.9f, 0.2f, 0.1f));
 }
 
+// Text set from code while ImGui edits the field (a chat field cleared by its send button)
+// stays set, and typing goes on from it.
+TEST_F(WindowedUi, TextSetWhileTheFieldIsBeingEditedIsNotTypedBackByTheEditor) {
+    InputField* field = CreateInputField(canvas->transform(), "Mensagem");
+    field->rectTransform()->Place({0.5f, 1}, {400, 80}, {0, -40});
+    Frame();
+    Tap(field->screenRect().center());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "olá");
+    Push(text);
+    Frame();
+    ASSERT_EQ(field->text(), "olá");
+    field->setText("");
+    Frame();
+    Frame();
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(field->isFocused());
+    Frame();
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "oi");
+    Push(text);
+    Frame();
+    Frame();
+    EXPECT_EQ(field->text(), "oi") << "the field takes typing again after the change";
+}
+
 TEST_F(WindowedUi, LooksAsStored) {
     Gallery g = BuildGallery(canvas->transform());
     // Two thumbs: one holds the stick pushed right and down, the other the throttle.
