@@ -401,6 +401,7 @@ bool RelayConnector::IsPlayerId(std::string_view id) {
     return true;
 }
 
+#if MOTO_ONLINE
 void RelayConnector::WatchLobbySeats(net::NetworkManager& manager) {
     Ref<RelayConnector> self(this);
     manager.ConnectionApprovalCallback = [self](std::span<const uint8_t> data, std::string& reason) {
@@ -447,6 +448,7 @@ void RelayConnector::WatchLobbySeats(net::NetworkManager& manager) {
             });
     });
 }
+#endif
 
 void RelayConnector::OnDestroy() {
     Leave(true);

@@ -108,7 +108,9 @@ private:
     void SetLoading(bool shown) const;
     // Host: the hello of a joining client names its lobby player; one client per player, and
     // when the client is dropped its lobby seat is given back.
+#if MOTO_ONLINE
     void WatchLobbySeats(net::NetworkManager& manager);
+#endif
     bool left_ = false;
     bool failing_ = false;
     std::map<uint64_t, std::string> lobbyPlayers_;
