@@ -84,6 +84,7 @@ bool Harness::OpenReport(const std::string& path, float everySeconds, bool peerV
     }
     every_ = everySeconds;
     peerVars_ = peerVars;
+    engine().module<HarnessReport>();
     return true;
 }
 
@@ -207,7 +208,11 @@ std::string Harness::ReportLine(double t, bool peerVars) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void Harness::AfterLateUpdate() {
+void HarnessReport::AfterLateUpdate() {
+    engine().module<Harness>().WriteReport();
+}
+
+void Harness::WriteReport() {
     if (!report_) return;
     double t = engine().time.time;
     if (t + 1e-9 < nextReport_) return;

@@ -20,7 +20,9 @@ public:
     bool OpenReport(const std::string& path, float everySeconds, bool peerVars, std::string& error);
 
     void BeginFrame() override;
-    void AfterLateUpdate() override;
+    // Writes the report line when one is due; called after the network's send, so a line holds
+    // the replicated values as they went out in its frame (the last line, the last ones sent).
+    void WriteReport();
 
     // A script step named a control that no object of the scene has (shown or hidden): the run
     // stops and exits non-zero, so a scripted check cannot pass having done nothing.
@@ -38,6 +40,14 @@ private:
     bool peerVars_ = false;
     double nextReport_ = 0;
     bool scriptFailed_ = false;
+};
+
+// Runs the report after every other per-frame module's work (the network's tick and send among it).
+class HarnessReport : public engine::Module {
+public:
+    explicit HarnessReport(engine::Engine& e) : Module(e) {}
+    int order() const override { return 60; }  // after the network (50)
+    void AfterLateUpdate() override;
 };
 
 }  // namespace app

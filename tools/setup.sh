@@ -89,9 +89,9 @@ cmake --build build -j"$jobs"
 case "$mode" in
   build) ;;
   test)
-    # No display and no sound card needed: audio goes to OpenAL's null backend.
-    # The bad-network suite (label netns) is run on its own: see tests/suites/CMakeLists.txt.
-    ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300 -LE netns
+    # No display and no sound card needed: audio goes to OpenAL's null backend. The bad-network
+    # suite needs root for its namespaces and is skipped, saying why, without it.
+    ALSOFT_DRIVERS=null ctest --test-dir build --output-on-failure -j"$jobs" --timeout 300
     ;;
   run)
     # Online play needs the services: when none answers at MOTO_SERVICES_URL (a local address),

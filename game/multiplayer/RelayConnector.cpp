@@ -193,6 +193,7 @@ Routine RelayConnector::CreateRelay(bool willAppearloadingScreen) {
     lobby = created.value();
     StartCoroutine(LobbyHeartBeat(lobby->id, kHeartbeatSeconds));
     StartCoroutine(Checker());
+    WatchLobbySeats(*manager);
     if (!manager->StartHost()) {
         co_await Fail(std::string(kHostFailure) + "the relay could not be reached");
         co_return;
@@ -239,6 +240,9 @@ Routine RelayConnector::JoinRelay(std::string lobbyId) {
         co_await Fail(std::string(kJoinFailure) + "relay data unusable");
         co_return;
     }
+    // The host learns which lobby player this is, to give the seat back if the connection drops.
+    const std::string& me = client.PlayerId();
+    manager->connectionData.assign(me.begin(), me.end());
     bool started = manager->StartClient();
     Ref<net::NetworkManager> m = manager;
     manager->OnServerStopped.AddListener([](bool) {
@@ -387,6 +391,64 @@ Routine RelayConnector::Checker() {
 void RelayConnector::DestroyThis() {
     Destroy(this);
 }
+
+bool RelayConnector::IsPlayerId(std::string_view id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_'))
+            return false;
+    return true;
+}
+
+#if MOTO_ONLINE
+void RelayConnector::WatchLobbySeats(net::NetworkManager& manager) {
+    Ref<RelayConnector> self(this);
+    manager.ConnectionApprovalCallback = [self](std::span<const uint8_t> data, std::string& reason) {
+        if (!self) return true;
+        std::string id(data.begin(), data.end());
+        self->approvedPlayer_.clear();
+        if (!IsPlayerId(id)) {
+            reason = "its hello names no lobby player";
+            return false;
+        }
+        const std::string hostId = ServicesPoll::Use().PlayerId();
+        for (const auto& [client, player] : self->lobbyPlayers_)
+            if (player == id) {
+                reason = "that lobby player is already connected";
+                return false;
+            }
+        if (id == hostId) {
+            reason = "it names the host's own lobby player";
+            return false;
+        }
+        self->approvedPlayer_ = id;
+        return true;
+    };
+    // Approval and the connected callback come one after the other for the same client.
+    manager.OnClientConnectedCallback.AddListener([self](net::ClientId id) {
+        if (!self || id == net::kServerClientId || self->approvedPlayer_.empty()) return;
+        self->lobbyPlayers_[id] = std::move(self->approvedPlayer_);
+        self->approvedPlayer_.clear();
+    });
+    manager.OnClientDisconnectCallback.AddListener([self](net::ClientId id) {
+        if (!self) return;
+        auto it = self->lobbyPlayers_.find(id);
+        if (it == self->lobbyPlayers_.end()) return;
+        const std::string player = std::move(it->second);
+        self->lobbyPlayers_.erase(it);
+        if (self->left_ || !self->lobby) return;  // the lobby goes with the host
+        Debug::Log(Str("client ", id, " left the game; its lobby seat is free again"));
+        // As the game closes, the shared client gives this request a moment to finish at exit.
+        ServicesPoll::Use()
+            .RemovePlayer(self->lobby->id, player)
+            .Then([](const services::Task<services::Unit>& t) {
+                // A player who already left the lobby itself is no longer a member: nothing to free.
+                if (t.failed()) Debug::Log(Str("Freeing a lobby seat: ", t.error().message));
+            });
+    });
+}
+#endif
 
 void RelayConnector::OnDestroy() {
     Leave(true);

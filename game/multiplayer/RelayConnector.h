@@ -14,8 +14,10 @@
 // the relay) rides alone only: modes 0 and 1 store kOnlineUnavailableText under "error" and go
 // back to the menu, which shows it; nothing waits on a connection that cannot come.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #if MOTO_ONLINE
@@ -86,6 +88,12 @@ public:
         return left_;
     }
 
+    // Whether `id` can be a lobby player id a joining client names in its hello: 1 to 64
+    // letters, digits, '-' or '_' (it goes into a request path of the lobby service).
+    static bool IsPlayerId(std::string_view id);
+    // Host: the lobby player each connected client said it is, by client id.
+    const std::map<uint64_t, std::string>& lobbyPlayers() const { return lobbyPlayers_; }
+
 private:
     // The leave procedure; `onDestroy` when the component is going away.
     void Leave(bool onDestroy);
@@ -98,8 +106,15 @@ private:
 #endif
     bool Network(net::NetworkManager*& manager, net::NetworkTransport*& transport) const;
     void SetLoading(bool shown) const;
+    // Host: the hello of a joining client names its lobby player; one client per player, and
+    // when the client is dropped its lobby seat is given back.
+#if MOTO_ONLINE
+    void WatchLobbySeats(net::NetworkManager& manager);
+#endif
     bool left_ = false;
     bool failing_ = false;
+    std::map<uint64_t, std::string> lobbyPlayers_;
+    std::string approvedPlayer_;  // named by the hello just approved, until its client connects
 };
 
 }  // namespace game

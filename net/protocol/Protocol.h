@@ -6,8 +6,10 @@
 // cannot apply (an object that was just despawned) without losing the ones after it.
 //
 // Channel 1 (motion) carries transform samples back to back, without framing (each sample's
-// flags say which fields follow). Ordinary samples go unreliable; rest and teleport samples go
-// reliable on the same channel, so the transport delivers them in order with the others.
+// flags say which fields follow), unreliable and sequenced: a packet older than one already
+// delivered is dropped. Nothing on it is reliable, because one reliable packet lost would hold
+// back every later sample of every object on the channel until it was resent; rest and teleport
+// samples are repeated instead (see NetworkTransform).
 #include <cstdint>
 
 #include "net/transport/Transport.h"

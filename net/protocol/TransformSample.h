@@ -17,8 +17,8 @@ struct TransformSample {
         Position = 1,  // position changed
         Rotation = 2,  // rotation changed
         Pose = 3,      // both changed
-        Rest = 4,      // the object has come to rest here (sent reliably)
-        Teleport = 5,  // jump here without interpolating (sent reliably)
+        Rest = 4,      // the object is at rest here (repeated while it rests)
+        Teleport = 5,  // jumped: show without interpolating (repeated for a few ticks)
     };
 
     uint64_t objectId = 0;
@@ -29,7 +29,6 @@ struct TransformSample {
 
     bool hasPosition() const { return kind != Kind::Rotation; }
     bool hasRotation() const { return kind != Kind::Position; }
-    bool reliable() const { return kind == Kind::Rest || kind == Kind::Teleport; }
 
     void Write(ByteWriter& w) const {
         w.VarU64(objectId);

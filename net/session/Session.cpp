@@ -626,6 +626,8 @@ void Session::FinishLocalDespawn(NetworkObject& o) {
 
 void Session::Despawn(NetworkObject& o, bool destroy) {
     uint64_t id = o.networkId_;
+    // The changes made since the last tick go out first: the copies end with the last values.
+    WriteDeltas(o, Recipients(o));
     std::vector<uint8_t> body;
     ByteWriter w(body);
     DespawnMessage{id}.Write(w);
@@ -656,6 +658,8 @@ void Session::ObjectDestroyed(NetworkObject& o) {
         Debug::LogError(Str("Networked object '", ObjectName(o),
                             "' was destroyed on a client; only the server removes networked objects, so the "
                             "client is now out of step for it"));
+    // An object of this client's that goes with the game: its last changes still go out.
+    if (active_ && welcomed_ && o.OwnerClientId() == manager_.LocalClientId()) WriteDeltas(o, Recipients(o));
     objects_.erase(o.networkId_);
     FinishLocalDespawn(o);
 }
@@ -788,9 +792,8 @@ void Session::WriteSpawn(NetworkObject& o, std::vector<uint8_t>& out) const {
 }
 
 void Session::AppendMotion(Peer& p, const TransformSample& s) {
-    Delivery d = s.reliable() ? Delivery::Reliable : Delivery::Unreliable;
-    if (p.motion.empty() || p.motion.back().first != d ||
-        (d == Delivery::Unreliable && p.motion.back().second.size() > kMaxUnreliablePacketBytes - 32))
+    const Delivery d = Delivery::Unreliable;
+    if (p.motion.empty() || p.motion.back().second.size() > kMaxUnreliablePacketBytes - 32)
         p.motion.emplace_back(d, std::vector<uint8_t>{});
     ByteWriter w(p.motion.back().second);
     s.Write(w);
@@ -850,7 +853,14 @@ void Session::End(uint32_t reason) {
     if (!active_) return;
     active_ = false;
     ending_ = true;
-    // What is queued still goes out (a last change, a despawn) before the goodbye.
+    // What is queued still goes out (a last change, a despawn) before the goodbye, and so do the
+    // changes made since the last tick: the other peers keep this peer's last values.
+    ClientId local = manager_.LocalClientId();
+    for (auto& [id, ref] : objects_) {
+        NetworkObject* o = ref.get();
+        if (!o || (role_ == Role::Client && (o->OwnerClientId() != local || !welcomed_))) continue;
+        WriteDeltas(*o, Recipients(*o));
+    }
     for (auto& [cid, p] : peers_) FlushPeer(p);
     transport_->Shutdown(reason);
     std::vector<engine::Ref<NetworkObject>> all;

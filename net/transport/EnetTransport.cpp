@@ -1,8 +1,9 @@
 #include "net/transport/EnetTransport.h"
 
 #include <algorithm>
-
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -165,8 +166,22 @@ void EnetTransport::ConfigurePeer(ENetPeer* peer, bool connecting) const {
 
 void EnetTransport::Shutdown(uint32_t reason) {
     if (!host_) return;
+    // The goodbye goes once the other side has taken everything sent before it: a receiver drops
+    // what it has not handed over yet when a disconnect arrives with it.
+    enet_uint32 roundTrip = 0;
     for (auto& [id, peer] : peers_) {
-        enet_peer_disconnect(peer, reason);
+        if (peer->state == ENET_PEER_STATE_CONNECTED) roundTrip = std::max(roundTrip, peer->roundTripTime);
+        if (settings_.shutdownLingerMs > 0)
+            enet_peer_disconnect_later(peer, reason);
+        else
+            enet_peer_disconnect(peer, reason);
+    }
+    enet_host_flush(host_);
+    Linger(std::min<uint32_t>(settings_.shutdownLingerMs, std::max<uint32_t>(100, 8 * roundTrip)));
+    // Whoever has not answered by now gets the goodbye at once.
+    for (auto& [id, peer] : peers_) {
+        if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE)
+            enet_peer_disconnect(peer, reason);
         if (codec_) codec_->ConnectionClosed(id);
     }
     enet_host_flush(host_);
@@ -183,6 +198,27 @@ void EnetTransport::Shutdown(uint32_t reason) {
     binding_pending_ = false;
     relayLost_ = false;
     ReleaseEnet();
+}
+
+void EnetTransport::Linger(uint32_t ms) {
+    // The last reliable packets and the disconnect are resent until the other side has taken
+    // them, so a peer that leaves a lossy link is seen to leave (and with its last values) at
+    // once instead of timing out. ENet's own clock may be driven by a simulation, so the wait is
+    // measured on the steady clock and the host is serviced without blocking.
+    if (ms == 0 || peers_.empty()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    ENetEvent ev;
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool open = false;
+        for (auto& [id, peer] : peers_)
+            if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->state != ENET_PEER_STATE_ZOMBIE)
+                open = true;
+        if (!open) return;
+        CapRetransmitWaits();
+        while (enet_host_service(host_, &ev, 0) > 0)
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 bool EnetTransport::Send(ConnectionId to, uint8_t channel, Delivery delivery,
@@ -366,13 +402,15 @@ void EnetTransport::CapRetransmitWaits() {
     // ENet doubles the wait before each resend of an unacknowledged reliable command and never
     // stops: at a fifth of the datagrams lost each way, a few losses in a row leave a command (and
     // every later one on its channel) waiting for many seconds, and then the peer is dropped as
-    // timed out although the link works. The wait is held to a couple of round trips instead; a
+    // timed out although the link works. The wait is held to one round trip and its variance
+    // instead (the first wait, never doubled): every later packet on the channel waits behind a
+    // lost one, so a lost copy is sent again as soon as its answer is overdue; a
     // link that is really gone is still dropped after disconnectTimeoutMs without any answer.
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
         if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
-        const enet_uint32 cap = std::clamp<enet_uint32>(
-            2 * (peer->roundTripTime + 4 * peer->roundTripTimeVariance), kMinRetransmitWaitMs, kMaxRetransmitWaitMs);
+        const enet_uint32 cap = std::clamp<enet_uint32>(peer->roundTripTime + 4 * peer->roundTripTimeVariance,
+                                                        kMinRetransmitWaitMs, kMaxRetransmitWaitMs);
         for (ENetListIterator it = enet_list_begin(&peer->sentReliableCommands);
              it != enet_list_end(&peer->sentReliableCommands); it = enet_list_next(it)) {
             auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);

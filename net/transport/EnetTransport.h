@@ -27,6 +27,10 @@ struct EnetSettings {
     uint32_t version = 0;                  // carried in the connect request; a server refuses other versions
     uint8_t channelCount = 2;              // channels of every connection; Send refuses higher ones
     uint32_t maxPacketBytes = 1u << 20;    // bigger received packets are refused (bytes)
+    // Shutdown waits up to eight round trips (a few resends on a lossy link), and never longer
+    // than this, for the other sides to take the last packets and the goodbye (ms); 0 sends them
+    // once and does not wait.
+    uint32_t shutdownLingerMs = 2000;
 };
 
 class EnetTransport final : public Transport {
@@ -57,6 +61,8 @@ private:
     bool CreateHost(bool server);
     void Connect();
     void Pump();
+    // Services the host for up to `ms` until every connection has taken its disconnect.
+    void Linger(uint32_t ms);
     void CapRetransmitWaits();
     static constexpr uint32_t kMinRetransmitWaitMs = 200;   // ms, the shortest wait before a resend cap
     static constexpr uint32_t kMaxRetransmitWaitMs = 1000;  // ms, the longest wait between resends

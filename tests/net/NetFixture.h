@@ -148,7 +148,8 @@ protected:
     static constexpr float kDt = 1.0f / 60.0f;
     std::vector<std::unique_ptr<Game>> games;
     std::function<std::unique_ptr<net::Transport>(std::unique_ptr<net::Transport>)>
-        wrap;  // applied to every game
+        wrap;                                                  // applied to every game
+    std::function<std::unique_ptr<net::Transport>()> factory;  // builds every game's transport, when set
 
     Game& NewGame(const std::string& name) {
         games.push_back(std::make_unique<Game>());
@@ -160,6 +161,7 @@ protected:
             g.transport->disconnectTimeoutMs = 1000;
             g.transport->connectTimeoutMs = 1000;
             if (wrap) g.transport->wrapTransport = wrap;
+            if (factory) g.transport->transportFactory = factory;
             g.manager = go->AddComponent<net::NetworkManager>();
             g.manager->RegisterTemplate(kPlayerTemplate, Template{"Player", BuildProbe});
             g.manager->RegisterTemplate(kPropTemplate, Template{"Prop", BuildProbe});

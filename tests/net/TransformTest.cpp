@@ -131,7 +131,9 @@ TEST_F(TransformTest, PeersConvergeWhenAFifthOfUnreliablePacketsAreLost) {
             });
             Step();
         }
-        Step(30);
+        // The resting pose is repeated (1, 2, 4, 8, 16 ticks after the first): 1.5 s is enough
+        // for one of them to get through both hops nearly always, and for the copy to catch up.
+        Step(90);
         for (Game* g : {&host, &b}) {
             Probe* p = g->PlayerOf(1);
             EXPECT_EQ(p->speed.value(), mine->speed.value());

@@ -1,5 +1,6 @@
 // Replicated variables: every type, notification order, late joiners, refused writes.
 #include "NetFixture.h"
+#include "net/transport/MemoryTransport.h"
 
 namespace nettest {
 namespace {
@@ -99,6 +100,34 @@ TEST_F(VariableTest, LateJoinerGetsCurrentValues) {
         Settle();
     }
     EXPECT_EQ(ana->changes, (std::vector<std::string>{"speed 3->3.5", "speed 3.5->4.25", "speed 4.25->-1"}));
+}
+
+TEST_F(VariableTest, ALeavingOwnersLastChangesStillGoOut) {
+    // In memory: the two games run in turn here, so the leaving one could not wait for the other.
+    auto network = std::make_shared<net::MemoryNetwork>();
+    factory = [network] { return std::make_unique<net::MemoryTransport>(network); };
+    Game& host = StartHost();
+    Game& a = JoinClient();
+    Settle();
+    std::vector<float> seen;
+    host.PlayerOf(1)->speed.OnValueChanged.AddListener([&seen](float, float v) { seen.push_back(v); });
+    a.In([&] {
+        a.PlayerOf(1)->speed = 7;  // after this frame's tick, just before the game leaves
+        a.manager->Shutdown();
+    });
+    Settle();
+    EXPECT_EQ(seen, std::vector<float>{7});
+    EXPECT_EQ(host.manager->ConnectedClientsIds().size(), 1u);  // and it is seen to leave
+
+    // The same when the whole game closes, its objects going before its network.
+    Game& b = JoinClient();
+    Settle();
+    seen.clear();
+    host.PlayerOf(2)->speed.OnValueChanged.AddListener([&seen](float, float v) { seen.push_back(v); });
+    b.In([&] { b.PlayerOf(2)->speed = 9; });
+    games.pop_back();  // b: its engine closes, objects first
+    Settle();
+    EXPECT_EQ(seen, std::vector<float>{9});
 }
 
 TEST_F(VariableTest, WriteByNonOwnerIsRefused) {

@@ -87,6 +87,13 @@ struct Process {
         }
         return true;
     }
+    // Ends it at once, as a crash or a flat battery would: it says goodbye to no one.
+    void Kill() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
     void Stop() {
         if (pid <= 0) return;
         kill(pid, SIGTERM);
@@ -330,6 +337,46 @@ TEST_F(Online, WhenTheHostLeavesItsClientsGoToTheMenuWithTheMessage) {
     EXPECT_NE(FindNode(ui, "Garagem"), nullptr);
     // Shown once: the stored message is cleared as the notice shows it, not on every menu visit.
     EXPECT_EQ(Prefs("bia").find("O Host fechou o servidor."), std::string::npos);
+}
+
+TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgain) {
+    Process& host = Game("host", [&] {
+        auto a = Rider("host", "Ana", 0, 45);
+        a.insert(a.end(), {"--pref-string", "LobbyName=Vaga"});
+        return a;
+    }());
+    const std::string id = WaitForLobby("Vaga");
+    ASSERT_FALSE(id.empty()) << ReadFile(dir / "host.log");
+    auto a = Rider("bia", "Bia", 1, 45);
+    a.insert(a.end(), {"--pref-string", "ID=" + id});
+    Process& bia = Game("bia", a);
+    // The number of players in the lobby once it is `count`, waiting up to `seconds`.
+    services::ServicesClient client({url, 3000});
+    ASSERT_TRUE(client.Wait(client.SignInAnonymously()));
+    auto playersBecome = [&](size_t count, double seconds) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            auto t = client.QueryLobbies(services::QueryOptions{});
+            if (client.Wait(t) && t.ok())
+                for (const auto& l : t.value().results)
+                    if (l.id == id && l.players.size() == count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
+    };
+    ASSERT_TRUE(playersBecome(2, 20)) << ReadFile(dir / "bia.log");
+    auto hostSeesBia = [&] {
+        auto lines = Report(dir / "host.jsonl");
+        return !lines.empty() && SeesPlayer(lines.back(), "Bia");
+    };
+    for (int i = 0; i < 80 && !hostSeesBia(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(hostSeesBia()) << ReadFile(dir / "host.log");
+    // Gone without a word (no leave procedure): the host drops it and gives its seat back.
+    bia.Kill();
+    EXPECT_TRUE(playersBecome(1, 25)) << ReadFile(dir / "host.log");
+    EXPECT_NE(ReadFile(dir / "host.log").find("its lobby seat is free again"), std::string::npos);
+    host.Stop();
 }
 
 TEST_F(Online, JoiningALobbyThatIsGoneEndsOnTheMenuWithTheMessage) {
