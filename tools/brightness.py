@@ -13,7 +13,11 @@ import zlib
 
 def read_png(path):
     with open(path, "rb") as f:
-        data = f.read()
+        return decode_png(f.read(), path)
+
+
+def decode_png(data, path="picture"):
+    """An 8-bit RGB(A) PNG's bytes -> (width, height, channels, rows of bytes)."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError(f"{path} is not a PNG")
     pos, idat, width, height, channels = 8, b"", 0, 0, 0

@@ -26,6 +26,7 @@
 # says so and exits 77 (skipped). Everything lives in namespaces this script makes and removes, on
 # addresses inside them; nothing leaves the machine.
 set -uo pipefail
+TOOLS=$(cd "$(dirname "$0")" && pwd)
 
 PRESET=${1:-two}
 BUILD=${2:-build}
@@ -239,19 +240,7 @@ GAME_FILES=(r0)
 
 # The lobby id, as a player's query sees it.
 for _ in $(seq 1 60); do
-  ID=$(ip netns exec $(ns_of 2) python3 - "$SVC" <<'EOF' 2>/dev/null || true
-import json, sys, urllib.request
-base = f"http://{sys.argv[1]}:7350"
-tok = json.load(urllib.request.urlopen(urllib.request.Request(base + "/v1/auth/anonymous", data=b"{}",
-      headers={"Content-Type": "application/json"})))["token"]
-q = urllib.request.Request(base + "/v1/lobbies/query", data=b'{"count":10}',
-    headers={"Content-Type": "application/json", "Authorization": "Bearer " + tok})
-for l in json.load(urllib.request.urlopen(q))["results"]:
-    if l["name"] == "Rede":
-        print(l["id"])
-        break
-EOF
-)
+  ID=$(ip netns exec $(ns_of 2) python3 "$TOOLS/lobby_id.py" "http://$SVC:7350" Rede 2>/dev/null || true)
   [ -n "$ID" ] && break
   sleep 0.5
 done

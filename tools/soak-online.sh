@@ -10,6 +10,7 @@
 #
 # Traffic stays on 127.0.0.1.
 set -uo pipefail
+TOOLS=$(cd "$(dirname "$0")" && pwd)
 
 SECONDS_TO_RIDE=${1:-90}
 BUILD=${2:-build}
@@ -86,19 +87,7 @@ GAMES=($LAST_PID)
 PIDS+=($LAST_PID)
 ID=""
 for _ in $(seq 1 60); do
-  ID=$(python3 - "http://$URL" <<'EOF' 2>/dev/null || true
-import json, sys, urllib.request
-base = sys.argv[1]
-tok = json.load(urllib.request.urlopen(urllib.request.Request(base + "/v1/auth/anonymous", data=b"{}",
-      headers={"Content-Type": "application/json"})))["token"]
-q = urllib.request.Request(base + "/v1/lobbies/query", data=b'{"count":10}',
-    headers={"Content-Type": "application/json", "Authorization": "Bearer " + tok})
-for l in json.load(urllib.request.urlopen(q))["results"]:
-    if l["name"] == "Resistencia":
-        print(l["id"])
-        break
-EOF
-)
+  ID=$(python3 "$TOOLS/lobby_id.py" "http://$URL" Resistencia 2>/dev/null || true)
   [ -n "$ID" ] && break
   sleep 0.5
 done
