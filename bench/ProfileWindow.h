@@ -5,20 +5,41 @@
 // fd:CTL,ACK` started around it; without it nothing happens. Example:
 //   mkfifo ctl ack; exec {c}<>ctl {a}<>ack
 //   MOTO_PERF_CTL=$c,$a perf record -D -1 --control fd:$c,$a -- moto-bench --benchmark_filter=BikeRide
+// Under callgrind the same window turns its collection on and off (start it with
+// --collect-atstart=no), so instruction counts hold only the timed part too.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define MOTO_PROFILE_CALLGRIND 1
+#endif
 
 namespace bench {
 
 class ProfileWindow {
 public:
-    static void Open() { Send("enable\n"); }
-    static void Close() { Send("disable\n"); }
+    static void Open() {
+        Send("enable\n");
+        Collect(true);
+    }
+    static void Close() {
+        Send("disable\n");
+        Collect(false);
+    }
 
 private:
+    static void Collect(bool on) {
+#ifdef MOTO_PROFILE_CALLGRIND
+        static bool collecting = false;  // as started with --collect-atstart=no
+        if (on != collecting && RUNNING_ON_VALGRIND) CALLGRIND_TOGGLE_COLLECT;
+        collecting = on;
+#else
+        (void)on;
+#endif
+    }
     static void Send(const char* command) {
         static int ctl = -2, ack = -1;
         if (ctl == -2) {

@@ -33,6 +33,9 @@ public:
     void ResetOffset() { offsetTaken_ = false; }
 
     void Evaluate() override;
+    void DrivenTransforms(std::vector<Transform*>& out) const override {
+        if (constrainedObject) out.push_back(constrainedObject.get());
+    }
 
 private:
     DrivenPose pose_;

@@ -23,6 +23,9 @@ public:
     void ResetOffsets() { offsets_.clear(); }
 
     void Evaluate() override;
+    void DrivenTransforms(std::vector<Transform*>& out) const override {
+        if (constrainedObject) out.push_back(constrainedObject.get());
+    }
 
 private:
     struct Offset {

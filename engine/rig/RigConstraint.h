@@ -35,6 +35,8 @@ public:
 
     // Solves and writes the driven transforms; called by the RigModule.
     virtual void Evaluate() = 0;
+    // Appends the transforms this constraint writes (unset references left out).
+    virtual void DrivenTransforms(std::vector<Transform*>& out) const = 0;
 
 protected:
     void OnEnable() override;

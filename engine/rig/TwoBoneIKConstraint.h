@@ -27,6 +27,10 @@ public:
     void ResetOffsets() { offsetsTaken_ = false; }
 
     void Evaluate() override;
+    void DrivenTransforms(std::vector<Transform*>& out) const override {
+        for (const Ref<Transform>& t : {root, mid, tip})
+            if (t) out.push_back(t.get());
+    }
 
 private:
     DrivenPose rootPose_, midPose_, tipPose_;

@@ -1,7 +1,10 @@
 #pragma once
 // On the rider's root, under the bike: publishes the bike's forward speed, hides the rider's body
 // while thrown off (R or the respawn control brings it back) and eases the left foot between its
-// footpeg (moving, or on a wheelie) and the ground (standing).
+// footpeg (moving, or on a wheelie) and the ground (standing). While the rider is thrown off,
+// once the bike's ragdoll has taken the rider's pose, the rider's rig constraints stop (nothing
+// shows or reads the hidden body until it is back on the bike); they run again from the frame the
+// rider is back.
 #include "engine/core/Engine.h"
 #include "engine/rig/Animator.h"
 #include "engine/rig/TwoBoneIKConstraint.h"
@@ -33,8 +36,16 @@ public:
     // Puts a thrown-off rider back on the bike (owner).
     void Respawn();
 
+    // Whether the rider's rig constraints are stopped (thrown off, pose handed to the ragdoll).
+    bool rigPaused() const { return rigPaused_; }
+
 private:
     void SetRiderCollider(bool on);
+    bool RagdollHasPose() const;
+    void PauseRig(bool pause);
+
+    bool rigPaused_ = false;
+    std::vector<engine::Ref<engine::GameObject>> pausedRig_;  // constraint objects this component turned off
 };
 
 }  // namespace game

@@ -138,6 +138,7 @@ void MotoRagdollJointImitation::CopyInitialPositions() {
         if (auto it = rider.find(go->name); it != rider.end())
             t->setLocalRotation(it->second->localRotation());
     }
+    poseCopied_ = true;
     if (!CharacterCopyAnimations) return;
     auto copy = ByName(CharacterCopyAnimations->transform());
     for (Transform* t : own) {

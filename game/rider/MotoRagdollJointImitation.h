@@ -33,11 +33,15 @@ public:
     void Start() override;
     // Copies the rider's pose into the ragdoll and the ragdoll's pose into the animated copy.
     void CopyInitialPositions();
+    // True once the rider's pose has been copied: the hidden rider's pose is not read again.
+    bool initialPoseCopied() const { return poseCopied_; }
 
 private:
     // The ragdoll's own bones (body parts), in hierarchy order, the animated copy left out.
     void CollectOwnBones(engine::Transform* t, std::vector<engine::Transform*>& out) const;
     void IgnoreCollisions();
+
+    bool poseCopied_ = false;
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "content/rider/Skeleton.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/ConfigurableJoint.h"
+#include "engine/rig/TwoBoneIKConstraint.h"
 #include "game/rider/MotoAnimController.h"
 #include "game/rider/MotoRagdollJointConfig.h"
 #include "game/rider/MotoRagdollJointImitation.h"
@@ -168,6 +169,49 @@ TEST_F(Ragdoll, ThrownOffItTakesTheRidersPlaceFallsStaysTogetherAndGoesOnRespawn
     Step(2);
     EXPECT_FALSE(s->instantiatedRagdoll);
     EXPECT_FALSE(ragdoll);
+}
+
+// The hidden rider's rig stops once the ragdoll has taken the rider's pose (not before: the copy
+// reads it) and runs again from the frame the rider is back. The left foot's two constraints,
+// which share the leg and each start from the other's last result, keep running.
+TEST_F(Ragdoll, TheHiddenRidersRigStopsOnceTheRagdollHasThePoseAndRunsAgainOnRespawn) {
+    namespace rp = content::riderparts;
+    auto* rider = m->GetComponentInChildren<game::MotoAnimController>(true);
+    Transform* rig = rider->transform()->Find(rp::kRig);
+    ASSERT_TRUE(rig);
+    auto running = [&](const char* ik) {
+        return w->In([&] { return rig->Find(ik)->gameObject()->GetComponent<TwoBoneIKConstraint>()->isActiveAndEnabled(); });
+    };
+    const char* alone[] = {rp::kChestIK, rp::kLeftHandIK, rp::kRightHandIK, rp::kRightFootIK};
+    ThrowOff();
+    ASSERT_TRUE(s->instantiatedRagdoll);
+    auto* root = s->instantiatedRagdoll->GetComponent<game::MotoRagdollJointImitation>();
+    for (int i = 0; i < 5 && !root->initialPoseCopied(); ++i) {
+        for (const char* ik : alone) EXPECT_TRUE(running(ik)) << ik << " stopped before the pose was copied";
+        Step();
+    }
+    ASSERT_TRUE(root->initialPoseCopied());
+    Step();
+    EXPECT_TRUE(rider->rigPaused());
+    for (const char* ik : alone) EXPECT_FALSE(running(ik)) << ik;
+    EXPECT_TRUE(running(rp::kLeftFootIK));
+    EXPECT_TRUE(running(rp::kLeftFootIdleIK));
+    const uint32_t spine = RiderBone("mixamorig:Spine2")->version();
+    const uint32_t hand = RiderBone("mixamorig:RightHand")->version();
+    Step(3);
+    EXPECT_EQ(RiderBone("mixamorig:Spine2")->version(), spine);
+    EXPECT_EQ(RiderBone("mixamorig:RightHand")->version(), hand);
+
+    // Moved while the rig stood still, the grip is where the hand is the first frame back.
+    Transform* grip = m->transform()->FindDeep(rp::kRightHandTarget);
+    w->In([&] {
+        grip->parent()->setLocalPosition(grip->parent()->localPosition() + Vector3(0, 0.05f, 0));
+        rider->Respawn();
+    });
+    Step();
+    EXPECT_FALSE(rider->rigPaused());
+    for (const char* ik : alone) EXPECT_TRUE(running(ik)) << ik;
+    w->In([&] { EXPECT_LT((RiderBone("mixamorig:RightHand")->position() - grip->position()).magnitude(), 0.01f); });
 }
 
 TEST_F(Ragdoll, EveryBodyPartStartsWithTheBikesVelocity) {
