@@ -205,6 +205,57 @@ private:
     std::vector<DriveRow> rows_;
 };
 
+// Bullet's generic joint solves two rows for every angular axis limited to a range, in every
+// step, also while the angle lies far inside the range, where neither row can act. An axis whose
+// angle is further from both ends than it turns in two steps at its present rate, plus a margin,
+// is solved as free for that step (its limits are put back right after the rows are built). Near
+// an end, or past it, the axis has its two rows as before, so the limits hold as they did.
+class RangeJoint final : public btGeneric6DofSpring2Constraint {
+public:
+    static constexpr float kMargin = 0.05f;  // rad
+
+    RangeJoint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb, const float* dt)
+        : btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ), dt_(dt) {}
+
+    void getInfo1(btConstraintInfo1* info) override {
+        btGeneric6DofSpring2Constraint::getInfo1(info);
+        const btVector3 w = getRigidBodyB().getAngularVelocity() - getRigidBodyA().getAngularVelocity();
+        for (int i = 0; i < 3; ++i) {
+            btRotationalLimitMotor2& m = m_angularLimits[i];
+            if (m.m_currentLimit != 4 || m.m_enableMotor || m.m_enableSpring) continue;  // 4: a range, two rows
+            const float reach = 2.0f * *dt_ * std::fabs(w.dot(getAxis(i))) + kMargin;
+            // rad from the angle to the low and to the high end, positive inside the range
+            if (m.m_currentLimitError <= reach || -m.m_currentLimitErrorHi <= reach) continue;
+            lo_[i] = m.m_loLimit;
+            hi_[i] = m.m_hiLimit;
+            m.m_loLimit = 1;  // above the high end: free
+            m.m_hiLimit = -1;
+            m.m_currentLimit = 0;
+            freed_ |= 1 << i;
+            info->m_numConstraintRows -= 2;
+        }
+        if (info->m_numConstraintRows == 0) Restore();  // no getInfo2 follows
+    }
+    void getInfo2(btConstraintInfo2* info) override {
+        btGeneric6DofSpring2Constraint::getInfo2(info);
+        Restore();
+    }
+
+private:
+    void Restore() {
+        for (int i = 0; i < 3; ++i)
+            if (freed_ & (1 << i)) {
+                m_angularLimits[i].m_loLimit = lo_[i];
+                m_angularLimits[i].m_hiLimit = hi_[i];
+            }
+        freed_ = 0;
+    }
+
+    const float* dt_;  // s, the world's step
+    float lo_[3] = {}, hi_[3] = {};
+    int freed_ = 0;
+};
+
 void PhysicsImpl::CollectDriveRows(ConfigurableJoint* j, const btRigidBody& A, const btRigidBody& B,
                                    std::vector<DriveRow>& rows) {
     const ConfigurableJointMotion lin[3] = {j->xMotion, j->yMotion, j->zMotion};
@@ -338,7 +389,7 @@ void PhysicsImpl::BuildJoint(ConfigurableJoint* j) {
                               : FrameInCom(own, j->frameOwnPos_, j->frameOwnRot_);
     btTransform fb = j->swap_ ? FrameInCom(own, j->frameOwnPos_, j->frameOwnRot_)
                               : FrameInCom(other, j->frameOtherPos_, j->frameOtherRot_);
-    j->constraint_ = std::make_unique<btGeneric6DofSpring2Constraint>(BodyOrFixed(a), BodyOrFixed(b), fa, fb, RO_XYZ);
+    j->constraint_ = std::make_unique<RangeJoint>(BodyOrFixed(a), BodyOrFixed(b), fa, fb, &dt_);
     for (int axis = 0; axis < 6; ++axis) j->constraint_->setParam(BT_CONSTRAINT_STOP_ERP, 0.8f, axis);
     j->appliedValid_ = false;
     ApplyJointSettings(j);

@@ -156,6 +156,58 @@ INSTANTIATE_TEST_SUITE_P(Springs, LinearLimit,
                          ::testing::Values(LimitCase{"soft", 1000}, LimitCase{"hard", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A limb hanging from the world by its top end, its angles limited to a range: swung hard it
+// stops at either end of the range; swung gently within the range it moves exactly as on a free
+// joint.
+struct RangeCase {
+    const char* name;
+    float spin;   // rad/s about x at the start
+    float bound;  // degrees the swing about x must stay within
+    bool inside;  // the swing stays inside the range: compared with a free joint
+};
+class AngularRange : public PhysicsTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(AngularRange, HoldsAtEitherEndAndLeavesTheInsideAlone) {
+    auto limb = [&](float x, M motion) {
+        GameObject* go = CreateBox("Limb", {x, 5, 0}, {0.1f, 0.6f, 0.1f}, 1);
+        Rigidbody* rb = go->GetComponent<Rigidbody>();
+        rb->setSolverIterations(4);  // as a ragdoll's parts
+        rb->setSleepThreshold(0);
+        rb->setMaxAngularVelocity(Mathf::Infinity);
+        auto* j = go->AddComponent<ConfigurableJoint>();
+        j->setAnchor({0, 0.3f, 0});
+        Lock(j, M::Locked, M::Locked, M::Locked, motion, motion, motion);
+        j->lowAngularXLimit.limit = -40;
+        j->highAngularXLimit.limit = 40;
+        j->angularYLimit.limit = j->angularZLimit.limit = 10;
+        return j;
+    };
+    ConfigurableJoint* limited = limb(0, M::Limited);
+    ConfigurableJoint* free = limb(5, M::Free);
+    Steps(1);
+    const Vector3 w{GetParam().spin, 0, 0};
+    for (ConfigurableJoint* j : {limited, free}) {
+        Rigidbody* rb = j->GetComponent<Rigidbody>();
+        rb->setAngularVelocity(w);
+        rb->setVelocity(Vector3::Cross(w, Vector3(0, -0.3f, 0)));  // turning about the top end
+    }
+    auto angle = [](ConfigurableJoint* j) { return Mathf::DeltaAngle(0, j->currentRotation().eulerAngles().x); };
+    float widest = 0, apart = 0;
+    for (int i = 0; i < 100; ++i) {
+        Steps(1);
+        widest = std::max(widest, Mathf::Abs(angle(limited)));
+        apart = std::max(apart, Mathf::Abs(angle(limited) - angle(free)));
+    }
+    EXPECT_LT(widest, GetParam().bound);
+    if (GetParam().inside) EXPECT_LT(apart, 0.01f) << "degrees from the free swing";
+    else EXPECT_GT(apart, 5.0f) << "the limit never acted";
+}
+INSTANTIATE_TEST_SUITE_P(Swings, AngularRange,
+                         ::testing::Values(RangeCase{"forwards", 15, 40 + 2, false},
+                                           RangeCase{"backwards", -15, 40 + 2, false},
+                                           RangeCase{"gentle", 3, 40, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct SlerpCase {
     Quaternion target;
 };
