@@ -1,6 +1,8 @@
 #include "content/rider/RiderFactory.h"
 
+#include <functional>
 #include <map>
+#include <tuple>
 
 #include "content/BikeFactory.h"
 #include "engine/render/Material.h"
@@ -14,25 +16,34 @@ using namespace engine;
 namespace content {
 namespace {
 
-// Meshes shared by every rider.
-std::shared_ptr<Mesh> Cached(const std::string& key, const std::function<std::shared_ptr<Mesh>()>& make) {
-    static std::map<std::string, std::shared_ptr<Mesh>> cache;
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    return cache[key] = make();
+// Meshes shared by every rider, by kind and size as printed (sizes that print alike share one).
+// The printed key is looked up once per exact size; every rider and ragdoll after that finds
+// its meshes by the numbers themselves.
+using MeshSize = std::tuple<char, float, float, float, float, int>;  // kind, sizes (m), segments
+std::shared_ptr<Mesh> Cached(const MeshSize& size, const std::function<std::string()>& key,
+                             const std::function<std::shared_ptr<Mesh>()>& make) {
+    static std::map<MeshSize, std::shared_ptr<Mesh>> exact;
+    static std::map<std::string, std::shared_ptr<Mesh>> printed;
+    if (auto it = exact.find(size); it != exact.end()) return it->second;
+    std::string k = key();
+    auto it = printed.find(k);
+    std::shared_ptr<Mesh> mesh = it != printed.end() ? it->second : (printed[k] = make());
+    return exact[size] = mesh;
 }
 std::shared_ptr<Mesh> RBox(Vector3 s, float r, int segments = 3) {
-    return Cached(Str("rbox", s.x, "x", s.y, "x", s.z, "r", r, "s", segments),
+    return Cached({'b', s.x, s.y, s.z, r, segments}, [&] { return Str("rbox", s.x, "x", s.y, "x", s.z, "r", r, "s", segments); },
                   [&] { return Primitives::RoundedBox(s, r, segments); });
 }
 std::shared_ptr<Mesh> Pill(float r, float h) {
-    return Cached(Str("capsule", r, "x", h), [&] { return Primitives::Capsule(r, h, 12); });
+    return Cached({'c', r, h, 0, 0, 0}, [&] { return Str("capsule", r, "x", h); },
+                  [&] { return Primitives::Capsule(r, h, 12); });
 }
 std::shared_ptr<Mesh> Ball(float r) {
-    return Cached(Str("sphere", r), [&] { return Primitives::Sphere(r, 16); });
+    return Cached({'s', r, 0, 0, 0, 0}, [&] { return Str("sphere", r); }, [&] { return Primitives::Sphere(r, 16); });
 }
 std::shared_ptr<Mesh> Rod(float r, float h) {
-    return Cached(Str("cyl", r, "x", h), [&] { return Primitives::Cylinder(r, h, 12); });
+    return Cached({'y', r, h, 0, 0, 0}, [&] { return Str("cyl", r, "x", h); },
+                  [&] { return Primitives::Cylinder(r, h, 12); });
 }
 
 std::shared_ptr<Material> Cloth(const std::string& name, Color c, float gloss) {

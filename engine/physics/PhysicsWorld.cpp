@@ -963,8 +963,12 @@ void PhysicsImpl::Step(float dt) {
     ++steps_;
     time_ += dt;
 
+    // Projection corrects what the step moved: a joint whose bodies all sleep has nothing to correct.
+    auto moved = [](const Rigidbody* rb) { return rb && rb->body_ && !rb->isKinematic_ && rb->body_->isActive(); };
     for (ConfigurableJoint* j : joints_)
-        if (j->constraint_ && j->projectionMode == JointProjectionMode::PositionAndRotation) ProjectJoint(j);
+        if (j->constraint_ && j->projectionMode == JointProjectionMode::PositionAndRotation &&
+            (moved(j->ownBody_) || moved(j->otherBody_)))
+            ProjectJoint(j);
 
     // Bodies -> transforms, parents first.
     for (Rigidbody* rb : bodies_) {

@@ -129,23 +129,37 @@ void MotoRagdollJointImitation::IgnoreCollisions() {
 
 void MotoRagdollJointImitation::CopyInitialPositions() {
     if (!CharacterCopyPosition) return;
-    std::vector<Transform*> own;
-    CollectOwnBones(transform(), own);
-    auto rider = ByName(CharacterCopyPosition->transform());
-    for (Transform* t : own) {
-        GameObject* go = t->gameObject();
-        if (!go->GetComponent<ConfigurableJoint>() && go->name != "mixamorig:Hips") continue;
-        if (auto it = rider.find(go->name); it != rider.end())
-            t->setLocalRotation(it->second->localRotation());
+    // Every follower calls this on the same frame: the bones are paired by name once a frame (for
+    // the rider and the animated copy it is copying from then) and the pairs reused.
+    GameObject* copy = CharacterCopyAnimations.get();
+    if (!(pairsFrame_ == Time::frameCount() && pairsRider_ == CharacterCopyPosition.get() && pairsCopy_ == copy &&
+          pairsHierarchy_ == Transform::hierarchyVersion())) {
+        fromRider_.clear();
+        toCopy_.clear();
+        std::vector<Transform*> own;
+        CollectOwnBones(transform(), own);
+        auto rider = ByName(CharacterCopyPosition->transform());
+        for (Transform* t : own) {
+            GameObject* go = t->gameObject();
+            if (!go->GetComponent<ConfigurableJoint>() && go->name != "mixamorig:Hips") continue;
+            if (auto it = rider.find(go->name); it != rider.end()) fromRider_.emplace_back(t, it->second);
+        }
+        if (copy) {
+            auto bones = ByName(copy->transform());
+            for (Transform* t : own) {
+                GameObject* go = t->gameObject();
+                if (!go->GetComponent<ConfigurableJoint>()) continue;
+                if (auto it = bones.find(go->name); it != bones.end()) toCopy_.emplace_back(t, it->second);
+            }
+        }
+        pairsFrame_ = Time::frameCount();
+        pairsRider_ = CharacterCopyPosition.get();
+        pairsCopy_ = copy;
+        pairsHierarchy_ = Transform::hierarchyVersion();
     }
+    for (auto [ragdollBone, riderBone] : fromRider_) ragdollBone->setLocalRotation(riderBone->localRotation());
     poseCopied_ = true;
-    if (!CharacterCopyAnimations) return;
-    auto copy = ByName(CharacterCopyAnimations->transform());
-    for (Transform* t : own) {
-        GameObject* go = t->gameObject();
-        if (!go->GetComponent<ConfigurableJoint>()) continue;
-        if (auto it = copy.find(go->name); it != copy.end()) it->second->setLocalRotation(t->localRotation());
-    }
+    for (auto [ragdollBone, copyBone] : toCopy_) copyBone->setLocalRotation(ragdollBone->localRotation());
 }
 
 }  // namespace game

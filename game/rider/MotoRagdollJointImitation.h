@@ -6,6 +6,7 @@
 // CopyInitialPositions once, so the ragdoll starts in the rider's pose at the moment of the crash.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -42,6 +43,12 @@ private:
     void IgnoreCollisions();
 
     bool poseCopied_ = false;
+    // Bones paired by name for CopyInitialPositions, valid for one frame and hierarchy.
+    std::vector<std::pair<engine::Transform*, engine::Transform*>> fromRider_, toCopy_;  // (ragdoll, other)
+    long pairsFrame_ = -1;
+    const engine::GameObject* pairsRider_ = nullptr;
+    const engine::GameObject* pairsCopy_ = nullptr;
+    uint64_t pairsHierarchy_ = 0;
 };
 
 }  // namespace game
