@@ -7,10 +7,13 @@
 // Each prints µs per bike per frame and its ratio to an anchor timed in the same run: the bare
 // 5-body bike assembly written directly against Bullet (x_bare), and for the thrown case the
 // riding frame of the same N (x_riding). The anchor is timed in turns of kTurn steps between
-// turns of kTurn frames, so that both see the same load of the machine; the riding figures are
-// medians over the turns (a turn that another process interrupted does not move them), the
-// thrown ones means over the whole fall. Run with --benchmark_repetitions=5 (and read the
-// _median lines) to judge a change.
+// turns of kTurn frames, so that both see the same load and speed of the machine; the riding
+// figures are medians over the turns (a turn that another process interrupted does not move
+// them), the thrown ones means over the whole fall: x_bare the mean of the turns' ratios, so
+// that each turn is set against the anchor timed beside it. x_riding divides the two x_bare, so
+// that a change of the machine's speed between the two benchmarks cancels out (x_riding_raw
+// divides their µs). Run with --benchmark_repetitions=5 (and read the _median lines) to judge a
+// change.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -152,8 +155,12 @@ BareAssemblyAnchor& Anchor(int n) {
     if (!a) a = std::make_unique<BareAssemblyAnchor>(n);
     return *a;
 }
-std::map<int, double>& RidingPerBike() {
-    static std::map<int, double> figures;
+struct RidingFigure {
+    double perBike;  // µs per bike per frame
+    double xBare;    // against the anchor timed beside it
+};
+std::map<int, RidingFigure>& RidingPerBike() {
+    static std::map<int, RidingFigure> figures;
     return figures;
 }
 
@@ -207,7 +214,7 @@ static void BM_BikeRide(benchmark::State& state) {
     }
     bench::ProfileWindow::Close();
     const double perBike = Median(riding);
-    RidingPerBike()[n] = perBike;
+    RidingPerBike()[n] = {perBike, Median(ratio)};
     thrown += track->Thrown();
     state.counters["bikes"] = static_cast<double>(track->bikes.size());
     // Riders who came off during the timed riding (the figure is a riding one only with none).
@@ -235,8 +242,9 @@ static void BM_BikeThrown(benchmark::State& state) {
     constexpr int kThrown = 250;  // 5 s timed after each throw
     long frame = 0;
     double timed = 0;
+    double turn = 0;  // µs of the frames of this turn
     size_t bodies = 0, awake = 0, awakeRagdoll = 0;
-    std::vector<double> bare;  // per turn: µs per bike per step
+    std::vector<double> bare, ratio;  // per turn: µs per bike per step, and the frames' ratio to it
     bench::ProfileWindow::Open();
     for (auto _ : state) {
         if (frame++ % kThrown == 0) {
@@ -252,7 +260,9 @@ static void BM_BikeThrown(benchmark::State& state) {
         track->engine.Frame(kDt);
         const bool thrownNow = frame % kThrown == 1;
         if (thrownNow) track->engine.Frame(0);  // the ragdolls' set-up (see SeatRagdolls)
-        timed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        timed += seconds;
+        turn += seconds * 1e6;
         if (thrownNow) {
             state.PauseTiming();
             bench::ProfileWindow::Close();
@@ -264,6 +274,8 @@ static void BM_BikeThrown(benchmark::State& state) {
             state.PauseTiming();
             bench::ProfileWindow::Close();
             bare.push_back(anchor.TimeSteps(kTurn) / kTurn / n);
+            ratio.push_back(turn / kTurn / static_cast<double>(track->bikes.size()) / bare.back());
+            turn = 0;
             bench::ProfileWindow::Open();
             state.ResumeTiming();
         }
@@ -289,8 +301,13 @@ static void BM_BikeThrown(benchmark::State& state) {
     state.counters["ragdoll_awake_at_4s8"] = static_cast<double>(awakeRagdoll);
     state.counters["us_per_bike_frame"] = perBike;
     state.counters["bare_us_per_bike"] = Median(bare);
-    state.counters["x_bare"] = perBike / Median(bare);
+    double xBare = 0;
+    for (double r : ratio) xBare += r / static_cast<double>(ratio.size());
+    state.counters["x_bare"] = xBare;
     auto riding = RidingPerBike().find(n);
-    if (riding != RidingPerBike().end()) state.counters["x_riding"] = perBike / riding->second;
+    if (riding != RidingPerBike().end()) {
+        state.counters["x_riding"] = xBare / riding->second.xBare;
+        state.counters["x_riding_raw"] = perBike / riding->second.perBike;
+    }
 }
 BENCHMARK(BM_BikeThrown)->Arg(1)->Arg(16)->Iterations(kThrownFrames)->Unit(benchmark::kMicrosecond);

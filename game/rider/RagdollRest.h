@@ -13,8 +13,8 @@ namespace game {
 
 class RagdollRest : public engine::MonoBehaviour {
 public:
-    float restDistance = 0.12f;  // m
-    float restSeconds = 0.5f;    // s
+    float restDistance = 0.072f;  // m
+    float restSeconds = 0.3f;     // s
 
     void Start() override;
     void FixedUpdate() override;
