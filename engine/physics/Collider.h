@@ -89,7 +89,8 @@ private:
     // objects' component lists).
     size_t receiverCount_ = SIZE_MAX;
     const void* receiverLast_ = nullptr;
-    bool hasReceivers_ = false;
+    uint64_t receiverClock_ = 0;
+    uint8_t receiverKinds_ = 0;  // collision calls some behaviour of it may take (MonoBehaviour::kCollision...)
 };
 
 }  // namespace engine

@@ -281,7 +281,7 @@ void ForReceivers(Component* target, Component* alsoOn, Fn&& fn) {
 
 }  // namespace
 
-bool PhysicsImpl::HasReceivers(Collider* c) {
+bool PhysicsImpl::HasReceivers(Collider* c, uint8_t kind) {
     // Fingerprint of the component lists involved: a change of size or of the last component.
     GameObject* go = c->gameObject();
     Rigidbody* rb = c->attachedRigidbody();
@@ -290,12 +290,19 @@ bool PhysicsImpl::HasReceivers(Collider* c) {
     const void* last = go->components().back().get();
     if (other) last = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(last) ^
                                                     reinterpret_cast<uintptr_t>(other->components().back().get()));
-    if (count != c->receiverCount_ || last != c->receiverLast_) {
+    const uint64_t clock = MonoBehaviour::ignoredCollisionsVersion();
+    if (count != c->receiverCount_ || last != c->receiverLast_ || clock != c->receiverClock_) {
         c->receiverCount_ = count;
         c->receiverLast_ = last;
-        c->hasReceivers_ = go->GetComponent<MonoBehaviour>() || (other && other->GetComponent<MonoBehaviour>());
+        c->receiverClock_ = clock;
+        uint8_t kinds = 0;
+        for (GameObject* g : {go, other})
+            if (g)
+                for (MonoBehaviour* mb : g->GetComponents<MonoBehaviour>()) kinds |= ~mb->ignoredCollisions();
+        c->receiverKinds_ = kinds & (MonoBehaviour::kCollisionEnter | MonoBehaviour::kCollisionStay |
+                                     MonoBehaviour::kCollisionExit);
     }
-    return c->hasReceivers_;
+    return (c->receiverKinds_ & kind) != 0;
 }
 
 static bool SideAwake(const Collider* c) {
@@ -403,8 +410,10 @@ void PhysicsImpl::GatherAndDispatch() {
         b.collider = p.first;
         b.rigidbody = p.first->attachedRigidbody();
         b.thisCollider = p.second;
-        if (HasReceivers(p.first)) events.push_back({Kind::CollisionExit, p.first, p.second, std::move(a)});
-        if (HasReceivers(p.second)) events.push_back({Kind::CollisionExit, p.second, p.first, std::move(b)});
+        if (HasReceivers(p.first, MonoBehaviour::kCollisionExit))
+            events.push_back({Kind::CollisionExit, p.first, p.second, std::move(a)});
+        if (HasReceivers(p.second, MonoBehaviour::kCollisionExit))
+            events.push_back({Kind::CollisionExit, p.second, p.first, std::move(b)});
     };
     for (size_t i = 0; i < recs.size();) {
         size_t j = i;
@@ -416,9 +425,10 @@ void PhysicsImpl::GatherAndDispatch() {
         bool awake = SideAwake(p.first) || SideAwake(p.second);
         if (!stay || awake) {
             Kind kind = stay ? Kind::CollisionStay : Kind::CollisionEnter;
-            if (HasReceivers(p.first))
+            const uint8_t bit = stay ? MonoBehaviour::kCollisionStay : MonoBehaviour::kCollisionEnter;
+            if (HasReceivers(p.first, bit))
                 events.push_back({kind, p.first, p.second, makeCollision(p.first, p.second, &recs[i], &recs[j])});
-            if (HasReceivers(p.second))
+            if (HasReceivers(p.second, bit))
                 events.push_back({kind, p.second, p.first, makeCollision(p.second, p.first, &recs[i], &recs[j])});
         }
         now.push_back(p);

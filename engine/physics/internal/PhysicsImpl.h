@@ -170,7 +170,10 @@ public:
 
     // --- Queries -----------------------------------------------------------------------------
     bool Accept(const Collider* c, int layerMask, QueryTriggerInteraction q) const;
-    static bool HasReceivers(Collider* c);
+    // Whether some behaviour on the collider's object or its body's may take collision calls of
+    // `kind` (MonoBehaviour::kCollision...): behaviours whose empty call of that kind ran once
+    // do not count.
+    static bool HasReceivers(Collider* c, uint8_t kind);
 
     // Bullet.
     std::unique_ptr<btDefaultCollisionConfiguration> config_;

@@ -193,6 +193,31 @@ TEST_F(PhysicsTest, CollisionEventsCarryImpulseAndRelativeVelocity) {
     EXPECT_EQ(rec->collisionExits, 1);
 }
 
+// Behaviours that keep the empty collision calls are found out by their first call of each kind
+// and left out after it; behaviours that take a kind keep getting it, also one added later.
+TEST_F(PhysicsTest, CollisionCallsKeepReachingTheBehavioursThatTakeThem) {
+    struct Plain : MonoBehaviour {};
+    struct EntersOnly : MonoBehaviour {
+        int enters = 0;
+        void OnCollisionEnter(Collision&) override { ++enters; }
+    };
+    CreateFloor();
+    GameObject* ball = CreateSphere("Ball", {0, 1, 0}, 0.5f, 2);
+    Plain* plain = ball->AddComponent<Plain>();
+    EntersOnly* enters = ball->AddComponent<EntersOnly>();
+    Simulate(1);
+    EXPECT_EQ(enters->enters, 1);
+    EXPECT_EQ(plain->ignoredCollisions(), MonoBehaviour::kCollisionEnter | MonoBehaviour::kCollisionStay);
+    EXPECT_EQ(enters->ignoredCollisions(), MonoBehaviour::kCollisionStay);
+    Recorder* rec = ball->AddComponent<Recorder>();
+    Simulate(0.5f);
+    EXPECT_GT(rec->collisionStays, 10);
+    ball->GetComponent<Rigidbody>()->setVelocity({0, 5, 0});
+    Simulate(0.3f);
+    EXPECT_EQ(rec->collisionExits, 1);
+    EXPECT_EQ(rec->ignoredCollisions(), 0);
+}
+
 TEST_F(PhysicsTest, MaterialsSetFrictionAndBounce) {
     CreateFloor();
     auto ice = std::make_shared<PhysicMaterial>("Ice", 0, 0);
