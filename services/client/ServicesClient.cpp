@@ -101,8 +101,8 @@ Lobby ParseLobby(const json& j) {
     if (j.contains("data"))
         for (const auto& [k, v] : j.at("data").items())
             l.data[k] = DataObject{v.value("value", ""), VisibilityOf(v.value("visibility", "public"))};
-    if (j.contains("hostKey") &&
-        (!LobbyKeyFromText(j.at("hostKey").get<std::string>(), l.hostKey) || l.hostKey.size() != kLobbyKeyBytes))
+    if (j.contains("hostKey") && (!LobbyKeyFromText(j.at("hostKey").get<std::string>(), l.hostKey) ||
+                                  l.hostKey.size() != kLobbyKeyBytes))
         throw std::runtime_error("the lobby key is not 32 bytes");
     l.ticket = j.value("ticket", "");
     return l;

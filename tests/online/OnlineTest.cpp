@@ -408,7 +408,7 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
         RelayPeer peer(relay.value());
         const std::string named = caio.PlayerId();
         const auto refused = static_cast<uint32_t>(net::DisconnectReason::Refused);
-        EXPECT_EQ(peer.Try({named.begin(), named.end()}), refused);             // no ticket at all
+        EXPECT_EQ(peer.Try({named.begin(), named.end()}), refused);                       // no ticket at all
         EXPECT_EQ(peer.Try(game::RelayConnector::SeatHello(named, ownTicket)), refused);  // its own
         EXPECT_EQ(peer.Try(game::RelayConnector::SeatHello(named, std::string(43, 'A'))), refused);
     }
@@ -418,7 +418,8 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
         << hostLog;
     size_t wrong = 0;
     const std::string notHis = "its membership ticket is not lobby player " + caio.PlayerId() + "'s";
-    for (size_t at = hostLog.find(notHis); at != std::string::npos; at = hostLog.find(notHis, at + 1)) ++wrong;
+    for (size_t at = hostLog.find(notHis); at != std::string::npos; at = hostLog.find(notHis, at + 1))
+        ++wrong;
     EXPECT_EQ(wrong, 2u) << hostLog;
     EXPECT_EQ(hostLog.find(ownTicket), std::string::npos) << "the host's log holds a ticket";
 
@@ -673,14 +674,14 @@ TEST(LobbySeats, OnlyAHelloWithTheNamedPlayersOwnTicketGetsIn) {
     }
     std::string player, reason;
     // The right ticket while that player already has a connection.
-    EXPECT_FALSE(RelayConnector::ApproveSeat(RelayConnector::SeatHello(bia, biaTicket), lobby, host, {{3, bia}},
-                                             player, reason));
+    EXPECT_FALSE(RelayConnector::ApproveSeat(RelayConnector::SeatHello(bia, biaTicket), lobby, host,
+                                             {{3, bia}}, player, reason));
     EXPECT_EQ(reason, "that lobby player is already connected");
     // A host without its lobby's key lets no one in.
     services::Lobby keyless = lobby;
     keyless.hostKey.clear();
-    EXPECT_FALSE(RelayConnector::ApproveSeat(RelayConnector::SeatHello(bia, biaTicket), keyless, host, {}, player,
-                                             reason));
+    EXPECT_FALSE(RelayConnector::ApproveSeat(RelayConnector::SeatHello(bia, biaTicket), keyless, host, {},
+                                             player, reason));
     EXPECT_NE(reason.find("no lobby key"), std::string::npos);
 }
 
