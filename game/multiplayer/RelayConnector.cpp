@@ -1,5 +1,6 @@
 #include "game/multiplayer/RelayConnector.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -409,6 +410,11 @@ std::vector<uint8_t> RelayConnector::SeatHello(std::string_view playerId, std::s
     return hello;
 }
 
+bool RelayConnector::IsLobbyMember(const services::Lobby& lobby, std::string_view player) {
+    return std::any_of(lobby.players.begin(), lobby.players.end(),
+                       [&](const services::LobbyPlayer& p) { return p.id == player; });
+}
+
 bool RelayConnector::ApproveSeat(std::span<const uint8_t> hello, const services::Lobby& lobby,
                                  std::string_view hostId, const std::map<uint64_t, std::string>& connected,
                                  std::string& player, std::string& reason) {
@@ -460,10 +466,33 @@ void RelayConnector::WatchLobbySeats(net::NetworkManager& manager) {
                            self->approvedPlayer_, reason);
     };
     // Approval and the connected callback come one after the other for the same client.
-    manager.OnClientConnectedCallback.AddListener([self](net::ClientId id) {
+    Ref<net::NetworkManager> network(&manager);
+    manager.OnClientConnectedCallback.AddListener([self, network](net::ClientId id) {
         if (!self || id == net::kServerClientId || self->approvedPlayer_.empty()) return;
-        self->lobbyPlayers_[id] = std::move(self->approvedPlayer_);
+        const std::string player = std::move(self->approvedPlayer_);
         self->approvedPlayer_.clear();
+        self->lobbyPlayers_[id] = player;
+        if (!self->lobby) return;
+        // A ticket stays valid after its member has left the lobby (or been removed from it):
+        // the lobby as the services hold it now says whether the player still has a seat.
+        ServicesPoll::Use().GetLobby(self->lobby->id).Then([self, network, id, player](
+                                                               const services::Task<services::Lobby>& t) {
+            if (!self || self->left_ || !network) return;
+            auto it = self->lobbyPlayers_.find(id);
+            if (it == self->lobbyPlayers_.end() || it->second != player) return;  // gone already
+            if (t.failed()) {
+                // The services cannot say: the ticket showed a member, which it stays.
+                Debug::LogWarning(Str("Could not check that client ", id, " is still a lobby member: ",
+                                      t.error().message));
+                return;
+            }
+            if (IsLobbyMember(t.value(), player)) return;
+            Debug::LogError(Str("Disconnecting client ", id, ": lobby player ", player,
+                                " is no longer a member of the lobby"));
+            // Not a member: there is no seat of its to give back.
+            self->lobbyPlayers_.erase(it);
+            network->DisconnectClient(id, net::DisconnectReason::Refused);
+        });
     });
     manager.OnClientDisconnectCallback.AddListener([self](net::ClientId id) {
         if (!self) return;

@@ -404,6 +404,11 @@ Task<Lobby> ServicesClient::JoinLobbyById(const std::string& lobbyId) {
                          [](const std::string& answer) { return ParseLobby(json::parse(answer)); });
 }
 
+Task<Lobby> ServicesClient::GetLobby(const std::string& lobbyId) {
+    return Submit<Lobby>(ServiceError::Kind::Lobby, "GET", "/v1/lobbies/" + Segment(lobbyId), "",
+                         [](const std::string& answer) { return ParseLobby(json::parse(answer)); });
+}
+
 Task<Unit> ServicesClient::SendHeartbeatPing(const std::string& lobbyId) {
     return Submit<Unit>(ServiceError::Kind::Lobby, "POST", "/v1/lobbies/" + Segment(lobbyId) + "/heartbeat",
                         "{}", [](const std::string&) { return Unit{}; });

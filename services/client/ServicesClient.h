@@ -192,6 +192,8 @@ public:
     // Lobbies.
     Task<Lobby> CreateLobby(const std::string& name, int maxPlayers, const CreateLobbyOptions& options = {});
     Task<Lobby> JoinLobbyById(const std::string& lobbyId);
+    // One lobby as the caller may see it (its players; member fields for members).
+    Task<Lobby> GetLobby(const std::string& lobbyId);
     Task<Unit> SendHeartbeatPing(const std::string& lobbyId);
     Task<Unit> DeleteLobby(const std::string& lobbyId);
     Task<Unit> RemovePlayer(const std::string& lobbyId, const std::string& playerId);

@@ -381,8 +381,9 @@ struct RelayPeer {
 };
 
 // A member that names another member in its hello (with its own ticket, or none) is refused and
-// the refusal logged, so it can neither keep that member out nor free that member's seat; an
-// honest member gets in, and when it is dropped its own seat is free again.
+// the refusal logged, so it can neither keep that member out nor free that member's seat; one
+// that has left the lobby is put out again though its ticket is good; an honest member gets in,
+// and when it is dropped its own seat is free again.
 TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
     Process& host = Game("host", [&] {
         auto a = Rider("host", "Ana", 0, 60);
@@ -411,6 +412,11 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
         EXPECT_EQ(peer.Try({named.begin(), named.end()}), refused);                       // no ticket at all
         EXPECT_EQ(peer.Try(game::RelayConnector::SeatHello(named, ownTicket)), refused);  // its own
         EXPECT_EQ(peer.Try(game::RelayConnector::SeatHello(named, std::string(43, 'A'))), refused);
+        // Its own ticket is still good once it has left the lobby, but the host, asking the
+        // services, finds it holds no seat and puts it out.
+        auto gone = forger.RemovePlayer(id, forger.PlayerId());
+        ASSERT_TRUE(forger.Wait(gone) && gone.ok());
+        EXPECT_EQ(peer.Try(game::RelayConnector::SeatHello(forger.PlayerId(), ownTicket)), refused);
     }
     const std::string hostLog = ReadFile(dir / "host.log");
     EXPECT_NE(hostLog.find("names lobby player " + caio.PlayerId() + " without a membership ticket"),
@@ -421,6 +427,9 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
     for (size_t at = hostLog.find(notHis); at != std::string::npos; at = hostLog.find(notHis, at + 1))
         ++wrong;
     EXPECT_EQ(wrong, 2u) << hostLog;
+    EXPECT_NE(hostLog.find("lobby player " + forger.PlayerId() + " is no longer a member of the lobby"),
+              std::string::npos)
+        << hostLog;
     EXPECT_EQ(hostLog.find(ownTicket), std::string::npos) << "the host's log holds a ticket";
 
     // An honest member gets in.
@@ -441,7 +450,7 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
         }
         return {};
     };
-    ASSERT_FALSE(playersBecome(4, 20).empty()) << ReadFile(dir / "bia.log");
+    ASSERT_FALSE(playersBecome(3, 20).empty()) << ReadFile(dir / "bia.log");
     auto hostSeesBia = [&] {
         auto lines = Report(dir / "host.jsonl");
         return !lines.empty() && SeesPlayer(lines.back(), "Bia");
@@ -452,7 +461,7 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
     // Gone without a word (no leave procedure): the host drops it and gives its seat back, and
     // Caio, whom the forger named, keeps his.
     bia.Kill();
-    const auto left = playersBecome(3, 25);
+    const auto left = playersBecome(2, 25);
     EXPECT_FALSE(left.empty()) << ReadFile(dir / "host.log");
     EXPECT_TRUE(std::any_of(left.begin(), left.end(),
                             [&](const services::LobbyPlayer& p) { return p.id == caio.PlayerId(); }));
