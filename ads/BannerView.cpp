@@ -50,6 +50,12 @@ void BannerView::Hide() {
     shown_ = false;
 }
 
+void BannerView::SetPosition(float x, float y) {
+    position_ = AdPosition::Custom;
+    x_ = x;
+    y_ = y;
+}
+
 void BannerView::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;

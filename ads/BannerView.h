@@ -23,6 +23,8 @@ public:
     void Show();
     void Hide();
     void Destroy();
+    // Moves the banner to a custom point (its top-left corner `x`, `y` dp from the screen's).
+    void SetPosition(float x, float y);
 
     bool loaded() const { return loaded_; }
     bool visible() const { return loaded_ && shown_ && !destroyed_; }

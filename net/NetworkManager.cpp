@@ -136,6 +136,11 @@ std::vector<ClientId> NetworkManager::ConnectedClientsIds() const {
     return session_ && isServer_ ? session_->Clients() : std::vector<ClientId>{};
 }
 
+bool NetworkManager::DisconnectClient(ClientId clientId, DisconnectReason reason) {
+    if (!session_ || !isServer_ || clientId == kServerClientId) return false;
+    return session_->DisconnectClient(clientId, reason);
+}
+
 void NetworkManager::NetworkReceive() {
     retired_.clear();
     if (session_) session_->Receive();

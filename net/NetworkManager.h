@@ -81,6 +81,9 @@ public:
     ClientId LocalClientId() const { return localClientId_; }
     // Server: every connected client, the host's own first.
     std::vector<ClientId> ConnectedClientsIds() const;
+    // Server: ends a remote client's connection, telling it `reason`; its objects leave with it
+    // and the disconnect callback runs. False for the host's own client or one not connected.
+    bool DisconnectClient(ClientId clientId, DisconnectReason reason = DisconnectReason::Refused);
 
     // (wasHost)
     engine::Event<bool> OnServerStopped;

@@ -82,9 +82,10 @@ bool BannerSpot::Find(Vector2 canvas, float screenHeightDp, const std::vector<ui
 }
 
 void BannerSpot::Update() {
+    if (canvas_ && canvas_->screenSize() != placedFor_) Place();
     ads::BannerView* view = banner ? banner->bannerView.get() : nullptr;
     if (!view) return;
-    bool covered = false;
+    bool covered = noRoom_;
     for (const auto& p : panels_) covered = covered || (p && p->activeInHierarchy());
     if (covered && !hidden_) {
         view->Hide();
@@ -104,30 +105,42 @@ void BannerSpot::Start() {
             Str("BannerSpot on ", gameObject()->name, " has no banner: set the Banner component"));
         return;
     }
-    ui::Canvas* any = nullptr;
     for (ui::Canvas* c : Engine::current().FindObjectsOfType<ui::Canvas>(true))
         for (const auto& n : avoidCanvases)
-            if (c->gameObject()->name == n) any = c;
-    if (!any) {
+            if (c->gameObject()->name == n) canvas_ = c;
+    if (!canvas_) {
         Debug::LogError(Str("BannerSpot on ", gameObject()->name,
                             " found none of its canvases; the banner keeps its position"));
         return;
     }
+    Place();
+}
+
+void BannerSpot::Place() {
     // In pixels: the canvases may scale their units differently.
-    const Vector2 screen = any->screenSize();
+    const Vector2 screen = canvas_->screenSize();
+    placedFor_ = screen;
     const ui::Rect whole{0, 0, screen.x, screen.y};
     const float heightDp = ads::MobileAds::settings().screenHeightDp;
     ui::Rect spot;
-    if (!Find(screen, heightDp, Controls(avoidCanvases), gap * any->scaleFactor(), edgeBand, spot)) {
-        // A banner over a control would take the player's touches: none on this screen.
-        Debug::LogWarning(Str("BannerSpot: no place on this screen (", whole.width, " x ", whole.height,
-                              " px, ", heightDp, " dp tall) is clear of the controls; no banner is shown"));
-        banner->setEnabled(false);
+    if (!Find(screen, heightDp, Controls(avoidCanvases), gap * canvas_->scaleFactor(), edgeBand, spot)) {
+        // A banner over a control would take the player's touches: none on this screen (said
+        // once while it lasts: a window being dragged to a new size changes it every frame).
+        if (!noRoom_)
+            Debug::LogWarning(Str("BannerSpot: no place on this screen (", whole.width, " x ", whole.height,
+                                  " px, ", heightDp, " dp tall) is clear of the controls; no banner is shown"));
+        // Before the banner has started it never loads; one already loaded steps aside.
+        if (!banner->bannerView) banner->setEnabled(false);
+        noRoom_ = true;
         return;
     }
     const float dpPerUnit = heightDp / whole.height;
     banner->bannerPosition = ads::AdPosition::Custom;
     banner->customPosition = {spot.x * dpPerUnit, (whole.height - spot.yMax()) * dpPerUnit};
+    if (banner->bannerView) banner->bannerView->SetPosition(banner->customPosition.x, banner->customPosition.y);
+    noRoom_ = false;
+    // A banner switched off on a screen without room starts (and loads) now that there is some.
+    if (!banner->enabled()) banner->setEnabled(true);
 }
 
 }  // namespace game

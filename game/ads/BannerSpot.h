@@ -5,10 +5,13 @@
 // from its middle out to the sides (the middle of the screen shows the rider and the road). The first place
 // clear of every control becomes the banner's custom position; with none, the banner is switched off for this
 // scene rather than cover a control. Added before the Banner on its object, so it runs first.
+// When the screen changes size (a rotation, the browser going full screen) the place is found
+// again: the banner moves, steps aside while no place is clear, and comes back when one is.
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Rect.h"
 #include "game/ads/Banner.h"
 
@@ -38,8 +41,15 @@ public:
     static std::vector<engine::ui::Rect> Controls(const std::vector<std::string>& canvases);
 
 private:
+    // Finds the banner's place on the screen as it is now and moves the banner there; with no
+    // clear place, keeps it off the screen.
+    void Place();
+
     std::vector<engine::Ref<engine::GameObject>> panels_;
-    bool hidden_ = false;  // this component hid the banner
+    engine::Ref<engine::ui::Canvas> canvas_;  // one of the avoided canvases, for the screen's size
+    engine::Vector2 placedFor_;               // the screen size (px) of the latest placing
+    bool noRoom_ = false;                     // no place on this screen is clear of the controls
+    bool hidden_ = false;                     // this component hid the banner
 };
 
 }  // namespace game

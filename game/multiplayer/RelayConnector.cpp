@@ -1,5 +1,6 @@
 #include "game/multiplayer/RelayConnector.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -240,9 +241,9 @@ Routine RelayConnector::JoinRelay(std::string lobbyId) {
         co_await Fail(std::string(kJoinFailure) + "relay data unusable");
         co_return;
     }
-    // The host learns which lobby player this is, to give the seat back if the connection drops.
-    const std::string& me = client.PlayerId();
-    manager->connectionData.assign(me.begin(), me.end());
+    // The host learns which lobby player this is (proved by this player's ticket), to give the
+    // seat back if the connection drops.
+    manager->connectionData = SeatHello(client.PlayerId(), lobby->ticket);
     bool started = manager->StartClient();
     Ref<net::NetworkManager> m = manager;
     manager->OnServerStopped.AddListener([](bool) {
@@ -402,34 +403,96 @@ bool RelayConnector::IsPlayerId(std::string_view id) {
 }
 
 #if MOTO_ONLINE
+std::vector<uint8_t> RelayConnector::SeatHello(std::string_view playerId, std::string_view ticket) {
+    std::vector<uint8_t> hello(playerId.begin(), playerId.end());
+    hello.push_back('.');
+    hello.insert(hello.end(), ticket.begin(), ticket.end());
+    return hello;
+}
+
+bool RelayConnector::IsLobbyMember(const services::Lobby& lobby, std::string_view player) {
+    return std::any_of(lobby.players.begin(), lobby.players.end(),
+                       [&](const services::LobbyPlayer& p) { return p.id == player; });
+}
+
+bool RelayConnector::ApproveSeat(std::span<const uint8_t> hello, const services::Lobby& lobby,
+                                 std::string_view hostId, const std::map<uint64_t, std::string>& connected,
+                                 std::string& player, std::string& reason) {
+    player.clear();
+    // Whatever the bytes, only a short "<id>.<ticket>" of the two alphabets gets further.
+    const std::string_view text(reinterpret_cast<const char*>(hello.data()), hello.size());
+    const size_t dot = text.find('.');
+    const std::string_view id = text.substr(0, dot);
+    if (!IsPlayerId(id)) {
+        reason = "its hello names no lobby player";
+        return false;
+    }
+    const std::string_view ticket = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if (ticket.empty()) {
+        reason = Str("its hello names lobby player ", id, " without a membership ticket");
+        return false;
+    }
+    if (id == hostId) {
+        reason = "it names the host's own lobby player";
+        return false;
+    }
+    if (lobby.hostKey.empty()) {
+        reason = "this host has no lobby key to check membership tickets with";
+        return false;
+    }
+    if (!services::VerifyLobbyTicket(lobby.hostKey, lobby.id, id, ticket)) {
+        reason = Str("its membership ticket is not lobby player ", id, "'s");
+        return false;
+    }
+    for (const auto& [client, named] : connected)
+        if (named == id) {
+            reason = "that lobby player is already connected";
+            return false;
+        }
+    player = id;
+    return true;
+}
+
 void RelayConnector::WatchLobbySeats(net::NetworkManager& manager) {
     Ref<RelayConnector> self(this);
     manager.ConnectionApprovalCallback = [self](std::span<const uint8_t> data, std::string& reason) {
         if (!self) return true;
-        std::string id(data.begin(), data.end());
         self->approvedPlayer_.clear();
-        if (!IsPlayerId(id)) {
-            reason = "its hello names no lobby player";
+        if (!self->lobby) {
+            reason = "this host has no lobby";
             return false;
         }
-        const std::string hostId = ServicesPoll::Use().PlayerId();
-        for (const auto& [client, player] : self->lobbyPlayers_)
-            if (player == id) {
-                reason = "that lobby player is already connected";
-                return false;
-            }
-        if (id == hostId) {
-            reason = "it names the host's own lobby player";
-            return false;
-        }
-        self->approvedPlayer_ = id;
-        return true;
+        return ApproveSeat(data, *self->lobby, ServicesPoll::Use().PlayerId(), self->lobbyPlayers_,
+                           self->approvedPlayer_, reason);
     };
     // Approval and the connected callback come one after the other for the same client.
-    manager.OnClientConnectedCallback.AddListener([self](net::ClientId id) {
+    Ref<net::NetworkManager> network(&manager);
+    manager.OnClientConnectedCallback.AddListener([self, network](net::ClientId id) {
         if (!self || id == net::kServerClientId || self->approvedPlayer_.empty()) return;
-        self->lobbyPlayers_[id] = std::move(self->approvedPlayer_);
+        const std::string player = std::move(self->approvedPlayer_);
         self->approvedPlayer_.clear();
+        self->lobbyPlayers_[id] = player;
+        if (!self->lobby) return;
+        // A ticket stays valid after its member has left the lobby (or been removed from it):
+        // the lobby as the services hold it now says whether the player still has a seat.
+        ServicesPoll::Use().GetLobby(self->lobby->id).Then([self, network, id, player](
+                                                               const services::Task<services::Lobby>& t) {
+            if (!self || self->left_ || !network) return;
+            auto it = self->lobbyPlayers_.find(id);
+            if (it == self->lobbyPlayers_.end() || it->second != player) return;  // gone already
+            if (t.failed()) {
+                // The services cannot say: the ticket showed a member, which it stays.
+                Debug::LogWarning(Str("Could not check that client ", id, " is still a lobby member: ",
+                                      t.error().message));
+                return;
+            }
+            if (IsLobbyMember(t.value(), player)) return;
+            Debug::LogError(Str("Disconnecting client ", id, ": lobby player ", player,
+                                " is no longer a member of the lobby"));
+            // Not a member: there is no seat of its to give back.
+            self->lobbyPlayers_.erase(it);
+            network->DisconnectClient(id, net::DisconnectReason::Refused);
+        });
     });
     manager.OnClientDisconnectCallback.AddListener([self](net::ClientId id) {
         if (!self) return;

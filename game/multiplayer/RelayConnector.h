@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #if MOTO_ONLINE
@@ -91,6 +93,20 @@ public:
     // Whether `id` can be a lobby player id a joining client names in its hello: 1 to 64
     // letters, digits, '-' or '_' (it goes into a request path of the lobby service).
     static bool IsPlayerId(std::string_view id);
+#if MOTO_ONLINE
+    // The hello a joining game sends its host: its lobby player id and its membership ticket
+    // from the lobby service, as "<id>.<ticket>" (neither may hold a '.').
+    static std::vector<uint8_t> SeatHello(std::string_view playerId, std::string_view ticket);
+    // Host: whether the client that sent `hello` may join `lobby` (created by this host, so it
+    // holds the lobby's key). It must name a lobby player other than `hostId`, prove it with that
+    // player's ticket, and that player must have no other connection (`connected`, by client
+    // id). On approval `player` is the id named; otherwise `reason` says why (never the ticket).
+    // Whether `player` holds a seat in `lobby` as the services answered it.
+    static bool IsLobbyMember(const services::Lobby& lobby, std::string_view player);
+    static bool ApproveSeat(std::span<const uint8_t> hello, const services::Lobby& lobby,
+                            std::string_view hostId, const std::map<uint64_t, std::string>& connected,
+                            std::string& player, std::string& reason);
+#endif
     // Host: the lobby player each connected client said it is, by client id.
     const std::map<uint64_t, std::string>& lobbyPlayers() const { return lobbyPlayers_; }
 
@@ -106,8 +122,9 @@ private:
 #endif
     bool Network(net::NetworkManager*& manager, net::NetworkTransport*& transport) const;
     void SetLoading(bool shown) const;
-    // Host: the hello of a joining client names its lobby player; one client per player, and
-    // when the client is dropped its lobby seat is given back.
+    // Host: a joining client's hello names its lobby player and carries that player's ticket
+    // (ApproveSeat); one client per player, and when the client is dropped its lobby seat is
+    // given back.
 #if MOTO_ONLINE
     void WatchLobbySeats(net::NetworkManager& manager);
 #endif

@@ -707,6 +707,18 @@ NetworkObject* Session::PlayerObject(ClientId client) const {
     return it == players_.end() ? nullptr : it->second.get();
 }
 
+bool Session::DisconnectClient(ClientId client, DisconnectReason reason) {
+    if (role_ != Role::Server) return false;
+    auto it = peers_.find(client);
+    if (it == peers_.end()) return false;
+    // Its last packets go with the disconnect; nothing more is sent to it.
+    const ConnectionId c = it->second.connection;
+    it->second.doomed = false;
+    transport_->Disconnect(c, static_cast<uint32_t>(reason));
+    RemoveClient(client);
+    return true;
+}
+
 std::vector<ClientId> Session::Clients() const {
     std::vector<ClientId> out;
     if (role_ != Role::Server) return out;

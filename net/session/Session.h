@@ -57,6 +57,9 @@ public:
     std::vector<NetworkObject*> Objects() const;
     NetworkObject* PlayerObject(ClientId client) const;
     std::vector<ClientId> Clients() const;
+    // Server: ends a remote client's connection with `reason` (the other side reads it) and
+    // removes it as if it had left; false when no such remote client is connected.
+    bool DisconnectClient(ClientId client, DisconnectReason reason);
     ConnectionStats Stats(ClientId client) const;
 
 private:

@@ -101,6 +101,10 @@ Lobby ParseLobby(const json& j) {
     if (j.contains("data"))
         for (const auto& [k, v] : j.at("data").items())
             l.data[k] = DataObject{v.value("value", ""), VisibilityOf(v.value("visibility", "public"))};
+    if (j.contains("hostKey") && (!LobbyKeyFromText(j.at("hostKey").get<std::string>(), l.hostKey) ||
+                                  l.hostKey.size() != kLobbyKeyBytes))
+        throw std::runtime_error("the lobby key is not 32 bytes");
+    l.ticket = j.value("ticket", "");
     return l;
 }
 
@@ -397,6 +401,11 @@ Task<Lobby> ServicesClient::CreateLobby(const std::string& name, int maxPlayers,
 
 Task<Lobby> ServicesClient::JoinLobbyById(const std::string& lobbyId) {
     return Submit<Lobby>(ServiceError::Kind::Lobby, "POST", "/v1/lobbies/" + Segment(lobbyId) + "/join", "{}",
+                         [](const std::string& answer) { return ParseLobby(json::parse(answer)); });
+}
+
+Task<Lobby> ServicesClient::GetLobby(const std::string& lobbyId) {
+    return Submit<Lobby>(ServiceError::Kind::Lobby, "GET", "/v1/lobbies/" + Segment(lobbyId), "",
                          [](const std::string& answer) { return ParseLobby(json::parse(answer)); });
 }
 

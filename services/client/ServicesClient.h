@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "services/ticket/LobbyTicket.h"  // VerifyLobbyTicket, for a host checking its members
+
 namespace services {
 
 struct ServiceError {
@@ -96,6 +98,12 @@ struct Lobby {
     std::string lastUpdated;  // ISO 8601 UTC, milliseconds
     std::vector<LobbyPlayer> players;
     std::map<std::string, DataObject> data;  // member fields only when the caller is a member
+    // The lobby's key, in the answer to the host that created it only (32 bytes; never logged):
+    // it checks members' tickets with VerifyLobbyTicket.
+    std::vector<uint8_t> hostKey;
+    // The caller's own membership ticket, in the answer to a join (never logged): shown to the
+    // host to prove the caller is this lobby's member.
+    std::string ticket;
 };
 
 struct CreateLobbyOptions {
@@ -184,6 +192,8 @@ public:
     // Lobbies.
     Task<Lobby> CreateLobby(const std::string& name, int maxPlayers, const CreateLobbyOptions& options = {});
     Task<Lobby> JoinLobbyById(const std::string& lobbyId);
+    // One lobby as the caller may see it (its players; member fields for members).
+    Task<Lobby> GetLobby(const std::string& lobbyId);
     Task<Unit> SendHeartbeatPing(const std::string& lobbyId);
     Task<Unit> DeleteLobby(const std::string& lobbyId);
     Task<Unit> RemovePlayer(const std::string& lobbyId, const std::string& playerId);

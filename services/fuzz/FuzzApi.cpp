@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ApiRequest req{r[0], path, rest, (data[0] & 0x80) ? std::string() : w.token, "127.0.0.1"};
     ApiResponse a = w.api.Handle(req);
     if (a.status < 200 || a.status > 599) std::abort();
+    // A lobby's key goes to its host in the answer that creates the lobby, and nowhere else.
+    if (a.body.find("\"hostKey\"") != std::string::npos && !(a.status == 201 && path == "/v1/lobbies"))
+        std::abort();
     if (a.status >= 400) {
         auto j = nlohmann::json::parse(a.body, nullptr, false);
         if (!j.is_object() || !j["error"].is_object() || !j["error"]["code"].is_string()) std::abort();

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "services/ticket/LobbyTicket.h"
+
 namespace services {
 
 using nlohmann::json;
@@ -535,10 +537,14 @@ ApiResponse Api::Route(const ApiRequest& r) {
         l.hostId = player;
         l.createdMs = l.lastUpdatedMs = now;
         l.players = {player};
+        l.key = LobbyKeyToText(NewLobbyKey());
         if (!store_.CreateLobby(l)) return fail(503, "store_unavailable", "the lobby could not be stored");
         Log(Level::Info,
             "lobby created id=" + l.id + " host=" + player + " maxPlayers=" + std::to_string(l.maxPlayers));
-        return answer(Json(201, lobbyJson(l, true)));
+        // The host alone learns the key: with it, it checks its members' tickets itself.
+        json made = lobbyJson(l, true);
+        made["hostKey"] = l.key;
+        return answer(Json(201, made));
     }
 
     if (is({"v1", "lobbies", "query"})) {
@@ -703,7 +709,13 @@ ApiResponse Api::Route(const ApiRequest& r) {
             StoreResult s = store_.JoinLobby(id, player, now, l);
             if (s != StoreResult::Ok) return storeFail(s);
             Log(Level::Info, "player joined lobby id=" + id + " player=" + player);
-            return answer(Json(200, lobbyJson(l, true)));
+            // The caller's own ticket, which it shows the host to prove it is this member.
+            json joined = lobbyJson(l, true);
+            std::vector<uint8_t> key;
+            if (LobbyKeyFromText(l.key, key) && key.size() == kLobbyKeyBytes)
+                joined["ticket"] = MakeLobbyTicket(key, l.id, player);
+            sodium_memzero(key.data(), key.size());
+            return answer(Json(200, joined));
         }
         if (parts.size() == 4 && parts[3] == "heartbeat") {
             if (m != "POST") return fail(405, "method_not_allowed", "use POST");

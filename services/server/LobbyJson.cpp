@@ -15,7 +15,8 @@ json LobbyToStored(const LobbyRecord& l) {
             {"created", l.createdMs},
             {"lastUpdated", l.lastUpdatedMs},
             {"players", l.players},
-            {"data", data}};
+            {"data", data},
+            {"key", l.key}};
 }
 
 LobbyRecord LobbyFromStored(const json& j) {
@@ -32,6 +33,7 @@ LobbyRecord LobbyFromStored(const json& j) {
     if (j.at("data").is_object())
         for (const auto& [k, v] : j.at("data").items())
             l.data[k] = {v.at("value").get<std::string>(), v.at("member").get<bool>()};
+    l.key = j.value("key", "");
     return l;
 }
 

@@ -26,6 +26,9 @@ struct LobbyRecord {
     int64_t lastUpdatedMs = 0;
     std::vector<std::string> players;  // host first
     std::map<std::string, LobbyField> data;
+    // The lobby's key (32 random bytes, unpadded URL-safe base64) that signs its members'
+    // tickets: shown to its host only, never logged; empty in records stored before keys.
+    std::string key;
 };
 
 struct AllocationRecord {

@@ -1,5 +1,8 @@
 // The banner in the play scene covers no control, at every phone shape and on tablets: the
 // controls shown and those that show later (the respawn and siren buttons), and the minimap.
+#include <optional>
+#include <string>
+
 #include "ads/MobileAds.h"
 #include "ads/view/AdOverlay.h"
 #include "engine/input/InputModule.h"
@@ -52,48 +55,52 @@ bool Overlap(const ui::Rect& a, const ui::Rect& b) {
     return a.x < b.xMax() && b.x < a.xMax() && a.y < b.yMax() && b.y < a.yMax();
 }
 
+// The banner's rectangle in screen pixels, when it is on screen.
+std::optional<ui::Rect> BannerOnScreen(Engine& engine) {
+    Vector2 min, size;
+    auto* overlay = engine.findModule<ads::view::AdOverlay>();
+    if (!overlay || !overlay->BannerRect(min, size)) return std::nullopt;
+    ui::Canvas* adCanvas = nullptr;
+    for (ui::Canvas* c : engine.FindObjectsOfType<ui::Canvas>(true))
+        if (c->gameObject()->name == "AdOverlay") adCanvas = c;
+    if (!adCanvas) return std::nullopt;
+    const float scale = adCanvas->scaleFactor();
+    return ui::Rect{min.x * scale, min.y * scale, size.x * scale, size.y * scale};
+}
+
+// The banner keeps the middle of a `screenH` px tall screen clear and covers no control: all of
+// the riding screen (the chat of online play too), shown or not yet; elsewhere the controls on screen.
+void ExpectCoversNoControl(Engine& engine, const ui::Rect& banner, float screenH, const std::string& what) {
+    EXPECT_TRUE(banner.y >= 0.65f * screenH - 1 || banner.yMax() <= 0.35f * screenH + 1)
+        << what << ": the middle of the screen stays clear";
+    int checked = 0;
+    for (ui::Widget* w : engine.FindObjectsOfType<ui::Widget>(true)) {
+        ui::Canvas* canvas = w->GetComponentInParent<ui::Canvas>();
+        if (!canvas || canvas->gameObject()->name == "AdOverlay") continue;
+        const std::string& on = canvas->gameObject()->name;
+        const bool control = dynamic_cast<ui::Button*>(w) || dynamic_cast<ui::FloatingJoystick*>(w);
+        const bool whole = on == "MinimapCanvas" || on == "ChatCanvas";  // every part, not only controls
+        const bool riding = on == "RidingControls" || whole;
+        if (!(riding && (control || whole)) && !(control && w->gameObject()->activeInHierarchy())) continue;
+        ++checked;
+        EXPECT_FALSE(Overlap(banner, Seen(w))) << what << ": the banner covers " << w->gameObject()->name;
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST_P(BannerLayoutTest, TheBannerCoversNoControl) {
     LogCapture log;
     PlayerPrefs::SetInt("Mode", 2);
     engine.LoadSceneNow(content::kPlayIndex);
-    Vector2 min, size;
-    auto shown = [&] {
-        auto* overlay = engine.findModule<ads::view::AdOverlay>();
-        return overlay && overlay->BannerRect(min, size);
-    };
     StepSeconds(3);
-    if (!shown()) {
+    const auto banner = BannerOnScreen(engine);
+    if (!banner) {
         // No place clear of the controls: no banner rather than one over a control.
         EXPECT_FALSE(GetParam().mustShow) << GetParam().name << ": the banner does not show";
         EXPECT_EQ(log.Count(LogLevel::Warning, "no banner is shown"), 1);
         return;
     }
-    ui::Canvas* adCanvas = nullptr;
-    for (ui::Canvas* c : engine.FindObjectsOfType<ui::Canvas>(true))
-        if (c->gameObject()->name == "AdOverlay") adCanvas = c;
-    ASSERT_TRUE(adCanvas);
-    const float scale = adCanvas->scaleFactor();
-    const ui::Rect banner{min.x * scale, min.y * scale, size.x * scale, size.y * scale};  // px
-
-    const float screenH = static_cast<float>(GetParam().height);
-    EXPECT_TRUE(banner.y >= 0.65f * screenH - 1 || banner.yMax() <= 0.35f * screenH + 1)
-        << "the middle of the screen stays clear";
-    int checked = 0;
-    for (ui::Widget* w : engine.FindObjectsOfType<ui::Widget>(true)) {
-        ui::Canvas* canvas = w->GetComponentInParent<ui::Canvas>();
-        if (!canvas || canvas == adCanvas) continue;
-        const std::string& on = canvas->gameObject()->name;
-        const bool control = dynamic_cast<ui::Button*>(w) || dynamic_cast<ui::FloatingJoystick*>(w);
-        const bool whole = on == "MinimapCanvas" || on == "ChatCanvas";  // every part, not only controls
-        const bool riding = on == "RidingControls" || whole;
-        // Everything of the riding screen (the chat of online play too), shown or not yet;
-        // elsewhere the controls on screen.
-        if (!(riding && (control || whole)) && !(control && w->gameObject()->activeInHierarchy())) continue;
-        ++checked;
-        EXPECT_FALSE(Overlap(banner, Seen(w)))
-            << GetParam().name << ": the banner covers " << w->gameObject()->name;
-    }
-    EXPECT_GT(checked, 10);
+    ExpectCoversNoControl(engine, *banner, static_cast<float>(GetParam().height), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BannerLayoutTest,
@@ -138,6 +145,50 @@ TEST(BannerSpotFind, TakesTheFirstClearPlaceAlongTheEdgesAndNeverTheMiddle) {
         EXPECT_FLOAT_EQ(r.width, 640) << c.what;
         EXPECT_FLOAT_EQ(r.height, 100) << c.what;
     }
+}
+
+}  // namespace
+}  // namespace adstest
+
+namespace adstest {
+namespace {
+
+using namespace engine;
+
+struct BannerResize : shelltest::ShellFixture {
+    void SetUp() override {
+        Screen::SetHeadlessSize(1600, 720);
+        shelltest::ShellFixture::SetUp();
+        engine.module<InputModule>().SetScreenSize(1600, 720);
+        ads::MobileAds::settings().screenHeightDp = 390;
+    }
+    void TearDown() override {
+        Screen::SetHeadlessSize(1280, 720);
+        shelltest::ShellFixture::TearDown();
+    }
+};
+
+// The screen changes size while riding (a phone turned, the browser page going full screen): the
+// banner finds its place again, steps aside where there is none, and comes back.
+TEST_F(BannerResize, TheBannerMovesWithTheScreenAndNeverCoversAControl) {
+    struct Size {
+        int width, height;
+        bool shows;
+    } sizes[] = {{1600, 720, true}, {2400, 1080, true}, {1100, 720, false}, {1280, 720, true}, {1560, 720, true}};
+    LogCapture log;
+    PlayerPrefs::SetInt("Mode", 2);
+    engine.LoadSceneNow(content::kPlayIndex);
+    StepSeconds(2);
+    for (const Size& s : sizes) {
+        Screen::SetHeadlessSize(s.width, s.height);
+        engine.module<InputModule>().SetScreenSize(s.width, s.height);
+        StepSeconds(1);
+        const std::string what = std::to_string(s.width) + "x" + std::to_string(s.height);
+        const auto banner = BannerOnScreen(engine);
+        EXPECT_EQ(banner.has_value(), s.shows) << what;
+        if (banner) ExpectCoversNoControl(engine, *banner, static_cast<float>(s.height), what);
+    }
+    EXPECT_EQ(log.Count(LogLevel::Warning, "no banner is shown"), 1);
 }
 
 }  // namespace

@@ -88,6 +88,24 @@ TEST_F(SessionTest, DestroyingTheManagerShutsDown) {
     EXPECT_EQ(host.events.back(), "server stopped 1");
 }
 
+TEST_F(SessionTest, TheServerPutsOneClientOut) {
+    Game& host = StartHost();
+    Game& a = JoinClient();
+    Game& b = JoinClient();
+    Settle();
+    // Neither the host's own client nor one that is not connected can be put out.
+    EXPECT_FALSE(host.In([&] { return host.manager->DisconnectClient(0); }));
+    EXPECT_FALSE(host.In([&] { return host.manager->DisconnectClient(7); }));
+    EXPECT_FALSE(a.In([&] { return a.manager->DisconnectClient(2); }));
+    ASSERT_TRUE(host.In([&] { return host.manager->DisconnectClient(1); }));
+    EXPECT_EQ(host.events.back(), "disconnected 1");
+    EXPECT_EQ(host.PlayerOf(1), nullptr);  // its objects leave with it
+    ASSERT_TRUE(StepUntil([&] { return !a.manager->IsListening() && b.PlayerOf(1) == nullptr; }));
+    EXPECT_EQ(a.manager->lastDisconnectReason(), static_cast<uint32_t>(net::DisconnectReason::Refused));
+    EXPECT_TRUE(b.manager->IsConnectedClient());
+    EXPECT_EQ(host.manager->ConnectedClientsIds(), (std::vector<ClientId>{0, 2}));
+}
+
 TEST_F(SessionTest, ClientThatCannotConnectStops) {
     Game& c = NewGame("Lonely");
     c.transport->SetConnectionData("127.0.0.1", 1);  // nobody listens on port 1

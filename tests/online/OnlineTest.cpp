@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,8 +26,13 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/UiFactory.h"
 #include "game/multiplayer/MultiplayerManager.h"
+#include "game/multiplayer/RelayConnector.h"
 #include "game/multiplayer/ServerPanelManager.h"
 #include "game/multiplayer/ServicesPoll.h"
+#include "net/NetworkManager.h"
+#include "net/NetworkTransport.h"
+#include "net/protocol/Protocol.h"
+#include "services/client/RelayGlue.h"
 #include "services/client/ServicesClient.h"
 
 extern char** environ;
@@ -339,32 +345,112 @@ TEST_F(Online, WhenTheHostLeavesItsClientsGoToTheMenuWithTheMessage) {
     EXPECT_EQ(Prefs("bia").find("O Host fechou o servidor."), std::string::npos);
 }
 
-TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgain) {
+// A lobby member's connection to the host through the relay, in this process, with the hello
+// it is given: what the host answers to a member that names someone else.
+struct RelayPeer {
+    std::unique_ptr<engine::Engine> engine = std::make_unique<engine::Engine>();
+    net::NetworkManager* manager = nullptr;
+
+    explicit RelayPeer(const services::Allocation& joined) {
+        engine::Engine::Scope scope(*engine);
+        auto* go = engine::GameObject::Create("Forger");
+        auto* transport = go->AddComponent<net::NetworkTransport>();
+        transport->relayHooksFactory = services::MakeRelayHooks;
+        auto data = net::RelayServerData::FromAllocation(services::ToNetAllocation(joined), "dtls");
+        if (data) transport->SetRelayServerData(*data);
+        manager = go->AddComponent<net::NetworkManager>();
+    }
+    // Connects with `hello`; the reason the host gave when it ended the connection (0: still in
+    // after `seconds`).
+    uint32_t Try(std::vector<uint8_t> hello, double seconds = 15) {
+        engine::Engine::Scope scope(*engine);
+        manager->connectionData = std::move(hello);
+        if (!manager->StartClient()) return ~0u;
+        bool wasConnected = false;
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until && manager->IsListening()) {
+            engine->Frame(1.0f / 60);
+            wasConnected |= manager->IsConnectedClient();
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        const uint32_t reason = manager->IsListening() ? 0 : manager->lastDisconnectReason();
+        if (manager->IsListening()) manager->Shutdown();
+        for (int i = 0; i < 30; ++i) engine->Frame(1.0f / 60);
+        return wasConnected && reason == 0 ? 0 : reason;
+    }
+};
+
+// A member that names another member in its hello (with its own ticket, or none) is refused and
+// the refusal logged, so it can neither keep that member out nor free that member's seat; one
+// that has left the lobby is put out again though its ticket is good; an honest member gets in,
+// and when it is dropped its own seat is free again.
+TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
     Process& host = Game("host", [&] {
-        auto a = Rider("host", "Ana", 0, 45);
+        auto a = Rider("host", "Ana", 0, 60);
         a.insert(a.end(), {"--pref-string", "LobbyName=Vaga"});
         return a;
     }());
     const std::string id = WaitForLobby("Vaga");
     ASSERT_FALSE(id.empty()) << ReadFile(dir / "host.log");
-    auto a = Rider("bia", "Bia", 1, 45);
+
+    // Caio is a member who has not connected yet; the forger is a member too, with its own ticket.
+    services::ServicesClient caio({url, 3000}), forger({url, 3000});
+    ASSERT_TRUE(caio.Wait(caio.SignInAnonymously()));
+    ASSERT_TRUE(forger.Wait(forger.SignInAnonymously()));
+    auto caioIn = caio.JoinLobbyById(id);
+    ASSERT_TRUE(caio.Wait(caioIn) && caioIn.ok());
+    auto forgerIn = forger.JoinLobbyById(id);
+    ASSERT_TRUE(forger.Wait(forgerIn) && forgerIn.ok());
+    const std::string ownTicket = forgerIn.value().ticket;
+    ASSERT_FALSE(ownTicket.empty());
+    auto relay = forger.JoinAllocation(forgerIn.value().data.at("START_KEY").value);
+    ASSERT_TRUE(forger.Wait(relay) && relay.ok());
+    {
+        RelayPeer peer(relay.value());
+        const std::string named = caio.PlayerId();
+        const auto refused = static_cast<uint32_t>(net::DisconnectReason::Refused);
+        EXPECT_EQ(peer.Try({named.begin(), named.end()}), refused);                       // no ticket at all
+        EXPECT_EQ(peer.Try(game::RelayConnector::SeatHello(named, ownTicket)), refused);  // its own
+        EXPECT_EQ(peer.Try(game::RelayConnector::SeatHello(named, std::string(43, 'A'))), refused);
+        // Its own ticket is still good once it has left the lobby, but the host, asking the
+        // services, finds it holds no seat and puts it out.
+        auto gone = forger.RemovePlayer(id, forger.PlayerId());
+        ASSERT_TRUE(forger.Wait(gone) && gone.ok());
+        EXPECT_EQ(peer.Try(game::RelayConnector::SeatHello(forger.PlayerId(), ownTicket)), refused);
+    }
+    const std::string hostLog = ReadFile(dir / "host.log");
+    EXPECT_NE(hostLog.find("names lobby player " + caio.PlayerId() + " without a membership ticket"),
+              std::string::npos)
+        << hostLog;
+    size_t wrong = 0;
+    const std::string notHis = "its membership ticket is not lobby player " + caio.PlayerId() + "'s";
+    for (size_t at = hostLog.find(notHis); at != std::string::npos; at = hostLog.find(notHis, at + 1))
+        ++wrong;
+    EXPECT_EQ(wrong, 2u) << hostLog;
+    EXPECT_NE(hostLog.find("lobby player " + forger.PlayerId() + " is no longer a member of the lobby"),
+              std::string::npos)
+        << hostLog;
+    EXPECT_EQ(hostLog.find(ownTicket), std::string::npos) << "the host's log holds a ticket";
+
+    // An honest member gets in.
+    auto a = Rider("bia", "Bia", 1, 60);
     a.insert(a.end(), {"--pref-string", "ID=" + id});
     Process& bia = Game("bia", a);
-    // The number of players in the lobby once it is `count`, waiting up to `seconds`.
+    // The lobby's players once they are `count`, waiting up to `seconds`.
     services::ServicesClient client({url, 3000});
     ASSERT_TRUE(client.Wait(client.SignInAnonymously()));
-    auto playersBecome = [&](size_t count, double seconds) {
+    auto playersBecome = [&](size_t count, double seconds) -> std::vector<services::LobbyPlayer> {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < until) {
             auto t = client.QueryLobbies(services::QueryOptions{});
             if (client.Wait(t) && t.ok())
                 for (const auto& l : t.value().results)
-                    if (l.id == id && l.players.size() == count) return true;
+                    if (l.id == id && l.players.size() == count) return l.players;
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
-        return false;
+        return {};
     };
-    ASSERT_TRUE(playersBecome(2, 20)) << ReadFile(dir / "bia.log");
+    ASSERT_FALSE(playersBecome(3, 20).empty()) << ReadFile(dir / "bia.log");
     auto hostSeesBia = [&] {
         auto lines = Report(dir / "host.jsonl");
         return !lines.empty() && SeesPlayer(lines.back(), "Bia");
@@ -372,10 +458,19 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgain) {
     for (int i = 0; i < 80 && !hostSeesBia(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     ASSERT_TRUE(hostSeesBia()) << ReadFile(dir / "host.log");
-    // Gone without a word (no leave procedure): the host drops it and gives its seat back.
+    // Gone without a word (no leave procedure): the host drops it and gives its seat back, and
+    // Caio, whom the forger named, keeps his.
     bia.Kill();
-    EXPECT_TRUE(playersBecome(1, 25)) << ReadFile(dir / "host.log");
-    EXPECT_NE(ReadFile(dir / "host.log").find("its lobby seat is free again"), std::string::npos);
+    const auto left = playersBecome(2, 25);
+    EXPECT_FALSE(left.empty()) << ReadFile(dir / "host.log");
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(),
+                            [&](const services::LobbyPlayer& p) { return p.id == caio.PlayerId(); }));
+    const std::string log = ReadFile(dir / "host.log");
+    size_t freed = 0;
+    for (size_t at = log.find("its lobby seat is free again"); at != std::string::npos;
+         at = log.find("its lobby seat is free again", at + 1))
+        ++freed;
+    EXPECT_EQ(freed, 1u) << log;
     host.Stop();
 }
 
@@ -532,6 +627,71 @@ TEST(LobbyForm, NamesAreJudgedByWholeCharactersAndTheEndMarkIsNotStored) {
                                                                                   {"", {}},
                                                                                   {"x", {}}})
         EXPECT_EQ(game::MultiplayerManager::AcceptPlayerCount(text), n) << text;
+}
+
+// The host's check of a hello, on hostile bytes too: only "<id>.<that id's ticket>" of a member
+// other than the host, not connected yet, is let in; no reason ever shows the ticket.
+TEST(LobbySeats, OnlyAHelloWithTheNamedPlayersOwnTicketGetsIn) {
+    services::Lobby lobby;
+    lobby.id = "0123456789abcdef01234567";
+    lobby.hostKey = services::NewLobbyKey();
+    const std::string host = "aaaaaaaaaaaaaaaaaaaaaaaa", bia = "bbbbbbbbbbbbbbbbbbbbbbbb",
+                      caio = "cccccccccccccccccccccccc";
+    const std::string biaTicket = services::MakeLobbyTicket(lobby.hostKey, lobby.id, bia);
+    const std::string elsewhere = services::MakeLobbyTicket(lobby.hostKey, "fedcba9876543210fedcba98", bia);
+    auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    using game::RelayConnector;
+    struct Case {
+        std::vector<uint8_t> hello;
+        const char* reason;  // a part of the refusal; null: approved
+    };
+    std::vector<uint8_t> binary(300, 0);
+    binary[5] = '.';
+    const Case cases[] = {
+        {RelayConnector::SeatHello(bia, biaTicket), nullptr},
+        {RelayConnector::SeatHello(caio, biaTicket), "is not lobby player cccc"},
+        {RelayConnector::SeatHello(bia, elsewhere), "is not lobby player bbbb"},
+        {RelayConnector::SeatHello(bia, biaTicket.substr(1)), "is not lobby player"},
+        {RelayConnector::SeatHello(bia, biaTicket + "A"), "is not lobby player"},
+        {RelayConnector::SeatHello(bia, biaTicket + "." + biaTicket), "is not lobby player"},
+        {RelayConnector::SeatHello(bia, std::string(biaTicket.size(), '\0')), "is not lobby player"},
+        {text(bia), "without a membership ticket"},
+        {text(bia + "."), "without a membership ticket"},
+        {RelayConnector::SeatHello(host, services::MakeLobbyTicket(lobby.hostKey, lobby.id, host)),
+         "the host's own"},
+        {text(""), "names no lobby player"},
+        {text("." + biaTicket), "names no lobby player"},
+        {RelayConnector::SeatHello("bia bia", biaTicket), "names no lobby player"},
+        {RelayConnector::SeatHello(bia + "\n", biaTicket), "names no lobby player"},
+        {RelayConnector::SeatHello(std::string(65, 'b'), biaTicket), "names no lobby player"},
+        {binary, "names no lobby player"},
+        {std::vector<uint8_t>(1024, '.'), "names no lobby player"},
+    };
+    for (const Case& c : cases) {
+        std::string player, reason;
+        const bool approved = RelayConnector::ApproveSeat(c.hello, lobby, host, {}, player, reason);
+        const std::string shown(c.hello.begin(), c.hello.end());
+        if (!c.reason) {
+            EXPECT_TRUE(approved) << shown << ": " << reason;
+            EXPECT_EQ(player, bia);
+            continue;
+        }
+        EXPECT_FALSE(approved) << shown;
+        EXPECT_TRUE(player.empty());
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << shown << ": " << reason;
+        EXPECT_EQ(reason.find(biaTicket), std::string::npos) << reason;
+    }
+    std::string player, reason;
+    // The right ticket while that player already has a connection.
+    EXPECT_FALSE(RelayConnector::ApproveSeat(RelayConnector::SeatHello(bia, biaTicket), lobby, host,
+                                             {{3, bia}}, player, reason));
+    EXPECT_EQ(reason, "that lobby player is already connected");
+    // A host without its lobby's key lets no one in.
+    services::Lobby keyless = lobby;
+    keyless.hostKey.clear();
+    EXPECT_FALSE(RelayConnector::ApproveSeat(RelayConnector::SeatHello(bia, biaTicket), keyless, host, {},
+                                             player, reason));
+    EXPECT_NE(reason.find("no lobby key"), std::string::npos);
 }
 
 TEST(LobbyRow, FillBandsTakeTheLastMatchAndAZeroMaximumCountsAsFull) {

@@ -179,6 +179,62 @@ TEST_P(ServicesTest, LobbyLifecycleThroughTheClientLibrary) {
     EXPECT_EQ(Failed(*host, host->DeleteLobby(second.id)).code, "lobby_not_found");
 }
 
+// The host alone gets its lobby's key (in the answer that creates the lobby); each member gets
+// its own ticket when it joins, which the key proves is that member's in that lobby only.
+TEST_P(ServicesTest, OnlyTheHostGetsTheLobbyKeyAndEachMemberOnlyItsOwnTicket) {
+    Player host = SignIn();
+    json body = {{"name", "Chave"},
+                 {"maxPlayers", 5},
+                 {"data", {{"START_KEY", {{"value", "CODE.secret"}, {"visibility", "member"}}}}}};
+    Answer created = Call("POST", "/v1/lobbies", body.dump(), host.token);
+    ASSERT_EQ(created.status, 201);
+    const std::string id = created.body["id"];
+    const std::string keyText = created.body.value("hostKey", "");
+    std::vector<uint8_t> key;
+    ASSERT_TRUE(services::LobbyKeyFromText(keyText, key)) << created.body.dump();
+    ASSERT_EQ(key.size(), 32u);
+
+    auto guest = Client(), other = Client(), secondHost = Client();
+    for (auto* c : {guest.get(), other.get(), secondHost.get()}) Done(*c, c->SignInAnonymously());
+    services::Lobby second = Done(*secondHost, secondHost->CreateLobby("Outra", 4));
+    ASSERT_EQ(second.hostKey.size(), 32u);
+    EXPECT_NE(second.hostKey, key);
+    EXPECT_TRUE(second.ticket.empty());
+
+    services::Lobby joined = Done(*guest, guest->JoinLobbyById(id));
+    EXPECT_TRUE(joined.hostKey.empty());
+    EXPECT_TRUE(services::VerifyLobbyTicket(key, id, guest->PlayerId(), joined.ticket));
+    EXPECT_EQ(Done(*guest, guest->JoinLobbyById(id)).ticket, joined.ticket);  // joining again
+    services::Lobby otherJoined = Done(*other, other->JoinLobbyById(id));
+    EXPECT_TRUE(services::VerifyLobbyTicket(key, id, other->PlayerId(), otherJoined.ticket));
+    // A ticket proves one player in one lobby: not another member, not the host, not elsewhere.
+    EXPECT_FALSE(services::VerifyLobbyTicket(key, id, other->PlayerId(), joined.ticket));
+    EXPECT_FALSE(services::VerifyLobbyTicket(key, id, host.id, joined.ticket));
+    EXPECT_FALSE(services::VerifyLobbyTicket(second.hostKey, second.id, guest->PlayerId(), joined.ticket));
+    EXPECT_FALSE(services::VerifyLobbyTicket(key, second.id, guest->PlayerId(), joined.ticket));
+    services::Lobby inSecond = Done(*guest, guest->JoinLobbyById(second.id));
+    EXPECT_TRUE(services::VerifyLobbyTicket(second.hostKey, second.id, guest->PlayerId(), inSecond.ticket));
+    EXPECT_FALSE(services::VerifyLobbyTicket(key, id, guest->PlayerId(), inSecond.ticket));
+
+    // No read, query or list answer holds the key or a ticket, whoever asks (the host included).
+    Player member = SignIn(), outsider = SignIn();
+    ASSERT_EQ(Call("POST", "/v1/lobbies/" + id + "/join", "{}", member.token).status, 200);
+    for (const Player* p : {&host, &member, &outsider})
+        for (const Answer& a : {Call("GET", "/v1/lobbies/" + id, "", p->token),
+                                Call("POST", "/v1/lobbies/query", R"({"count":100})", p->token),
+                                Call("GET", "/v1/players/me/lobbies", "", p->token)}) {
+            ASSERT_EQ(a.status, 200);
+            const std::string text = a.body.dump();
+            for (const std::string& secret : {keyText, joined.ticket, otherJoined.ticket})
+                EXPECT_EQ(text.find(secret), std::string::npos) << text;
+            EXPECT_EQ(text.find("hostKey"), std::string::npos) << text;
+            EXPECT_EQ(text.find("ticket"), std::string::npos) << text;
+        }
+    const std::string log = svc_.process.Log();
+    for (const std::string& secret : {keyText, joined.ticket, otherJoined.ticket, inSecond.ticket})
+        EXPECT_EQ(log.find(secret), std::string::npos) << "the log holds " << secret;
+}
+
 TEST_P(ServicesTest, ContinuationsRunOnThePollingThreadOnly) {
     auto c = Client();
     bool ran = false;
@@ -821,10 +877,16 @@ TEST_P(ServicesTest, ALobbyMadeOnOneInstanceIsJoinedThroughAnother) {
     ASSERT_TRUE(StartServices(second, {"--signin-rate", "0", "--request-rate", "0"}, "second"))
         << second.process.Log();
     Player host = SignIn(), guest = SignIn(&second);
-    std::string id = MakeLobby(host, "shared", 3);
+    Answer created = Call("POST", "/v1/lobbies", R"({"name":"shared","maxPlayers":3})", host.token);
+    ASSERT_EQ(created.status, 201);
+    const std::string id = created.body["id"];
     Answer joined = Call("POST", "/v1/lobbies/" + id + "/join", "{}", guest.token, &second);
     ASSERT_EQ(joined.status, 200) << joined.body.dump();
     EXPECT_EQ(joined.body["players"].size(), 2u);
+    // The lobby's key is kept in the store: the second instance signs the ticket the host's key proves.
+    std::vector<uint8_t> key;
+    ASSERT_TRUE(services::LobbyKeyFromText(created.body.value("hostKey", ""), key));
+    EXPECT_TRUE(services::VerifyLobbyTicket(key, id, guest.id, joined.body.value("ticket", "")));
     Answer mine = Call("GET", "/v1/players/me/lobbies", "", guest.token);
     EXPECT_EQ(mine.body["ids"], json::array({id}));
 
