@@ -147,7 +147,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
             localScale_ = worldScale;
         }
     }
-    Changed();
+    Changed(true);
     gameObject()->UpdateActiveInHierarchy();
 }
 

@@ -80,7 +80,10 @@ public:
     uint32_t version() const { return version_; }
     // Changes whenever this transform or any transform below it changes its local pose or parent,
     // so a whole subtree that did not move can be skipped with one comparison.
-    uint64_t subtreeStamp() const { return subtreeStamp_; }
+    uint64_t subtreeStamp() const {
+        subtreeRead_ = subtreeClock_;
+        return subtreeStamp_;
+    }
     // Changes whenever any transform anywhere is given another parent.
     static uint64_t hierarchyVersion() { return hierarchyClock_; }
     bool hasChanged = false;
@@ -88,11 +91,16 @@ public:
 private:
     friend class GameObject;
     friend class Engine;
-    void Changed() {
+    // `newParent`: the chain above is another one, stamped whatever it holds.
+    void Changed(bool newParent = false) {
         ++version_;
         hasChanged = true;
         const uint64_t stamp = ++subtreeClock_;
-        for (Transform* t = this; t; t = t->parent_) t->subtreeStamp_ = stamp;
+        // Stamps are only compared with stamps read before. A transform stamped since the last
+        // read already differs from what was read, and so does every transform above it (the
+        // walk that stamped it went on up, or stopped at one stamped since): the walk stops there.
+        for (Transform* t = this; t && (newParent || t->subtreeStamp_ <= subtreeRead_); t = t->parent_)
+            t->subtreeStamp_ = stamp;
         InvalidateWorld();
     }
     // The cached localToWorldMatrix, computed from the parent's when missing.
@@ -120,6 +128,7 @@ private:
     uint32_t version_ = 0;
     uint64_t subtreeStamp_ = 0;
     static inline uint64_t subtreeClock_ = 0;
+    static inline uint64_t subtreeRead_ = 0;  // subtreeClock_ when a stamp was last read
     static inline uint64_t hierarchyClock_ = 0;
 };
 

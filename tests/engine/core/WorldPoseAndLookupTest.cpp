@@ -114,6 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
                [](Transform* r, Transform*, Transform*, Transform*) { r->DetachChildren(); }}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A subtree's stamp read once differs after any change below it, however many changes follow
+// (the stamping walk stops at transforms stamped since the last read), and after a transform
+// stamped since then moves under a parent that was not.
+TEST_F(EngineFixture, SubtreeStampsChangeAfterEveryReadAndChangeBelow) {
+    Transform* root = engine.CreateObject("Root")->transform();
+    Transform* mid = engine.CreateObject("Mid")->transform();
+    Transform* leaf = engine.CreateObject("Leaf")->transform();
+    Transform* other = engine.CreateObject("Other")->transform();
+    mid->SetParent(root);
+    leaf->SetParent(mid);
+    for (int round = 0; round < 3; ++round) {
+        const uint64_t seenRoot = root->subtreeStamp(), seenMid = mid->subtreeStamp();
+        leaf->setLocalPosition({1.0f * round, 0, 0});
+        mid->setLocalRotation(Quaternion::Euler(0, 10.0f * round, 0));
+        leaf->setLocalPosition({2.0f * round, 0, 0});
+        EXPECT_NE(root->subtreeStamp(), seenRoot) << round;
+        EXPECT_NE(mid->subtreeStamp(), seenMid) << round;
+    }
+    const uint64_t seenOther = other->subtreeStamp();
+    const uint64_t unchanged = root->subtreeStamp();
+    EXPECT_EQ(root->subtreeStamp(), unchanged);  // reading changes nothing
+    leaf->setLocalPosition({5, 0, 0});           // stamped since the read
+    leaf->SetParent(other);
+    EXPECT_NE(other->subtreeStamp(), seenOther);
+}
+
 // The component kinds of the lookups below.
 struct Shape : MonoBehaviour {};
 struct Circle : Shape {};
