@@ -101,11 +101,11 @@ public:
     // holds the lobby's key). It must name a lobby player other than `hostId`, prove it with that
     // player's ticket, and that player must have no other connection (`connected`, by client
     // id). On approval `player` is the id named; otherwise `reason` says why (never the ticket).
-    // Whether `player` holds a seat in `lobby` as the services answered it.
-    static bool IsLobbyMember(const services::Lobby& lobby, std::string_view player);
     static bool ApproveSeat(std::span<const uint8_t> hello, const services::Lobby& lobby,
                             std::string_view hostId, const std::map<uint64_t, std::string>& connected,
                             std::string& player, std::string& reason);
+    // Whether `player` holds a seat in `lobby` as the services answered it.
+    static bool IsLobbyMember(const services::Lobby& lobby, std::string_view player);
 #endif
     // Host: the lobby player each connected client said it is, by client id.
     const std::map<uint64_t, std::string>& lobbyPlayers() const { return lobbyPlayers_; }

@@ -711,7 +711,7 @@ bool Session::DisconnectClient(ClientId client, DisconnectReason reason) {
     if (role_ != Role::Server) return false;
     auto it = peers_.find(client);
     if (it == peers_.end()) return false;
-    // Its last packets go with the disconnect; nothing more is sent to it.
+    // Disconnected here with `reason`: RemoveClient must not disconnect it again as a misbehaving peer.
     const ConnectionId c = it->second.connection;
     it->second.doomed = false;
     transport_->Disconnect(c, static_cast<uint32_t>(reason));

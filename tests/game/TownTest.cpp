@@ -39,6 +39,20 @@ struct TownFixture : ::testing::Test {
         GameObject* p = GameObject::Find(parent);
         return p ? p->transform()->children() : std::vector<Transform*>{};
     }
+    // A window of `width` x `height` to draw in and a sun casting soft shadows; false without a
+    // GL context.
+    bool OpenWindowWithSun(int width, int height, const char* title) {
+        WindowOptions o;
+        o.width = width;
+        o.height = height;
+        o.title = title;
+        o.vsync = false;
+        if (!engine.module<Window>().Open(o)) return false;
+        GameObject* sun = GameObject::Create("Sun");
+        sun->transform()->setRotation(Quaternion::Euler(50, -30, 0));
+        sun->AddComponent<Light>()->shadows = LightShadows::Soft;
+        return true;
+    }
 };
 
 TEST_F(TownFixture, BuildsTheDataFileWithItsPointsAndGround) {
@@ -218,16 +232,7 @@ TEST_F(TownFixture, WholeTownDrawsInAFewHundredCalls) {
     // Small details are merged in finer cells than the big shapes, so that they drop out cell by cell
     // in the distance: there are more renderers than draw calls from up here.
     EXPECT_LE(town->rendererCount, 1000);
-    auto& window = engine.module<Window>();
-    WindowOptions o;
-    o.width = 320;
-    o.height = 180;
-    o.title = "town";
-    o.vsync = false;
-    ASSERT_TRUE(window.Open(o)) << "no GL context";
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->setRotation(Quaternion::Euler(50, -30, 0));
-    sun->AddComponent<Light>()->shadows = LightShadows::Soft;
+    ASSERT_TRUE(OpenWindowWithSun(320, 180, "town")) << "no GL context";
     GameObject* cam = GameObject::Create("Camera");
     cam->transform()->SetPositionAndRotation({0, 700, -700}, Quaternion::Euler(45, 0, 0));
     cam->AddComponent<Camera>()->farClipPlane = 3000;
@@ -246,16 +251,7 @@ TEST_F(TownFixture, WholeTownDrawsInAFewHundredCalls) {
 TEST_F(TownFixture, DetailLevelsSaveTrianglesWithoutChangingTheHighQualityPicture) {
     auto town = TownBuilder::BuildFromFile(TownData::DefaultPath());
     ASSERT_TRUE(town.has_value());
-    auto& window = engine.module<Window>();
-    WindowOptions o;
-    o.width = 1280;
-    o.height = 720;
-    o.title = "town views";
-    o.vsync = false;
-    ASSERT_TRUE(window.Open(o)) << "no GL context";
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform()->setRotation(Quaternion::Euler(50, -30, 0));
-    sun->AddComponent<Light>()->shadows = LightShadows::Soft;
+    ASSERT_TRUE(OpenWindowWithSun(1280, 720, "town views")) << "no GL context";
     SceneRenderer& renderer = engine.module<SceneRenderer>();
     renderer.settings.fog = true;
     renderer.settings.fogStartDistance = 150;
@@ -278,7 +274,7 @@ TEST_F(TownFixture, DetailLevelsSaveTrianglesWithoutChangingTheHighQualityPictur
     const int savedLevel = QualitySettings::GetQualityLevel();
     auto capture = [&](const std::string& name, int& triangles) {
         std::string path = rendertest::TempPath(name + ".png");
-        window.RequestScreenshot(path);
+        engine.module<Window>().RequestScreenshot(path);
         engine.Frame(1.0f / 60);
         triangles = renderer.stats().triangles;
         rendertest::Image img = rendertest::LoadPng(path);
