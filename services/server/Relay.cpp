@@ -483,6 +483,9 @@ void Relay::Run() {
                              " port=" + std::to_string(conn->port));
         send(s.mainFd, from,
              signedControl(a, relay::Type::Bound, c->role, c->nonce, conn->port, relay::Code::None));
+        // A host with nobody to talk to sends nothing: its silence counts as idleness only from
+        // the moment its first client is here (how long it may stay alone is the alone limit's).
+        if (a.conns.empty()) a.lastHostMs = now;
         a.conns.push_back(std::move(conn));
     };
 

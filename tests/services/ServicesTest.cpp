@@ -871,6 +871,58 @@ TEST_P(ServicesTest, AnAllocationWhoseHostStaysAloneIsReleasedWithASignedNotice)
     EXPECT_EQ(quick.process.Stop(), 0);
 }
 
+// A host that waited alone for longer than the idle limit (nobody to send to) keeps its
+// allocation when its first client binds, and the two talk.
+TEST_P(ServicesTest, AHostThatWaitedAloneKeepsItsAllocationWhenItsFirstClientBinds) {
+    testsvc::Services quick;
+    ASSERT_TRUE(StartServices(quick, {"--relay-idle-ms", "600", "--relay-alone-ms", "30000"}, "quick"))
+        << quick.process.Log();
+    ServicesClient::Options o;
+    o.url = quick.url();
+    ServicesClient host(o), guest(o);
+    Done(host, host.SignInAnonymously());
+    Done(guest, guest.SignInAnonymously());
+    services::Allocation alloc = Done(host, host.CreateAllocation(2));
+    services::Allocation joined = Done(guest, guest.JoinAllocation(Done(host, host.GetJoinCode(alloc.allocationId))));
+    std::vector<std::vector<uint8_t>> seen;
+    auto h = Peer(ConfigOf(alloc, true), true, seen);
+    auto c = Peer(ConfigOf(joined, true), false, seen);
+    bool failed = false, connected = false;
+    std::string got;
+    auto pump = [&](net::EnetTransport& tr) {
+        net::TransportEvent ev;
+        while (tr.Poll(ev)) {
+            failed |= ev.kind == net::TransportEvent::Kind::Failed;
+            connected |= &tr == c.get() && ev.kind == net::TransportEvent::Kind::Connected;
+            if (&tr == h.get() && ev.kind == net::TransportEvent::Kind::Data) got.assign(ev.payload.begin(), ev.payload.end());
+        }
+        tr.Flush();
+    };
+    auto pumpUntil = [&](double seconds, bool withClient, const std::function<bool()>& done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!failed && !done() && std::chrono::steady_clock::now() < until) {
+            pump(*h);
+            if (withClient) pump(*c);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    ASSERT_TRUE(h->StartServer());
+    pumpUntil(1.5, false, [] { return false; });  // alone, two and a half idle limits
+    ASSERT_FALSE(failed) << quick.process.Log();
+    ASSERT_TRUE(c->StartClient());
+    pumpUntil(5, true, [&] { return connected; });
+    ASSERT_TRUE(connected && !failed) << quick.process.Log();
+    const std::string text = "ola";
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    EXPECT_TRUE(c->Send(c->serverConnection(), 0, net::Delivery::Reliable, bytes));
+    pumpUntil(3, true, [&] { return !got.empty(); });
+    EXPECT_EQ(got, text);
+    EXPECT_FALSE(failed) << quick.process.Log();
+    c->Shutdown(0);
+    h->Shutdown(0);
+    EXPECT_EQ(quick.process.Stop(), 0);
+}
+
 TEST_P(ServicesTest, ALobbyMadeOnOneInstanceIsJoinedThroughAnother) {
     if (!redis_) GTEST_SKIP() << "instances share lobbies through Redis only";
     testsvc::Services second;
