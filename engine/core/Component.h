@@ -3,7 +3,10 @@
 // Awake, OnEnable, Start, FixedUpdate (each physics step), Update, routines, LateUpdate,
 // OnDisable, OnDestroy. Disabled components and components of inactive objects get no calls.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -51,6 +54,38 @@ private:
     bool destroyed_ = false;         // OnDestroy has run
     size_t typeSlot_ = 0;            // index in the engine's list of components of its type
 };
+
+namespace detail {
+
+// dynamic_cast<T*>(c) with its answer kept per concrete type. A cast that fails walks the class
+// tree and compares type names, and a search over many objects (a skeleton's bones, a whole
+// ragdoll) repeats the same few failures; whether a concrete type is a T never changes. Each T
+// keeps a small direct-mapped table per thread; a slot taken by another type is asked again.
+template <class T>
+T* CastTo(Component* c) {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+        return c;
+    } else {
+        struct Seen {
+            const std::type_info* type[64] = {};
+            bool yes[64] = {};
+        };
+        thread_local Seen seen;
+        const std::type_info* type = &typeid(*c);
+        const size_t slot = (reinterpret_cast<uintptr_t>(type) >> 4) * 0x9E3779B97F4A7C15ull >> 58;
+        if (seen.type[slot] != type) {
+            seen.type[slot] = type;
+            seen.yes[slot] = dynamic_cast<T*>(c) != nullptr;
+        }
+        if (!seen.yes[slot]) return nullptr;
+        // A component class reaches Component along one non-virtual path, so the pointer can be
+        // adjusted statically; other targets (an interface) still need the dynamic cast.
+        if constexpr (requires(Component* p) { static_cast<T*>(p); }) return static_cast<T*>(c);
+        else return dynamic_cast<T*>(c);
+    }
+}
+
+}  // namespace detail
 
 // A component that can be switched on and off on its own.
 class Behaviour : public Component {

@@ -164,7 +164,7 @@ void Engine::RefreshEnabled(Component* c) {
 
 void Engine::SetEnabledEffective(Component* c, bool on) {
     c->enabledEffective_ = on;
-    auto* mb = dynamic_cast<MonoBehaviour*>(c);
+    auto* mb = detail::CastTo<MonoBehaviour>(c);
     if (on) {
         Guarded("OnEnable", c, [&] { c->OnEnable(); });
         if (!c->enabledEffective_) return;  // disabled itself in OnEnable

@@ -178,7 +178,7 @@ private:
             const TypeList& list = typeLists_[lists[k]];
             for (Component* c : list.items) {
                 if (c->destroyed_ || (!includeInactive && !c->gameObject()->activeInHierarchy())) continue;
-                if (!fn(dynamic_cast<T*>(c))) return;
+                if (!fn(detail::CastTo<T>(c))) return;
             }
         }
     }

@@ -77,7 +77,10 @@ void MotoStatus::React() {
             }
         }
         // Deselecting the trick puts the rider back in the normal pose on every peer.
-        if (auto* tricks = GetComponentInChildren<TricksController>(true); IsOwner() && tricks) tricks->Active.setValue(-1);
+        if (IsOwner()) {
+            if (!tricks_) tricks_ = GetComponentInChildren<TricksController>(true);
+            if (tricks_) tricks_->Active.setValue(-1);
+        }
     } else {
         // Back on the bike.
         if (inactiveColliders) {

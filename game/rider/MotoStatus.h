@@ -17,6 +17,7 @@ namespace game {
 
 class MotoController;
 class DeliveryController;
+class TricksController;
 
 class MotoStatus : public net::NetworkBehaviour {
 public:
@@ -63,6 +64,10 @@ private:
     void ServeSpawnRagdoll(const net::ServerCallParams& p, engine::Vector3 pos, engine::Quaternion rot, int32_t clientID);
     void ServeDespawnRagdoll(const net::ServerCallParams& p, int32_t clientID);
     void SetWheelColliders(bool on);
+
+    // The trick controller below the bike, looked up on the first throw (the bike's hierarchy,
+    // rider included, is large) and again only if it has gone.
+    engine::Ref<TricksController> tricks_;
 };
 
 }  // namespace game
