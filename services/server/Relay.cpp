@@ -371,7 +371,8 @@ void Relay::Run() {
             return refuseKeepalive(KeepaliveRefusal::Address, "from another address than the host's", key,
                                    from);
         if (c.nonce != a.hostNonce || c.counter <= a.hostKeepalive)
-            return refuseKeepalive(KeepaliveRefusal::Stale, "sent again or from an earlier binding", key, from);
+            return refuseKeepalive(KeepaliveRefusal::Stale, "sent again or from an earlier binding", key,
+                                   from);
         if (!relay::Verify(c, a.auth))
             return refuseKeepalive(KeepaliveRefusal::Proof, "with a wrong proof", key, from);
         a.hostKeepalive = c.counter;

@@ -148,10 +148,12 @@ struct Online : ::testing::Test {
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        std::vector<std::string> args{MOTO_BIN_DIR "/moto-services", "--listen", "127.0.0.1:0", "--relay-port",
-                                      "0", "--secret-file", (dir / "secret").string()};
+        std::vector<std::string> args{
+            MOTO_BIN_DIR "/moto-services", "--listen", "127.0.0.1:0", "--relay-port", "0", "--secret-file",
+            (dir / "secret").string()};
         for (const auto& f : ServicesFlags()) args.push_back(f);
-        services = std::make_unique<Process>(args, std::map<std::string, std::string>{}, dir / "services.log");
+        services =
+            std::make_unique<Process>(args, std::map<std::string, std::string>{}, dir / "services.log");
         std::regex ready("ready http=([0-9.]+:[0-9]+)");
         for (int i = 0; i < 100 && url.empty(); ++i) {
             std::smatch m;
@@ -381,7 +383,8 @@ TEST_F(OnlineShortAlone, AHostWaitingLongerThanTheAloneLimitKeepsItsLobbyAndAPla
     const std::string services = ReadFile(dir / "services.log");
     EXPECT_EQ(services.find("relay released"), std::string::npos) << services;
     size_t allocations = 0;
-    for (size_t at = 0; (at = services.find("allocation created", at)) != std::string::npos; ++at) ++allocations;
+    for (size_t at = 0; (at = services.find("allocation created", at)) != std::string::npos; ++at)
+        ++allocations;
     EXPECT_EQ(allocations, 1u) << services;
     EXPECT_EQ(ReadFile(dir / "host.log").find("Leaving"), std::string::npos);
 }

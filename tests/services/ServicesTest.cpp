@@ -1041,7 +1041,8 @@ TEST_P(ServicesTest, KeepalivesThatAreNotTheBoundHostsOwnKeepNothingAliveAndAreL
         lastGood = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    ASSERT_FALSE(host.peer.Receive(false)) << "released although its keepalives came\n" << quick.process.Log();
+    ASSERT_FALSE(host.peer.Receive(false)) << "released although its keepalives came\n"
+                                           << quick.process.Log();
 
     struct Case {
         const char* what;
@@ -1057,8 +1058,8 @@ TEST_P(ServicesTest, KeepalivesThatAreNotTheBoundHostsOwnKeepNothingAliveAndAreL
     const std::vector<Case> cases = {
         {"signed with another key", "proof", "relay refused a keepalive with a wrong proof",
          [&] { host.peer.Send(net::relay::EncodeSigned(fresh(), net::relay::AuthKey(wrongKey))); }},
-        {"the last one taken, sent again", "stale", "relay refused a keepalive sent again or from an earlier binding",
-         [&] { host.peer.Send(taken); }},
+        {"the last one taken, sent again", "stale",
+         "relay refused a keepalive sent again or from an earlier binding", [&] { host.peer.Send(taken); }},
         {"an older counter", "stale", "relay refused a keepalive sent again",
          [&] { host.peer.Send(net::relay::EncodeSigned(host.Keepalive(*nonce, 1), host.auth)); }},
         {"from the earlier binding", "stale", "relay refused a keepalive sent again",
