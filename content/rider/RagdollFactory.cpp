@@ -77,14 +77,29 @@ bool IsRagdollBodyPart(const std::string& n) {
 
 namespace {
 
-// The nearest ancestor of bone `index` that is a body part, or -1.
-int BodyParent(const std::vector<BoneDef>& table, size_t index) {
-    for (int p = table[index].parent; p >= 0; p = table[static_cast<size_t>(p)].parent)
-        if (IsRagdollBodyPart(table[static_cast<size_t>(p)].name)) return p;
-    return -1;
+// Per bone of the rider's table: whether it is a body part, and its nearest ancestor that is one
+// (-1 for none). The table is fixed, so this is worked out once rather than by name for every
+// ragdoll made.
+struct BodyParts {
+    std::vector<bool> part;
+    std::vector<int> parent;
+};
+const BodyParts& PartsOf(const std::vector<BoneDef>& table) {
+    static const BodyParts parts = [&table] {
+        BodyParts b;
+        for (const BoneDef& def : table) b.part.push_back(IsRagdollBodyPart(def.name));
+        for (const BoneDef& def : table) {
+            int p = def.parent;
+            while (p >= 0 && !b.part[static_cast<size_t>(p)]) p = table[static_cast<size_t>(p)].parent;
+            b.parent.push_back(p);
+        }
+        return b;
+    }();
+    return parts;
 }
 
-void AddBodyPart(const std::vector<Transform*>& bones, const std::vector<BoneDef>& table, size_t index) {
+void AddBodyPart(const std::vector<Transform*>& bones, const std::vector<BoneDef>& table, const BodyParts& parts,
+                 size_t index) {
     Transform* bone = bones[index];
     const BoneDef& def = table[index];
     GameObject* go = bone->gameObject();
@@ -94,7 +109,7 @@ void AddBodyPart(const std::vector<Transform*>& bones, const std::vector<BoneDef
     Vector3 seg;
     for (size_t k = index + 1; k < table.size(); ++k) {
         bool next = table[k].parent == static_cast<int>(index) ||
-                    (BodyParent(table, k) == static_cast<int>(index) && IsRagdollBodyPart(table[k].name));
+                    (parts.parent[k] == static_cast<int>(index) && parts.part[k]);
         if (!next) continue;
         Vector3 to = bone->InverseTransformPoint(bones[k]->position());
         if (to.magnitude() > seg.magnitude()) seg = to;
@@ -144,13 +159,14 @@ Template RagdollTemplate(const BikeData& data, float seatHeight) {
 
             GameObject* body = GameObject::Create(ragdollparts::kBody, root.transform());
             body->transform()->setLocalPosition(lift);
+            const BodyParts& parts = PartsOf(table);
             std::vector<Transform*> bones = BuildSkeleton(body->transform());
             for (size_t i = 0; i < bones.size(); ++i)
-                if (IsRagdollBodyPart(table[i].name)) AddBodyPart(bones, table, i);
+                if (parts.part[i]) AddBodyPart(bones, table, parts, i);
             DressSkeleton(bones, style);
             for (size_t i = 0; i < bones.size(); ++i) {
-                int parent = BodyParent(table, i);
-                if (parent < 0 || !IsRagdollBodyPart(table[i].name)) continue;  // the hips hang free
+                int parent = parts.parent[i];
+                if (parent < 0 || !parts.part[i]) continue;  // the hips hang free
                 auto* joint = bones[i]->gameObject()->AddComponent<ConfigurableJoint>();
                 joint->setConnectedBody(bones[static_cast<size_t>(parent)]->gameObject()->GetComponent<Rigidbody>());
                 joint->xMotion = joint->yMotion = joint->zMotion = ConfigurableJointMotion::Locked;

@@ -80,7 +80,10 @@ private:
     Vector3 builtScale_;
     int childIndex_ = -1;         // index in the body's collider list while attached
     uint64_t chainStamp_ = 0;     // pose stamp of the transform chain up to the body (or the root)
-    std::vector<Collider*> ignoredWith_;  // IgnoreCollision partners (few: searched linearly)
+    // IgnoreCollision partners, sorted by address for a binary search: a ragdoll part ignores every
+    // other part and its bike, and the collision filter looks a pair up whenever the broadphase
+    // finds it.
+    std::vector<Collider*> ignoredWith_;
     bool shapeDirty_ = true;
     bool attachDirty_ = true;
     bool reportedNotOnBody_ = false;

@@ -299,8 +299,10 @@ void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
     int d = ignore ? 1 : -1;
     for (Collider* c : {a, b}) {
         Collider* other = c == a ? b : a;
-        if (ignore) c->ignoredWith_.push_back(other);
-        else std::erase(c->ignoredWith_, other);
+        auto& list = c->ignoredWith_;
+        auto at = std::lower_bound(list.begin(), list.end(), other, std::less<Collider*>());
+        if (ignore) list.insert(at, other);
+        else if (at != list.end() && *at == other) list.erase(at);
         if (c->body_) c->body_->ignoreCount_ += d;
     }
     if (!ignore) {

@@ -125,8 +125,8 @@ bool PhysicsImpl::Ignored(const Collider* a, const Collider* b) const {
     const auto& lb = b->ignoredWith_;
     if (la.empty() || lb.empty()) return false;
     const auto& shorter = la.size() <= lb.size() ? la : lb;
-    const Collider* other = la.size() <= lb.size() ? b : a;
-    return std::find(shorter.begin(), shorter.end(), other) != shorter.end();
+    Collider* other = const_cast<Collider*>(la.size() <= lb.size() ? b : a);
+    return std::binary_search(shorter.begin(), shorter.end(), other, std::less<Collider*>());
 }
 
 void PhysicsImpl::CollidersOf(const btCollisionObject* o, const Collider* out[1], const std::vector<Collider*>*& list) {

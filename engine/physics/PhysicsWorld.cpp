@@ -329,7 +329,9 @@ void PhysicsImpl::Unregister(Collider* c) {
     if (!c->body_) staticGroupsDirty_ = true;
     DropPairsOf(c);
     for (Collider* other : c->ignoredWith_) {
-        std::erase(other->ignoredWith_, c);
+        auto& list = other->ignoredWith_;
+        auto at = std::lower_bound(list.begin(), list.end(), c, std::less<Collider*>());
+        if (at != list.end() && *at == c) list.erase(at);
         if (other->body_) --other->body_->ignoreCount_;
     }
     if (c->body_) c->body_->ignoreCount_ -= static_cast<int>(c->ignoredWith_.size());
