@@ -45,7 +45,8 @@ Usage: moto-services [flags]
   --request-rate N       requests per minute per player (default 600; 0 = no limit)
   --join-rate N          join-code attempts per minute per player (default 20; 0 = no limit)
   --relay-idle-ms N      release an allocation after N ms without traffic (default 10000)
-  --relay-alone-ms N     release it after the host stayed alone N ms (default 60000)
+  --relay-alone-ms N     release it after the host stayed alone N ms without a keepalive
+                         (default 60000; a waiting host sends one every few seconds)
   --relay-lookup-rate N  store lookups a second for hellos from one address naming an
                          allocation the relay does not serve yet (default 20; 0 = no limit)
   --relay-lookup-total N the same from all addresses together (default 2000; 0 = no limit)

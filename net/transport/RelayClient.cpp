@@ -84,6 +84,7 @@ public:
                 if (state_ == State::Pending && challenged_ && c->nonce == nonce_) {
                     boundPort_ = c->port;
                     state_ = State::Ready;
+                    lastKeepalive_ = Clock::now();  // the bind itself told the relay we are here
                 }
                 break;
             case relay::Type::Refused:
@@ -105,6 +106,10 @@ public:
     static constexpr int kResendMs = 700;  // ms without an answer before the bind starts over
 
     State Poll(ENetHost* host) override {
+        if (state_ == State::Ready) {
+            KeepAlive(host);
+            return state_;
+        }
         if (state_ != State::Pending) return state_;
         auto now = Clock::now();
         if (now - started_ > std::chrono::milliseconds(config_.bindTimeoutMs)) {
@@ -127,6 +132,22 @@ public:
     const char* failure() const override { return failure_.c_str(); }
 
 private:
+    // A host's keepalive names its binding by the bind's nonce and counts up, so the relay can
+    // refuse a copy sent again. Clients need none: once connected, ENet's own pings flow.
+    void KeepAlive(ENetHost* host) {
+        if (role_ != relay::Role::Host || config_.keepaliveMs == 0) return;
+        auto now = Clock::now();
+        if (now - lastKeepalive_ < std::chrono::milliseconds(config_.keepaliveMs)) return;
+        lastKeepalive_ = now;
+        relay::Control ka;
+        ka.type = relay::Type::Keepalive;
+        ka.role = role_;
+        ka.allocation = config_.allocationId;
+        ka.nonce = nonce_;
+        ka.counter = ++keepalives_;
+        Send(host, relay::EncodeSigned(ka, auth_));
+    }
+
     void SendHello(ENetHost* host) {
         relay::Control hello;
         hello.type = relay::Type::Hello;
@@ -150,7 +171,8 @@ private:
     relay::Nonce nonce_{};
     bool challenged_ = false;
     uint16_t boundPort_ = 0;
-    Clock::time_point started_{}, lastSend_{};
+    Clock::time_point started_{}, lastSend_{}, lastKeepalive_{};
+    uint64_t keepalives_ = 0;  // keepalives sent in this binding (the last counter used)
     std::string failure_ = "relay binding failed";
 };
 

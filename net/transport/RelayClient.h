@@ -20,6 +20,10 @@ struct RelayPeerConfig {
     std::vector<uint8_t> hostSecret;  // the host's secret (32 bytes, or empty: key alone)
     bool encrypt = true;              // seal every payload end to end ("dtls")
     uint32_t bindTimeoutMs = 10000;   // the bind fails when the relay has not bound us by then (ms)
+    // Host: a keepalive to the relay this often while bound (ms; 0: none). A host waiting for its
+    // first client sends nothing else, and the relay releases an allocation whose host stayed
+    // alone and silent too long; this stays well below the relay's limits.
+    uint32_t keepaliveMs = 3000;
 };
 
 // Null when the configuration is unusable (key not 32 bytes, no relay address); the reason is logged.

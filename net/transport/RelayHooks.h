@@ -36,7 +36,8 @@ public:
     // host->receivedDataLength bytes, from host->receivedAddress). Returns 1 when the datagram
     // was a relay control datagram and is consumed, 0 to hand it to ENet.
     virtual int Intercept(ENetHost* host, ENetEvent* event) = 0;
-    // Called every frame; until it is Ready the transport waits. Failed after Ready means the relay
+    // Called every frame, before and after it is Ready (a bound binding may send its keepalives
+    // from here); until it is Ready the transport waits. Failed after Ready means the relay
     // released the allocation, and every connection ends.
     virtual State Poll(ENetHost* host) = 0;
     // Client: where ENet connects once bound (the relay's address and this connection's port).

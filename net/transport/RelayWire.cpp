@@ -8,7 +8,9 @@ namespace net::relay {
 
 namespace {
 
-constexpr char kLetters[][2] = {{'H', 'L'}, {'C', 'H'}, {'B', 'D'}, {'O', 'K'}, {'E', 'R'}, {'G', 'N'}};
+constexpr char kLetters[][2] = {{'H', 'L'}, {'C', 'H'}, {'B', 'D'}, {'O', 'K'},
+                                {'E', 'R'}, {'G', 'N'}, {'K', 'A'}};
+constexpr int kTypes = sizeof kLetters / sizeof kLetters[0];
 
 // Body length after magic, letters, role and allocation id.
 size_t BodyLength(Type t) {
@@ -24,6 +26,8 @@ size_t BodyLength(Type t) {
             return 16 + 1 + 32;
         case Type::Gone:
             return 1 + 32;
+        case Type::Keepalive:
+            return 16 + 8 + 32;
     }
     return 0;
 }
@@ -37,15 +41,20 @@ bool Init() {
 
 }  // namespace
 
-std::optional<Control> Parse(std::span<const uint8_t> d) {
-    if (!IsControl(d) || d.size() < kHead) return std::nullopt;
-    Control c;
-    int found = -1;
-    for (int i = 0; i < 6; ++i)
+std::optional<Type> TypeOf(std::span<const uint8_t> d) {
+    if (!IsControl(d)) return std::nullopt;
+    for (int i = 0; i < kTypes; ++i)
         if (d[2] == static_cast<uint8_t>(kLetters[i][0]) && d[3] == static_cast<uint8_t>(kLetters[i][1]))
-            found = i;
-    if (found < 0) return std::nullopt;
-    c.type = static_cast<Type>(found);
+            return static_cast<Type>(i);
+    return std::nullopt;
+}
+
+std::optional<Control> Parse(std::span<const uint8_t> d) {
+    if (d.size() < kHead) return std::nullopt;
+    auto type = TypeOf(d);
+    if (!type) return std::nullopt;
+    Control c;
+    c.type = *type;
     if (d.size() != kHead + BodyLength(c.type)) return std::nullopt;
     if (d[4] != 'H' && d[4] != 'C') return std::nullopt;
     c.role = static_cast<Role>(d[4]);
@@ -73,6 +82,11 @@ std::optional<Control> Parse(std::span<const uint8_t> d) {
         case Type::Gone:
             c.code = static_cast<Code>(p[0]);
             std::memcpy(c.mac.data(), p + 1, 32);
+            return c;
+        case Type::Keepalive:
+            std::memcpy(c.nonce.data(), p, 16);
+            for (int i = 0; i < 8; ++i) c.counter = c.counter << 8 | p[16 + i];
+            std::memcpy(c.mac.data(), p + 24, 32);
             return c;
     }
     return std::nullopt;
@@ -107,6 +121,11 @@ std::vector<uint8_t> Encode(const Control& c) {
             break;
         case Type::Gone:
             out.push_back(static_cast<uint8_t>(c.code));
+            out.insert(out.end(), c.mac.begin(), c.mac.end());
+            break;
+        case Type::Keepalive:
+            out.insert(out.end(), c.nonce.begin(), c.nonce.end());
+            for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(c.counter >> (56 - 8 * i)));
             out.insert(out.end(), c.mac.begin(), c.mac.end());
             break;
     }

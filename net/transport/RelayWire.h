@@ -12,6 +12,13 @@
 //   OK  bound      role alloc nonce port mac          relay -> peer (port: this connection's relay port)
 //   ER  refused    role alloc nonce code mac          relay -> peer
 //   GN  gone       role alloc code mac                relay -> peer (the allocation was released)
+//   KA  keepalive  role alloc nonce counter mac       host  -> relay (the host is still there)
+//
+// A keepalive names the binding it belongs to by the nonce that bound it, and carries a counter
+// (8 bytes, big-endian) that grows with every keepalive of that binding: the relay takes only a
+// counter above the last one it took, so a captured keepalive cannot be sent again, and one from
+// an earlier binding names a nonce that no longer counts. A relay that does not know the type
+// drops it like any control datagram it cannot parse.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -27,7 +34,8 @@ using Key = std::array<uint8_t, 32>;
 
 constexpr uint8_t kVersion = 1;
 
-enum class Type : uint8_t { Hello, Challenge, Bind, Bound, Refused, Gone };
+// New types go at the end: the values are indices into the table of letters.
+enum class Type : uint8_t { Hello, Challenge, Bind, Bound, Refused, Gone, Keepalive };
 enum class Role : uint8_t { Host = 'H', Client = 'C' };
 
 enum class Code : uint8_t {
@@ -49,6 +57,7 @@ struct Control {
     Nonce nonce{};
     uint16_t port = 0;
     Code code = Code::None;
+    uint64_t counter = 0;  // keepalive only
     Mac mac{};
 };
 
@@ -56,6 +65,9 @@ struct Control {
 inline bool IsControl(std::span<const uint8_t> d) {
     return d.size() >= 4 && d[0] == 0xFF && d[1] == 0xFF;
 }
+
+// The type its two letters name, whatever its length; nothing when the letters name no type.
+std::optional<Type> TypeOf(std::span<const uint8_t> datagram);
 
 // Exact lengths per type; anything else is refused.
 std::optional<Control> Parse(std::span<const uint8_t> datagram);

@@ -101,6 +101,16 @@ std::string Metrics::Render(int64_t lobbies, int64_t allocations) const {
            std::to_string(relayRememberedHellos.load()) + "\n";
     out += "moto_relay_hellos_refused_total{reason=\"rate\"} " + std::to_string(relayLimitedHellos.load()) +
            "\n";
+    counter("moto_relay_keepalives_total", "Hosts' keepalives the relay took as presence.",
+            relayKeepalives.load());
+    out +=
+        "# HELP moto_relay_keepalives_refused_total Keepalives the relay refused, by reason.\n"
+        "# TYPE moto_relay_keepalives_refused_total counter\n";
+    static constexpr const char* kReasons[] = {"malformed", "role", "unknown", "address", "stale", "proof"};
+    static_assert(std::size(kReasons) == static_cast<size_t>(KeepaliveRefusal::Count));
+    for (size_t i = 0; i < std::size(kReasons); ++i)
+        out += std::string("moto_relay_keepalives_refused_total{reason=\"") + kReasons[i] + "\"} " +
+               std::to_string(relayKeepalivesRefused[i].load()) + "\n";
     return out;
 }
 

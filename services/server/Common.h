@@ -1,5 +1,6 @@
 #pragma once
 // Small pieces the whole program shares: the clock, the log and the metrics.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -27,6 +28,9 @@ void SetLogLevel(Level level);
 bool ParseLevel(std::string_view text, Level& out);
 void Log(Level level, std::string_view message);
 
+// Why the relay refused a keepalive (the label of its refusal counter).
+enum class KeepaliveRefusal { Malformed, Role, Unknown, Address, Stale, Proof, Count };
+
 class Metrics {
 public:
     void Request(const std::string& route, int status);
@@ -38,6 +42,8 @@ public:
     std::atomic<uint64_t> relayUnknownHellos{0};     // hellos refused: the store has no such allocation here
     std::atomic<uint64_t> relayRememberedHellos{0};  // hellos refused from memory of an unknown id
     std::atomic<uint64_t> relayLimitedHellos{0};     // hellos refused: over the store lookup rate
+    std::atomic<uint64_t> relayKeepalives{0};        // hosts' keepalives taken
+    std::array<std::atomic<uint64_t>, static_cast<size_t>(KeepaliveRefusal::Count)> relayKeepalivesRefused{};
     std::atomic<int64_t> relayAllocations{0};        // allocations this relay serves now
     std::atomic<int64_t> relayConnections{0};        // client connections (relay ports) open now
     std::string Render(int64_t lobbies, int64_t allocations) const;

@@ -58,6 +58,14 @@ std::string HexOf(const relay::AllocationId& id) {
     return buf;
 }
 
+// The allocation id a control datagram names, as far as it is long enough to name one.
+std::string AllocationText(const uint8_t* data, size_t len) {
+    if (len < 5 + 16) return "-";
+    relay::AllocationId id;
+    std::memcpy(id.data(), data + 5, id.size());
+    return HexOf(id);
+}
+
 // Allocation ids the store did not have (or that another relay serves), remembered for a
 // while so that hellos repeating them cost no store lookup. Every entry lives the same time, so
 // the oldest is always at the front; at capacity the oldest is forgotten first.
@@ -192,6 +200,8 @@ struct Relay::State {
         int maxConnections = 0;
         bool hostBound = false;
         Addr host;
+        relay::Nonce hostNonce{};    // the nonce of the host's current binding
+        uint64_t hostKeepalive = 0;  // the counter of the last keepalive taken in that binding
         int64_t lastHostMs = 0;
         int64_t aloneSinceMs = 0;
         int64_t touchedMs = 0;
@@ -340,15 +350,51 @@ void Relay::Run() {
         Log(Level::Warn, "relay refused " + what + " allocation=" + allocation + " from=" + from.Text());
     };
 
+    // A keepalive from the bound host is presence: the host is there even with nobody to talk to.
+    // The cheap checks come first, so a forged keepalive from anywhere but the host's own address
+    // costs no HMAC; nothing is refreshed before the proof holds.
+    auto refuseKeepalive = [&](KeepaliveRefusal why, const std::string& what, const std::string& key,
+                               const Addr& from) {
+        metrics_.relayDropped++;
+        metrics_.relayKeepalivesRefused[static_cast<int>(why)]++;
+        refuse("a keepalive " + what, key, from);
+    };
+    auto keepalive = [&](const relay::Control& c, const std::string& key, const Addr& from, int64_t now) {
+        if (c.role != relay::Role::Host)
+            return refuseKeepalive(KeepaliveRefusal::Role, "from a client", key, from);
+        auto it = s.allocations.find(key);
+        if (it == s.allocations.end() || !it->second->hostBound)
+            return refuseKeepalive(KeepaliveRefusal::Unknown, "for an allocation without a bound host", key,
+                                   from);
+        State::Allocation& a = *it->second;
+        if (!(from == a.host))
+            return refuseKeepalive(KeepaliveRefusal::Address, "from another address than the host's", key,
+                                   from);
+        if (c.nonce != a.hostNonce || c.counter <= a.hostKeepalive)
+            return refuseKeepalive(KeepaliveRefusal::Stale, "sent again or from an earlier binding", key,
+                                   from);
+        if (!relay::Verify(c, a.auth))
+            return refuseKeepalive(KeepaliveRefusal::Proof, "with a wrong proof", key, from);
+        a.hostKeepalive = c.counter;
+        a.lastHostMs = now;
+        if (a.conns.empty()) a.aloneSinceMs = now;
+        metrics_.relayKeepalives++;
+    };
+
     auto control = [&](const uint8_t* data, size_t len, const Addr& from) {
         metrics_.relayControl++;
         auto c = relay::Parse({data, len});
         if (!c) {
-            metrics_.relayDropped++;
+            if (relay::TypeOf({data, len}) == relay::Type::Keepalive)
+                refuseKeepalive(KeepaliveRefusal::Malformed, "of the wrong length", AllocationText(data, len),
+                                from);
+            else
+                metrics_.relayDropped++;
             return;
         }
         const int64_t now = SteadyMs();
         std::string key = HexOf(c->allocation);
+        if (c->type == relay::Type::Keepalive) return keepalive(*c, key, from, now);
         if (c->type == relay::Type::Hello) {
             if (c->version != relay::kVersion) {
                 metrics_.relayDropped++;
@@ -436,6 +482,8 @@ void Relay::Run() {
         if (c->role == relay::Role::Host) {
             a.host = from;
             a.hostBound = true;
+            a.hostNonce = c->nonce;  // keepalives count from this binding on
+            a.hostKeepalive = 0;
             a.lastHostMs = now;
             if (a.conns.empty()) a.aloneSinceMs = now;
             store_.TouchAllocation(key, clock_.NowMs(), config_.storeTtlMs);
@@ -483,8 +531,9 @@ void Relay::Run() {
                              " port=" + std::to_string(conn->port));
         send(s.mainFd, from,
              signedControl(a, relay::Type::Bound, c->role, c->nonce, conn->port, relay::Code::None));
-        // A host with nobody to talk to sends nothing: its silence counts as idleness only from
-        // the moment its first client is here (how long it may stay alone is the alone limit's).
+        // A host with nobody to talk to sends no game traffic (a recent game sends keepalives): its
+        // silence counts as idleness only from the moment its first client is here (how long it
+        // may stay alone and silent is the alone limit's).
         if (a.conns.empty()) a.lastHostMs = now;
         a.conns.push_back(std::move(conn));
     };
@@ -592,6 +641,9 @@ void Relay::Run() {
                 if (now - a.aloneSinceMs > config_.idleMs) gone.push_back({key, relay::Code::Idle});
                 continue;
             }
+            // With clients, the host's traffic (or keepalives) must flow; alone, its keepalives
+            // hold the allocation, and a host that sends none (gone, frozen, or a game without
+            // them) is released once it stayed alone and silent for the alone limit.
             if (!a.conns.empty() && now - a.lastHostMs > config_.idleMs)
                 gone.push_back({key, relay::Code::Idle});
             else if (a.conns.empty() && now - a.aloneSinceMs > config_.aloneMs)

@@ -17,7 +17,7 @@ struct RelayConfig {
     std::string advertisedHost = "127.0.0.1";  // what allocations name (ownership check)
     uint16_t port = 7351;                      // the control port (0: any free one)
     int64_t idleMs = 10000;                    // released after this long without traffic
-    int64_t aloneMs = 60000;                   // released after the host stayed alone this long
+    int64_t aloneMs = 60000;                   // released after the host stayed alone and silent this long
     int64_t nonceMs = 5000;                    // a challenge is valid this long
     int64_t storeTtlMs = 5000;                 // the store's record lives this long past the last refresh
     // A hello for an allocation this relay does not serve yet costs a store lookup (a Redis round

@@ -148,10 +148,12 @@ struct Online : ::testing::Test {
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        services = std::make_unique<Process>(
-            std::vector<std::string>{MOTO_BIN_DIR "/moto-services", "--listen", "127.0.0.1:0", "--relay-port",
-                                     "0", "--secret-file", (dir / "secret").string()},
-            std::map<std::string, std::string>{}, dir / "services.log");
+        std::vector<std::string> args{
+            MOTO_BIN_DIR "/moto-services", "--listen", "127.0.0.1:0", "--relay-port", "0", "--secret-file",
+            (dir / "secret").string()};
+        for (const auto& f : ServicesFlags()) args.push_back(f);
+        services =
+            std::make_unique<Process>(args, std::map<std::string, std::string>{}, dir / "services.log");
         std::regex ready("ready http=([0-9.]+:[0-9]+)");
         for (int i = 0; i < 100 && url.empty(); ++i) {
             std::smatch m;
@@ -163,6 +165,8 @@ struct Online : ::testing::Test {
         }
         ASSERT_FALSE(url.empty()) << ReadFile(dir / "services.log");
     }
+    // More flags for moto-services.
+    virtual std::vector<std::string> ServicesFlags() const { return {}; }
     void TearDown() override {
         games.clear();
         services.reset();
@@ -343,6 +347,46 @@ TEST_F(Online, WhenTheHostLeavesItsClientsGoToTheMenuWithTheMessage) {
     EXPECT_NE(FindNode(ui, "Garagem"), nullptr);
     // Shown once: the stored message is cleared as the notice shows it, not on every menu visit.
     EXPECT_EQ(Prefs("bia").find("O Host fechou o servidor."), std::string::npos);
+}
+
+// The relay here lets a host stay alone and silent for 5 s only.
+struct OnlineShortAlone : Online {
+    std::vector<std::string> ServicesFlags() const override {
+        return {"--relay-alone-ms", "5000", "--relay-idle-ms", "3000"};
+    }
+};
+
+// A host that waits for players for several times the relay's alone limit keeps its allocation
+// and its lobby (no new ride), and the player who joins then sees it and is seen.
+TEST_F(OnlineShortAlone, AHostWaitingLongerThanTheAloneLimitKeepsItsLobbyAndAPlayerStillJoins) {
+    Process& host = Game("host", [&] {
+        auto a = Rider("host", "Ana", 0, 34);
+        a.insert(a.end(), {"--pref-string", "LobbyName=Espera"});
+        return a;
+    }());
+    const std::string id = WaitForLobby("Espera");
+    ASSERT_FALSE(id.empty()) << ReadFile(dir / "host.log");
+    std::this_thread::sleep_for(std::chrono::seconds(14));  // nearly three alone limits
+    EXPECT_EQ(WaitForLobby("Espera"), id) << "the host started over\n" << ReadFile(dir / "host.log");
+    auto a = Rider("bia", "Bia", 1, 12);
+    a.insert(a.end(), {"--pref-string", "ID=" + id});
+    Process& bia = Game("bia", a);
+    ASSERT_TRUE(bia.Wait(40));
+    ASSERT_TRUE(host.Wait(40));
+
+    const auto hostLines = Report(dir / "host.jsonl"), biaLines = Report(dir / "bia.jsonl");
+    auto any = [](const std::vector<json>& lines, const std::string& name) {
+        return std::any_of(lines.begin(), lines.end(), [&](const json& l) { return SeesPlayer(l, name); });
+    };
+    EXPECT_TRUE(any(hostLines, "Bia")) << ReadFile(dir / "host.log");
+    EXPECT_TRUE(any(biaLines, "Ana")) << ReadFile(dir / "bia.log");
+    const std::string services = ReadFile(dir / "services.log");
+    EXPECT_EQ(services.find("relay released"), std::string::npos) << services;
+    size_t allocations = 0;
+    for (size_t at = 0; (at = services.find("allocation created", at)) != std::string::npos; ++at)
+        ++allocations;
+    EXPECT_EQ(allocations, 1u) << services;
+    EXPECT_EQ(ReadFile(dir / "host.log").find("Leaving"), std::string::npos);
 }
 
 // A lobby member's connection to the host through the relay, in this process, with the hello

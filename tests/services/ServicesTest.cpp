@@ -106,6 +106,16 @@ const T& Done(ServicesClient& c, const services::Task<T>& t) {
     return t.value();
 }
 
+// The value of one line of the services' metrics (a name with its labels), or -1 when absent.
+long MetricOf(const std::string& url, const std::string& line) {
+    httplib::Client http(url);
+    auto r = http.Get("/metrics");
+    if (!r) return -1;
+    auto at = r->body.find("\n" + line + " ");
+    if (at == std::string::npos) return -1;
+    return std::stol(r->body.substr(at + line.size() + 2));
+}
+
 template <class T>
 const ServiceError& Failed(ServicesClient& c, const services::Task<T>& t) {
     EXPECT_TRUE(c.Wait(t));
@@ -775,9 +785,10 @@ struct RawPeer {
     void Send(const std::vector<uint8_t>& d) {
         sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
-    std::optional<net::relay::Control> Receive() {
+    // Waits up to half a second (or not at all) for one control datagram.
+    std::optional<net::relay::Control> Receive(bool wait = true) {
         uint8_t buf[2048];
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        ssize_t n = recv(fd, buf, sizeof buf, wait ? 0 : MSG_DONTWAIT);
         if (n <= 0) return std::nullopt;
         return net::relay::Parse({buf, static_cast<size_t>(n)});
     }
@@ -844,7 +855,9 @@ TEST_P(ServicesTest, BindWithAWrongHmacIsRefusedAndAReplayIsIgnored) {
     EXPECT_TRUE(failed);
 }
 
-TEST_P(ServicesTest, AnAllocationWhoseHostStaysAloneIsReleasedWithASignedNotice) {
+// A host that sends no keepalives (an older game, or one that froze) and stays alone is released
+// after the alone limit, and told so with a signed notice.
+TEST_P(ServicesTest, AnAllocationWhoseHostStaysAloneAndSilentIsReleasedWithASignedNotice) {
     testsvc::Services quick;
     ASSERT_TRUE(StartServices(quick, {"--relay-alone-ms", "800", "--relay-idle-ms", "1500"}, "quick"))
         << quick.process.Log();
@@ -854,7 +867,9 @@ TEST_P(ServicesTest, AnAllocationWhoseHostStaysAloneIsReleasedWithASignedNotice)
     Done(host, host.SignInAnonymously());
     services::Allocation alloc = Done(host, host.CreateAllocation(2));
     std::vector<std::vector<uint8_t>> seen;
-    auto h = Peer(ConfigOf(alloc, true), true, seen);
+    net::RelayPeerConfig config = ConfigOf(alloc, true);
+    config.keepaliveMs = 0;
+    auto h = Peer(config, true, seen);
     ASSERT_TRUE(h->StartServer());
     net::TransportEvent ev;
     bool failed = false;
@@ -865,10 +880,70 @@ TEST_P(ServicesTest, AnAllocationWhoseHostStaysAloneIsReleasedWithASignedNotice)
     }
     EXPECT_TRUE(failed) << "the host was not told";
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    bool toldAlone = false;
+    for (const auto& d : seen)
+        if (auto c = net::relay::Parse(d); c && c->type == net::relay::Type::Gone)
+            toldAlone |= c->code == net::relay::Code::HostAlone;
+    EXPECT_TRUE(toldAlone);
     const ServiceError e = Failed(host, host.GetJoinCode(alloc.allocationId));
     EXPECT_EQ(e.kind, ServiceError::Kind::Relay);
     EXPECT_EQ(e.status, 404);
     EXPECT_EQ(quick.process.Stop(), 0);
+}
+
+// A host bound through the relay waits alone for `aloneSeconds`, then a client binds and the two
+// exchange a message each way. Stops at the first failure; says what happened.
+struct WaitThenJoin {
+    bool failedAlone = false, failed = false, connected = false;
+    std::string hostGot, clientGot;
+};
+WaitThenJoin HostWaitsThenAClientJoins(const std::string& url, double aloneSeconds, uint32_t keepaliveMs) {
+    WaitThenJoin r;
+    ServicesClient::Options o;
+    o.url = url;
+    ServicesClient host(o), guest(o);
+    Done(host, host.SignInAnonymously());
+    Done(guest, guest.SignInAnonymously());
+    services::Allocation alloc = Done(host, host.CreateAllocation(2));
+    services::Allocation joined = Done(guest, guest.JoinAllocation(Done(host, host.GetJoinCode(alloc.allocationId))));
+    std::vector<std::vector<uint8_t>> seen;
+    net::RelayPeerConfig hostConfig = ConfigOf(alloc, true);
+    hostConfig.keepaliveMs = keepaliveMs;
+    auto h = Peer(hostConfig, true, seen);
+    auto c = Peer(ConfigOf(joined, true), false, seen);
+    net::ConnectionId toClient = net::kNoConnection;
+    auto pump = [&](net::EnetTransport& tr) {
+        net::TransportEvent ev;
+        while (tr.Poll(ev)) {
+            r.failed |= ev.kind == net::TransportEvent::Kind::Failed;
+            if (&tr == c.get() && ev.kind == net::TransportEvent::Kind::Connected) r.connected = true;
+            if (&tr == h.get() && ev.kind == net::TransportEvent::Kind::Connected) toClient = ev.connection;
+            if (ev.kind == net::TransportEvent::Kind::Data)
+                (&tr == h.get() ? r.hostGot : r.clientGot).assign(ev.payload.begin(), ev.payload.end());
+        }
+        tr.Flush();
+    };
+    auto pumpUntil = [&](double seconds, bool withClient, const std::function<bool()>& done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!r.failed && !done() && std::chrono::steady_clock::now() < until) {
+            pump(*h);
+            if (withClient) pump(*c);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    if (!h->StartServer()) return r;
+    pumpUntil(aloneSeconds, false, [] { return false; });
+    r.failedAlone = r.failed;
+    if (r.failed || !c->StartClient()) return r;
+    pumpUntil(5, true, [&] { return r.connected && toClient != net::kNoConnection; });
+    if (!r.connected) return r;
+    const auto bytes = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    c->Send(c->serverConnection(), 0, net::Delivery::Reliable, bytes("ola"));
+    h->Send(toClient, 0, net::Delivery::Reliable, bytes("oi"));
+    pumpUntil(3, true, [&] { return !r.hostGot.empty() && !r.clientGot.empty(); });
+    c->Shutdown(0);
+    h->Shutdown(0);
+    return r;
 }
 
 // A host that waited alone for longer than the idle limit (nobody to send to) keeps its
@@ -877,49 +952,173 @@ TEST_P(ServicesTest, AHostThatWaitedAloneKeepsItsAllocationWhenItsFirstClientBin
     testsvc::Services quick;
     ASSERT_TRUE(StartServices(quick, {"--relay-idle-ms", "600", "--relay-alone-ms", "30000"}, "quick"))
         << quick.process.Log();
+    // Alone for two and a half idle limits, without keepalives: the idle limit alone must not end it.
+    const WaitThenJoin r = HostWaitsThenAClientJoins(quick.url(), 1.5, 0);
+    EXPECT_FALSE(r.failedAlone) << quick.process.Log();
+    EXPECT_TRUE(r.connected && !r.failed) << quick.process.Log();
+    EXPECT_EQ(r.hostGot, "ola");
+    EXPECT_EQ(r.clientGot, "oi");
+    EXPECT_EQ(quick.process.Stop(), 0);
+}
+
+// A host whose keepalives reach the relay waits alone for several alone limits and keeps its
+// allocation; then a client joins and the two talk.
+TEST_P(ServicesTest, AHostSendingKeepalivesWaitsAlonePastTheAloneLimitAndAClientStillJoins) {
+    testsvc::Services quick;
+    ASSERT_TRUE(StartServices(quick, {"--relay-alone-ms", "800", "--relay-idle-ms", "1500"}, "quick"))
+        << quick.process.Log();
+    const WaitThenJoin r = HostWaitsThenAClientJoins(quick.url(), 3.2, 200);
+    EXPECT_FALSE(r.failedAlone) << "released while waiting alone\n" << quick.process.Log();
+    EXPECT_TRUE(r.connected && !r.failed) << quick.process.Log();
+    EXPECT_EQ(r.hostGot, "ola");
+    EXPECT_EQ(r.clientGot, "oi");
+    EXPECT_GE(MetricOf(quick.url(), "moto_relay_keepalives_total"), 10);
+    EXPECT_EQ(quick.process.Log().find("relay released"), std::string::npos) << quick.process.Log();
+    EXPECT_EQ(quick.process.Stop(), 0);
+}
+
+// The host's side of the control datagrams, by hand: binds, and signs keepalives.
+struct RawHost {
+    RawPeer peer;
+    net::relay::AllocationId id{};
+    net::relay::Key auth{};
+    explicit RawHost(const services::Allocation& a, uint16_t port) : peer(port) {
+        std::copy(a.allocationIdBytes.begin(), a.allocationIdBytes.end(), id.begin());
+        auth = net::relay::AuthKey(a.key);
+    }
+    // Binds (again) as `role`; the nonce of the binding, or nothing when it was not bound.
+    std::optional<net::relay::Nonce> Bind(net::relay::Role role = net::relay::Role::Host) {
+        net::relay::Control hello;
+        hello.type = net::relay::Type::Hello;
+        hello.role = role;
+        hello.allocation = id;
+        peer.Send(net::relay::Encode(hello));
+        auto challenge = peer.Receive();
+        if (!challenge || challenge->type != net::relay::Type::Challenge) return std::nullopt;
+        net::relay::Control bind = *challenge;
+        bind.type = net::relay::Type::Bind;
+        peer.Send(net::relay::EncodeSigned(bind, auth));
+        auto bound = peer.Receive();
+        if (!bound || bound->type != net::relay::Type::Bound) return std::nullopt;
+        return challenge->nonce;
+    }
+    net::relay::Control Keepalive(const net::relay::Nonce& nonce, uint64_t counter) const {
+        net::relay::Control ka;
+        ka.type = net::relay::Type::Keepalive;
+        ka.role = net::relay::Role::Host;
+        ka.allocation = id;
+        ka.nonce = nonce;
+        ka.counter = counter;
+        return ka;
+    }
+};
+
+// Keepalives that are not the bound host's own fresh ones refresh nothing: while only those come,
+// the host that sends nothing else is released as alone, and each is refused, counted and logged.
+TEST_P(ServicesTest, KeepalivesThatAreNotTheBoundHostsOwnKeepNothingAliveAndAreLogged) {
+    testsvc::Services quick;
+    ASSERT_TRUE(StartServices(quick, {"--relay-alone-ms", "800", "--relay-idle-ms", "1500"}, "quick"))
+        << quick.process.Log();
     ServicesClient::Options o;
     o.url = quick.url();
-    ServicesClient host(o), guest(o);
-    Done(host, host.SignInAnonymously());
-    Done(guest, guest.SignInAnonymously());
-    services::Allocation alloc = Done(host, host.CreateAllocation(2));
-    services::Allocation joined = Done(guest, guest.JoinAllocation(Done(host, host.GetJoinCode(alloc.allocationId))));
-    std::vector<std::vector<uint8_t>> seen;
-    auto h = Peer(ConfigOf(alloc, true), true, seen);
-    auto c = Peer(ConfigOf(joined, true), false, seen);
-    bool failed = false, connected = false;
-    std::string got;
-    auto pump = [&](net::EnetTransport& tr) {
-        net::TransportEvent ev;
-        while (tr.Poll(ev)) {
-            failed |= ev.kind == net::TransportEvent::Kind::Failed;
-            connected |= &tr == c.get() && ev.kind == net::TransportEvent::Kind::Connected;
-            if (&tr == h.get() && ev.kind == net::TransportEvent::Kind::Data) got.assign(ev.payload.begin(), ev.payload.end());
-        }
-        tr.Flush();
+    ServicesClient owner(o);
+    Done(owner, owner.SignInAnonymously());
+    const services::Allocation alloc = Done(owner, owner.CreateAllocation(2));
+    const services::Allocation other = Done(owner, owner.CreateAllocation(2));
+    RawHost host(alloc, quick.relayPort), stranger(other, quick.relayPort);
+    const auto earlier = host.Bind();
+    ASSERT_TRUE(earlier);
+    const auto nonce = host.Bind();  // the binding that counts; `earlier` is over
+    ASSERT_TRUE(nonce);
+
+    // The host's own keepalives hold the allocation past several alone limits.
+    uint64_t counter = 0;
+    std::vector<uint8_t> taken;
+    auto lastGood = std::chrono::steady_clock::now();
+    for (int i = 0; i < 12; ++i) {
+        taken = net::relay::EncodeSigned(host.Keepalive(*nonce, ++counter), host.auth);
+        host.peer.Send(taken);
+        lastGood = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_FALSE(host.peer.Receive(false)) << "released although its keepalives came\n"
+                                           << quick.process.Log();
+
+    struct Case {
+        const char* what;
+        const char* reason;  // the refusal counter's label
+        const char* logged;
+        std::function<void()> send;
     };
-    auto pumpUntil = [&](double seconds, bool withClient, const std::function<bool()>& done) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!failed && !done() && std::chrono::steady_clock::now() < until) {
-            pump(*h);
-            if (withClient) pump(*c);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    const std::vector<uint8_t> wrongKey(32, 7);
+    // A counter above every one taken, growing with each use: a check that let one through
+    // would keep the allocation alive round after round.
+    uint64_t next = counter;
+    const auto fresh = [&] { return host.Keepalive(*nonce, ++next); };
+    const std::vector<Case> cases = {
+        {"signed with another key", "proof", "relay refused a keepalive with a wrong proof",
+         [&] { host.peer.Send(net::relay::EncodeSigned(fresh(), net::relay::AuthKey(wrongKey))); }},
+        {"the last one taken, sent again", "stale",
+         "relay refused a keepalive sent again or from an earlier binding", [&] { host.peer.Send(taken); }},
+        {"an older counter", "stale", "relay refused a keepalive sent again",
+         [&] { host.peer.Send(net::relay::EncodeSigned(host.Keepalive(*nonce, 1), host.auth)); }},
+        {"from the earlier binding", "stale", "relay refused a keepalive sent again",
+         [&] { host.peer.Send(net::relay::EncodeSigned(host.Keepalive(*earlier, ++next), host.auth)); }},
+        {"for another allocation (no host bound)", "unknown",
+         "relay refused a keepalive for an allocation without a bound host",
+         [&] {
+             stranger.peer.Send(net::relay::EncodeSigned(stranger.Keepalive(*nonce, ++next), stranger.auth));
+         }},
+        {"from another address", "address", "relay refused a keepalive from another address than the host's",
+         [&] { stranger.peer.Send(net::relay::EncodeSigned(fresh(), host.auth)); }},
+        {"as a client", "role", "relay refused a keepalive from a client",
+         [&] {
+             net::relay::Control c = fresh();
+             c.role = net::relay::Role::Client;
+             host.peer.Send(net::relay::EncodeSigned(c, host.auth));
+         }},
+        {"truncated", "malformed", "relay refused a keepalive of the wrong length",
+         [&] {
+             auto d = net::relay::EncodeSigned(fresh(), host.auth);
+             d.pop_back();
+             host.peer.Send(d);
+         }},
+        {"padded", "malformed", "relay refused a keepalive of the wrong length",
+         [&] {
+             auto d = net::relay::EncodeSigned(fresh(), host.auth);
+             d.push_back(0);
+             host.peer.Send(d);
+         }},
     };
-    ASSERT_TRUE(h->StartServer());
-    pumpUntil(1.5, false, [] { return false; });  // alone, two and a half idle limits
-    ASSERT_FALSE(failed) << quick.process.Log();
-    ASSERT_TRUE(c->StartClient());
-    pumpUntil(5, true, [&] { return connected; });
-    ASSERT_TRUE(connected && !failed) << quick.process.Log();
-    const std::string text = "ola";
-    const std::vector<uint8_t> bytes(text.begin(), text.end());
-    EXPECT_TRUE(c->Send(c->serverConnection(), 0, net::Delivery::Reliable, bytes));
-    pumpUntil(3, true, [&] { return !got.empty(); });
-    EXPECT_EQ(got, text);
-    EXPECT_FALSE(failed) << quick.process.Log();
-    c->Shutdown(0);
-    h->Shutdown(0);
+    std::map<std::string, long> want;
+    for (const auto& c : cases) ++want[c.reason];
+    const auto refused = [&](const std::string& reason) {
+        return MetricOf(quick.url(), "moto_relay_keepalives_refused_total{reason=\"" + reason + "\"}");
+    };
+    // Rounds of every bad keepalive (9 a round, under the log's 20 lines a second) until the
+    // relay lets the allocation go.
+    std::optional<net::relay::Control> gone;
+    int rounds = 0;
+    while (!gone && std::chrono::steady_clock::now() - lastGood < std::chrono::seconds(4)) {
+        for (const auto& c : cases) c.send();
+        ++rounds;
+        gone = host.peer.Receive();  // waits up to half a second
+    }
+    ASSERT_TRUE(gone) << "the bad keepalives kept the allocation\n" << quick.process.Log();
+    EXPECT_EQ(gone->type, net::relay::Type::Gone);
+    EXPECT_EQ(gone->code, net::relay::Code::HostAlone);
+    EXPECT_TRUE(net::relay::Verify(*gone, host.auth));
+    EXPECT_GE(std::chrono::steady_clock::now() - lastGood, std::chrono::milliseconds(800));
+    EXPECT_GE(rounds, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(MetricOf(quick.url(), "moto_relay_keepalives_total"), 12);
+    // Each refused as what it was (after the release the rest of a round counts as unknown).
+    for (const auto& [reason, n] : want)
+        if (reason != "unknown") EXPECT_GE(refused(reason), n * (rounds - 1)) << reason;
+    EXPECT_GE(refused("unknown"), rounds);
+
+    const std::string log = quick.process.Log();
+    for (const auto& c : cases) EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << "\n" << log;
     EXPECT_EQ(quick.process.Stop(), 0);
 }
 
@@ -1126,14 +1325,7 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
 // address are rate limited (per address, whatever the port), and every refusal is counted and
 // logged at a bounded rate; a real host on another address binds at once meanwhile.
 TEST_P(ServicesTest, MadeUpHellosCostFewStoreLookupsAndDoNotHoldUpRealBinds) {
-    auto metric = [&](const std::string& line) -> long {
-        httplib::Client http(svc_.url());
-        auto r = http.Get("/metrics");
-        if (!r) return -1;
-        auto at = r->body.find("\n" + line + " ");
-        if (at == std::string::npos) return -1;
-        return std::stol(r->body.substr(at + line.size() + 2));
-    };
+    auto metric = [&](const std::string& line) { return MetricOf(svc_.url(), line); };
     const std::string lookups = "moto_relay_store_lookups_total";
     const std::string remembered = "moto_relay_hellos_refused_total{reason=\"remembered\"}";
     const std::string unknown = "moto_relay_hellos_refused_total{reason=\"unknown\"}";
