@@ -297,6 +297,7 @@ void PhysicsWorld::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
     bool already = GetIgnoreCollision(a, b);
     if (ignore == already) return;
     int d = ignore ? 1 : -1;
+    impl_->ForgetIgnoreAnswers();
     for (Collider* c : {a, b}) {
         Collider* other = c == a ? b : a;
         auto& list = c->ignoredWith_;

@@ -179,8 +179,14 @@ bool PhysicsImpl::ShouldCollide(const btCollisionObject* a, const btCollisionObj
     }
     size_t ia = ra ? ra->ignoreCount_ : static_cast<const Collider*>(a->getUserPointer())->ignoredWith_.size();
     size_t ib = rb ? rb->ignoreCount_ : static_cast<const Collider*>(b->getUserPointer())->ignoredWith_.size();
-    if (ia && ib && AllPairsIgnored(a, b)) return false;
-    return true;
+    if (!ia || !ib) return true;
+    if (ra && rb) {
+        Rigidbody::IgnoreAnswer& memo =
+            ra->ignoreAnswers_[(reinterpret_cast<uintptr_t>(rb) >> 4) % Rigidbody::kIgnoreAnswers];
+        if (memo.other != rb || memo.version != ignoreVersion_) memo = {rb, ignoreVersion_, AllPairsIgnored(a, b)};
+        return !memo.ignored;
+    }
+    return !AllPairsIgnored(a, b);
 }
 
 void PhysicsImpl::DropIgnoredOverlap(const Collider* a, const Collider* b) {
@@ -242,6 +248,7 @@ void PhysicsImpl::BeforeSolve() {
 }
 
 void PhysicsImpl::DropPairsOf(const Collider* c) {
+    ForgetIgnoreAnswers();  // called whenever a collider joins, leaves or changes body
     auto has = [c](const Pair& p) { return p.first == c || p.second == c; };
     std::erase_if(triggersPrev_, has);
     std::erase_if(triggersNow_, has);

@@ -449,6 +449,7 @@ void PhysicsImpl::Flush() {
                 std::erase(rb->colliders_, c);
                 c->body_ = nullptr;
                 rb->structureDirty_ = true;
+                ForgetIgnoreAnswers();
             }
             continue;
         }

@@ -239,6 +239,15 @@ private:
     bool hasTrigger_ = false;     // some attached collider is a trigger
     bool allTrigger_ = false;
     int ignoreCount_ = 0;         // IgnoreCollision pairs involving attached colliders
+    // Whether every collider pair with `other` is ignored, as of the world's ignore version (a
+    // ragdoll part meets the same dozen ignored partners step after step).
+    struct IgnoreAnswer {
+        const Rigidbody* other = nullptr;
+        uint32_t version = 0;
+        bool ignored = false;
+    };
+    static constexpr size_t kIgnoreAnswers = 16;
+    mutable IgnoreAnswer ignoreAnswers_[kIgnoreAnswers];
     Vector3 preSolveVelocity_;    // for collision events
     Vector3 manifoldShift_;       // centre-of-mass moves (body frame) not yet applied to contact points
     bool manifoldShiftPending_ = false;

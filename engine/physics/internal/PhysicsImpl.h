@@ -155,6 +155,10 @@ public:
     void GatherAndDispatch();
     void Step2D();
     void DropPairsOf(const Collider* c);
+    // Bodies remember whether every collider pair between them and a few others is ignored (the
+    // broadphase asks again each time a moving body's box is refitted); any change to a body's
+    // colliders or to an IgnoreCollision pair makes those answers stale.
+    void ForgetIgnoreAnswers() { ++ignoreVersion_; }
     bool Ignored(const Collider* a, const Collider* b) const;
     bool AllPairsIgnored(const btCollisionObject* a, const btCollisionObject* b) const;
     void RefreshBroadphase(btCollisionObject* obj);
@@ -206,6 +210,7 @@ public:
 
     Vector3 gravity_{0, -9.81f, 0};
     bool structureDirty_ = true;
+    uint32_t ignoreVersion_ = 1;  // see ForgetIgnoreAnswers
     bool iterationsDirty_ = true;
     bool comShiftsPending_ = false;
     long steps_ = 0;

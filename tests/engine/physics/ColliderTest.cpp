@@ -158,6 +158,45 @@ TEST_F(PhysicsTest, UnignoringAPairMakesItCollideAgain) {
     EXPECT_GT(ball->transform()->position().y, 2.3f);
 }
 
+// Between two bodies the filter's answer is remembered: it must be asked again once the pair is
+// unignored, and once a body gains a collider the ignored pair does not cover.
+struct BodyIgnoreCase {
+    const char* name;
+    bool unignore;  // else: a plate is added to the body above the ball
+};
+class IgnoredBodies : public PhysicsTest, public ::testing::WithParamInterface<BodyIgnoreCase> {};
+
+TEST_P(IgnoredBodies, CollideAgainOnceTheIgnoreNoLongerCoversThem) {
+    GameObject* block = engine.CreateObject("Block");
+    block->transform()->setPosition({0, 0.5f, 0});
+    block->AddComponent<BoxCollider>();
+    block->AddComponent<Rigidbody>()->setIsKinematic(true);
+    GameObject* ball = CreateSphere("Ball", {0, 0.5f, 0}, 0.2f);
+    auto* body = ball->GetComponent<Rigidbody>();
+    body->setUseGravity(false);
+    body->setVelocity({0, 1, 0});
+    Physics::IgnoreCollision(ball->GetComponent<Collider>(), block->GetComponent<Collider>());
+    Simulate(0.3f);  // rising inside the block: the pair is found and judged ignored
+    ASSERT_NEAR(ball->transform()->position().y, 0.8f, 0.05f) << "passed through the ignored block";
+    if (GetParam().unignore) {
+        Physics::IgnoreCollision(ball->GetComponent<Collider>(), block->GetComponent<Collider>(), false);
+        ball->transform()->setPosition({0, 3, 0});
+        body->setVelocity({0, -1, 0});
+        Simulate(3);
+        EXPECT_GT(ball->transform()->position().y, 1.15f) << "fell through the block it no longer ignores";
+    } else {
+        GameObject* plate = engine.CreateObject("Plate");
+        plate->transform()->SetParent(block->transform(), false);
+        plate->transform()->setLocalPosition({0, 2, 0});
+        plate->AddComponent<BoxCollider>()->setSize({2, 0.1f, 2});
+        Simulate(3);
+        EXPECT_LT(ball->transform()->position().y, 2.3f) << "rose through the plate added to the block";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoredBodies,
+                         ::testing::Values(BodyIgnoreCase{"Unignored", true}, BodyIgnoreCase{"NewCollider", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PhysicsTest, TenStackedBoxesStayUp) {
     CreateFloor();
     std::vector<GameObject*> boxes;
