@@ -1,9 +1,11 @@
 #include "game/multiplayer/MultiplayerManager.h"
 
 #include <charconv>
+#include <optional>
 
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Text.h"
+#include "game/multiplayer/RelayConnector.h"
 #include "game/multiplayer/ServerPanelManager.h"
 #include "game/multiplayer/ServicesPoll.h"
 #include "game/player/PrefKeys.h"
@@ -212,6 +214,44 @@ void MultiplayerManager::Host() {
     PlayerPrefs::SetString(prefkeys::kLobbyName, *name);
     PlayerPrefs::SetInt(prefkeys::kLobbyMaxPlayers, *players);
     SceneManager::LoadScene(kPlayScene);
+}
+
+int MultiplayerManager::CompareVersions(std::string_view a, std::string_view b) {
+    auto next = [](std::string_view& s) {
+        size_t dot = s.find('.');
+        std::string_view part = s.substr(0, dot);
+        s = dot == std::string_view::npos ? std::string_view{} : s.substr(dot + 1);
+        return part;
+    };
+    auto number = [](std::string_view p) -> std::optional<unsigned long long> {
+        if (p.empty() || p.size() > 18) return std::nullopt;
+        unsigned long long n = 0;
+        for (char c : p) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + static_cast<unsigned>(c - '0');
+        }
+        return n;
+    };
+    while (!a.empty() || !b.empty()) {
+        std::string_view pa = next(a), pb = next(b);
+        auto na = number(pa.empty() ? "0" : pa), nb = number(pb.empty() ? "0" : pb);
+        if (na && nb) {
+            if (*na != *nb) return *na < *nb ? -1 : 1;
+        } else if (int c = pa.compare(pb); c != 0) {
+            return c < 0 ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+void MultiplayerManager::JoinLobby(const services::Lobby& lobby) {
+    auto version = lobby.data.find("VERSION");
+    const std::string ours = RelayConnector::AppVersion();
+    if (version == lobby.data.end() || version->second.value == ours) return Join(lobby.id);
+    const std::string& theirs = version->second.value;
+    Debug::LogWarning(Str("Not joining lobby ", lobby.id, ": its host runs version ", theirs, ", this game ", ours));
+    if (CompareVersions(theirs, ours) > 0) PlayerPrefs::SetInt(prefkeys::kMessage, 1);
+    else SetStatus(Str("A sala ", lobby.name, " usa uma versão antiga do jogo."));
 }
 
 void MultiplayerManager::Join(const std::string& lobby) {

@@ -47,6 +47,13 @@ public:
     void Continue(float v);
     void Host();
     void Join(const std::string& lobby);
+    // Joins a listed lobby whose host runs this game's version, or one that names none. A host of
+    // another version would refuse this game's hello, so instead of trying: a newer host raises
+    // the outdated-version notice (stored "message" = 1), an older one is named in the status line.
+    void JoinLobby(const services::Lobby& lobby);
+    // <0, 0 or >0 as version a is older than, equal to or newer than b, compared number by number
+    // ("1.10.0" is newer than "1.9.2"); a part that is not a number compares as text.
+    static int CompareVersions(std::string_view a, std::string_view b);
 
     // The lobby name to store for the field's displayed text, or nothing when it is refused:
     // 2 to 12 characters counting the field's invisible end mark (U+200B), each other than that

@@ -21,7 +21,9 @@ using namespace engine;
 namespace game {
 namespace {
 
-constexpr const char* kAppVersion = "1.0.0";
+// Raised whenever what peers say to each other changes, so the lobby browser can tell a host
+// this game cannot play with (1.1.0: a joiner's hello carries its lobby ticket).
+constexpr const char* kAppVersion = "1.1.0";
 
 #if MOTO_ONLINE
 const char* kHostFailure =

@@ -62,7 +62,7 @@ void ServerPanelManager::Update() {
 
 void ServerPanelManager::Join() {
     if (auto* page = FindObjectOfType<MultiplayerManager>())
-        page->Join(lobby.id);
+        page->JoinLobby(lobby);
     else
         Debug::LogError("ServerPanelManager.Join: no MultiplayerManager in the scene");
 }

@@ -631,6 +631,55 @@ TEST_F(Browser, PagesOfTenNewestFirstEndWithoutATokenAndFailuresSaySo) {
     EXPECT_EQ(Status().rfind("Não foi possível buscar as salas", 0), 0u) << Status();
 }
 
+// A host of another version would refuse this game's hello: its row says why instead of joining.
+TEST_F(Browser, ARowOfAnotherVersionSaysWhyInsteadOfJoining) {
+    const std::string ours = game::RelayConnector::AppVersion();
+    struct Case {
+        const char* what;
+        std::optional<std::string> version;
+        bool joins;
+        bool outdatedNotice;  // this game is the older one
+    };
+    const Case cases[] = {
+        {"same version", ours, true, false},
+        {"no version given", std::nullopt, true, false},
+        {"a newer host", "99.0.0", false, true},
+        {"an older host", "1.0.0", false, false},
+        {"a version that is not numbers", "beta", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::Scope scope(*engine);
+        PlayerPrefs::SetInt("Mode", 7);
+        PlayerPrefs::DeleteKey("ID");
+        services::Lobby lobby;
+        lobby.id = "lobby1";
+        lobby.name = "Sala1";
+        if (c.version) lobby.data["VERSION"] = {*c.version, services::DataObject::Visibility::Public};
+        page->JoinLobby(lobby);
+        EXPECT_EQ(PlayerPrefs::GetInt("Mode", 0), c.joins ? 1 : 7);
+        EXPECT_EQ(PlayerPrefs::GetString("ID", ""), c.joins ? "lobby1" : "");
+        EXPECT_EQ(PlayerPrefs::GetInt("message", 0), c.outdatedNotice ? 1 : 0);
+        if (!c.joins && !c.outdatedNotice) EXPECT_EQ(Status(), "A sala Sala1 usa uma versão antiga do jogo.");
+        PlayerPrefs::SetInt("message", 0);
+    }
+}
+
+TEST(LobbyVersions, CompareNumberByNumber) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {{"1.1.0", "1.1.0", 0}, {"1.10.0", "1.9.2", 1}, {"1.0", "1.0.0", 0},
+                          {"1.0.0", "1.1.0", -1}, {"2", "1.99", 1},     {"1.1.0-beta", "1.1.0", 1},
+                          {"", "0", 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(game::MultiplayerManager::CompareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(game::MultiplayerManager::CompareVersions(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
 TEST(LobbyForm, NamesAreJudgedByWholeCharactersAndTheEndMarkIsNotStored) {
     const std::string mark = "\xE2\x80\x8B";
     struct Case {
