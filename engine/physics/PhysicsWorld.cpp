@@ -128,7 +128,7 @@ public:
         b.bodies.insert(b.bodies.end(), bodies, bodies + numBodies);
         b.manifolds.insert(b.manifolds.end(), manifolds, manifolds + numManifolds);
         b.constraints.insert(b.constraints.end(), sorted_ + first, sorted_ + cursor_);
-        if (static_cast<int>(b.constraints.size() + b.manifolds.size()) > info_->m_minimumSolverBatchSize) Solve(b);
+        if (static_cast<int>(b.constraints.size() + b.manifolds.size()) > kBatchSize) Solve(b);
     }
 
     void Finish() {
@@ -137,6 +137,12 @@ public:
     }
 
 private:
+    // Islands are solved together until a batch holds this many constraints and contact
+    // manifolds. Every iteration sweeps a batch's rows and bodies: a batch of a few bikes or one
+    // ragdoll stays in the first-level cache through its 30 or 4 iterations, where Bullet's usual
+    // 128 (all sixteen bikes of a race, or four ragdolls) missed it on nearly every row. Islands
+    // share no bodies, so batching changes only where the rows sit, not the results.
+    static constexpr int kBatchSize = 24;
     struct Batch {
         int iterations = 0;
         std::vector<btCollisionObject*> bodies;
