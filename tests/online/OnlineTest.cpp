@@ -49,6 +49,13 @@ std::string ReadFile(const fs::path& p) {
     return s.str();
 }
 
+// How many times `what` occurs in `text` (overlapping ones counted).
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // A child process with its output in a file.
 struct Process {
     pid_t pid = -1;
@@ -466,11 +473,8 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
     EXPECT_NE(hostLog.find("names lobby player " + caio.PlayerId() + " without a membership ticket"),
               std::string::npos)
         << hostLog;
-    size_t wrong = 0;
-    const std::string notHis = "its membership ticket is not lobby player " + caio.PlayerId() + "'s";
-    for (size_t at = hostLog.find(notHis); at != std::string::npos; at = hostLog.find(notHis, at + 1))
-        ++wrong;
-    EXPECT_EQ(wrong, 2u) << hostLog;
+    EXPECT_EQ(Occurrences(hostLog, "its membership ticket is not lobby player " + caio.PlayerId() + "'s"), 2u)
+        << hostLog;
     EXPECT_NE(hostLog.find("lobby player " + forger.PlayerId() + " is no longer a member of the lobby"),
               std::string::npos)
         << hostLog;
@@ -510,11 +514,7 @@ TEST_F(Online, ADroppedPlayersLobbySeatIsFreeAgainAndNoMemberCanNameAnother) {
     EXPECT_TRUE(std::any_of(left.begin(), left.end(),
                             [&](const services::LobbyPlayer& p) { return p.id == caio.PlayerId(); }));
     const std::string log = ReadFile(dir / "host.log");
-    size_t freed = 0;
-    for (size_t at = log.find("its lobby seat is free again"); at != std::string::npos;
-         at = log.find("its lobby seat is free again", at + 1))
-        ++freed;
-    EXPECT_EQ(freed, 1u) << log;
+    EXPECT_EQ(Occurrences(log, "its lobby seat is free again"), 1u) << log;
     host.Stop();
 }
 
@@ -532,11 +532,7 @@ TEST_F(Online, JoiningALobbyThatIsGoneEndsOnTheMenuWithTheMessage) {
     ASSERT_TRUE(bia.Wait(40));
     const std::string log = ReadFile(dir / "bia.log");
     // A few tries with growing waits, not a reload loop.
-    size_t tries = 0;
-    for (size_t at = log.find("joining lobby: "); at != std::string::npos;
-         at = log.find("joining lobby: ", at + 1))
-        ++tries;
-    EXPECT_EQ(tries, 4u) << log;
+    EXPECT_EQ(Occurrences(log, "joining lobby: "), 4u) << log;
     const json ui = json::parse(ReadFile(dir / "bia.json"));
     const json* notice = FindNode(ui, "AvisoErroTexto");
     ASSERT_NE(notice, nullptr) << log;
