@@ -118,6 +118,14 @@ struct DrawItem {
     float reach;        // m from the camera to the nearest point of the renderer's bounds
 };
 
+// What a lit draw needs beyond its shadow and fog modes; each combination is its own program.
+enum LitForm {
+    kLitTextured = 1,     // the material has a texture (otherwise its colours alone)
+    kLitLocalLights = 2,  // point and spot lights light the frame
+    kLitUnlit = 4,        // colour and emission only: no sun, shadows or lights
+    kLitForms = 8,
+};
+
 struct Batch {
     BatchKey key;
     uint32_t first, count;  // range in the uploaded instance buffer
@@ -131,7 +139,8 @@ struct SceneRenderer::Gpu {
     uint32_t generation = 0;
     bool failed = false;
     GLuint depth = 0, sky = 0, quad = 0;
-    GLuint lit[4][4] = {};  // by shadow mode and fog mode, each built the first time a draw needs it
+    // By shadow mode, fog mode and the LitForm bits, each built the first time a draw needs it.
+    GLuint lit[4][4][kLitForms] = {};
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;  // bytes
@@ -149,9 +158,10 @@ struct SceneRenderer::Gpu {
         if (generation != gl::ContextGeneration()) return;  // the context and its objects are gone
         for (GLuint p : {depth, sky, quad})
             if (p) glDeleteProgram(p);
-        for (auto& row : lit)
-            for (GLuint p : row)
-                if (p) glDeleteProgram(p);
+        for (auto& byFog : lit)
+            for (auto& byForm : byFog)
+                for (GLuint p : byForm)
+                    if (p) glDeleteProgram(p);
         GLuint vaos[2] = {emptyVao, quadVao};
         glDeleteVertexArrays(2, vaos);
         GLuint buffers[3] = {instanceVbo, quadVbo, quadIbo};
@@ -175,8 +185,10 @@ struct SceneRenderer::Gpu {
         depth = gl::BuildProgram("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment);
         sky = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
         quad = gl::BuildProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment);
-        // The richest variant is built now, so that a shader fault shows at once.
-        if (!Lit(2, 3) || !depth || !sky || !quad) return false;
+        // The richest lit and unlit forms are built now, so that a shader fault shows at once.
+        if (!Lit(2, 3, kLitTextured | kLitLocalLights) || !Lit(0, 3, kLitTextured | kLitUnlit) || !depth ||
+            !sky || !quad)
+            return false;
         glUseProgram(quad);
         SetUniformInt(quad, "u_texture", 0);
         glUseProgram(0);
@@ -210,13 +222,16 @@ struct SceneRenderer::Gpu {
         return true;
     }
 
-    // The lit program for a shadow mode (0 none, 1 hard, 2 soft in four looks, 3 in one) and a fog
-    // mode (0 off, 1 linear, 2 exp, 3 exp2); 0 when it does not build.
-    GLuint Lit(int shadowMode, int fogMode) {
-        GLuint& p = lit[shadowMode][fogMode];
+    // The lit program for a shadow mode (0 none, 1 hard, 2 soft in four looks, 3 in one), a fog
+    // mode (0 off, 1 linear, 2 exp, 3 exp2) and a form (LitForm bits); 0 when it does not build.
+    GLuint Lit(int shadowMode, int fogMode, int form) {
+        GLuint& p = lit[shadowMode][fogMode][form];
         if (p) return p;
-        std::string defines = Str("#define SHADOW_MODE ", shadowMode, "\n#define FOG_MODE ", fogMode, "\n");
-        p = gl::BuildProgram("lit", shaders::kLitVertex, defines + shaders::kLitFragment);
+        std::string defines = Str("#define SHADOW_MODE ", shadowMode, "\n#define FOG_MODE ", fogMode,
+                                  "\n#define TEXTURED ", (form & kLitTextured) ? 1 : 0, "\n#define LOCAL_LIGHTS ",
+                                  (form & kLitLocalLights) ? 1 : 0, "\n#define UNLIT ", (form & kLitUnlit) ? 1 : 0,
+                                  "\n");
+        p = gl::BuildProgram("lit", defines + shaders::kLitVertex, defines + shaders::kLitFragment);
         if (p) {
             glUseProgram(p);
             SetUniformInt(p, "u_mainTex", 0);
@@ -349,6 +364,7 @@ struct SceneRenderer::Frame {
     std::vector<Instance> upload;  // instance data in draw order
     std::vector<Batch> opaqueBatches, casterBatches, stillBatches;
     std::vector<Batch> transparentDraws;
+    std::vector<GLuint> preparedPrograms;  // lit programs given this frame's uniforms
     QuadList quads;
     std::vector<uint32_t> quadOrder;
     std::vector<QuadVertex> quadVertices;
@@ -783,10 +799,6 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
                            : sunLight->shadows == LightShadows::Hard ? 1
                            : quality.softShadowTaps >= 4             ? 2
                                                                      : 3;
-    // Draws that lie wholly beyond the shadow distance take the program without shadows.
-    GLuint litShadowed = g.Lit(shadowMode, fogMode), litPlain = g.Lit(0, fogMode);
-    if (!litShadowed) litShadowed = litPlain;
-    if (!litPlain) litPlain = litShadowed;
 
     // Point and spot lights: the ones whose reach comes nearest the camera.
     float localPosition[4 * Light::kMaxLocalLights] = {}, localDirection[4 * Light::kMaxLocalLights] = {},
@@ -825,7 +837,6 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     }
     Matrix4x4 toTexture = Matrix4x4::Translate({0.5f, 0.5f, 0.5f}) * Matrix4x4::Scale({0.5f, 0.5f, 0.5f});
     auto prepareLit = [&](GLuint p) {
-        glUseProgram(p);
         SetUniform(p, "u_viewProjection", view.viewProjection);
         SetUniform(p, "u_cameraPosition", view.position);
         SetUniform(p, "u_sunDirection", sunDirection);
@@ -847,8 +858,9 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             SetUniform(p, "u_shadowDistance", shadowDistance);
         }
     };
-    prepareLit(litPlain);
-    if (litShadowed != litPlain) prepareLit(litShadowed);
+    // Each lit program gets this frame's uniforms when a draw first takes it.
+    f.preparedPrograms.clear();
+    const Texture* white = Texture::White().get();
     // The shadow sampler always has a depth texture behind it, even with shadows off.
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
@@ -861,28 +873,44 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     Texture* boundTexture = nullptr;
     GLuint boundProgram = 0;
     float boundGloss = -1;
-    int boundUnlit = -1;
+    // The program of a draw: only what it uses. Draws that lie wholly beyond the shadow distance
+    // take a form without shadows; unlit ones one without light at all.
+    auto litProgram = [&](const BatchKey& k, float reach) {
+        const bool textured = k.texture != white;
+        int form = (textured ? kLitTextured : 0) | (k.unlit ? kLitUnlit : 0);
+        int shadowed = 0;
+        if (!k.unlit) {
+            if (localCount > 0) form |= kLitLocalLights;
+            if (reach < shadowDistance) shadowed = shadowMode;
+        }
+        GLuint p = g.Lit(shadowed, fogMode, form);
+        if (!p && shadowed) p = g.Lit(0, fogMode, form);
+        return p;
+    };
     auto bindLook = [&](const Batch& b) {
         const BatchKey& k = b.key;
-        GLuint program = b.reach < shadowDistance ? litShadowed : litPlain;
+        GLuint program = litProgram(k, b.reach);
+        if (!program) return false;
         if (program != boundProgram) {
             glUseProgram(boundProgram = program);
+            if (std::find(f.preparedPrograms.begin(), f.preparedPrograms.end(), program) ==
+                f.preparedPrograms.end()) {
+                prepareLit(program);
+                f.preparedPrograms.push_back(program);
+            }
             boundGloss = -1;
-            boundUnlit = -1;
         }
-        if (k.texture != boundTexture) {
+        if (k.texture != white && k.texture != boundTexture) {
             glActiveTexture(GL_TEXTURE0);
             k.texture->glTexture();
             boundTexture = k.texture;
         }
-        if (k.glossiness != boundGloss) SetUniform(program, "u_glossiness", boundGloss = k.glossiness);
-        if (static_cast<int>(k.unlit) != boundUnlit) SetUniformInt(program, "u_unlit", boundUnlit = k.unlit);
+        if (!k.unlit && k.glossiness != boundGloss) SetUniform(program, "u_glossiness", boundGloss = k.glossiness);
         setFaces(k.doubleSided, k.mirrored);
+        return true;
     };
-    for (auto& b : f.opaqueBatches) {
-        bindLook(b);
-        drawBatch(b);
-    }
+    for (auto& b : f.opaqueBatches)
+        if (bindLook(b)) drawBatch(b);
 
     // Sky: only where nothing was drawn (at the far plane, depth test less-or-equal).
     if (skyDome) {
@@ -910,10 +938,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     boundProgram = 0;  // the sky's program is in use
-    for (auto& b : f.transparentDraws) {
-        bindLook(b);
-        drawBatch(b);
-    }
+    for (auto& b : f.transparentDraws)
+        if (bindLook(b)) drawBatch(b);
 
     // Quads: text, sprites, particles.
     f.quads.Clear();
