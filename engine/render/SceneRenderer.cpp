@@ -123,7 +123,8 @@ enum LitForm {
     kLitTextured = 1,     // the material has a texture (otherwise its colours alone)
     kLitLocalLights = 2,  // point and spot lights light the frame
     kLitUnlit = 4,        // colour and emission only: no sun, shadows or lights
-    kLitForms = 8,
+    kLitTwoSided = 8,     // both faces drawn: the shadow lookup follows the face seen
+    kLitForms = 16,
 };
 
 struct Batch {
@@ -153,6 +154,7 @@ struct SceneRenderer::Gpu {
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
     int maxSamples = 0;
+    bool threadedSoftware = false;  // Mesa's llvmpipe: shades vertices here, rasterises on its own threads
 
     ~Gpu() {
         if (generation != gl::ContextGeneration()) return;  // the context and its objects are gone
@@ -186,7 +188,7 @@ struct SceneRenderer::Gpu {
         sky = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
         quad = gl::BuildProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment);
         // The richest lit and unlit forms are built now, so that a shader fault shows at once.
-        if (!Lit(2, 3, kLitTextured | kLitLocalLights) || !Lit(0, 3, kLitTextured | kLitUnlit) || !depth ||
+        if (!Lit(2, 3, kLitTextured | kLitLocalLights) || !Lit(2, 3, kLitTextured | kLitLocalLights | kLitTwoSided) || !Lit(0, 3, kLitTextured | kLitUnlit) || !depth ||
             !sky || !quad)
             return false;
         glUseProgram(quad);
@@ -219,6 +221,8 @@ struct SceneRenderer::Gpu {
                      GL_STATIC_DRAW);
         glBindVertexArray(0);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        threadedSoftware = name && std::strstr(name, "llvmpipe");
         return true;
     }
 
@@ -230,7 +234,7 @@ struct SceneRenderer::Gpu {
         std::string defines = Str("#define SHADOW_MODE ", shadowMode, "\n#define FOG_MODE ", fogMode,
                                   "\n#define TEXTURED ", (form & kLitTextured) ? 1 : 0, "\n#define LOCAL_LIGHTS ",
                                   (form & kLitLocalLights) ? 1 : 0, "\n#define UNLIT ", (form & kLitUnlit) ? 1 : 0,
-                                  "\n");
+                                  "\n#define TWO_SIDED ", (form & kLitTwoSided) ? 1 : 0, "\n");
         p = gl::BuildProgram("lit", defines + shaders::kLitVertex, defines + shaders::kLitFragment);
         if (p) {
             glUseProgram(p);
@@ -881,6 +885,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         int shadowed = 0;
         if (!k.unlit) {
             if (localCount > 0) form |= kLitLocalLights;
+            if (k.doubleSided) form |= kLitTwoSided;
             if (reach < shadowDistance) shadowed = shadowMode;
         }
         GLuint p = g.Lit(shadowed, fogMode, form);
@@ -909,8 +914,18 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         setFaces(k.doubleSided, k.mirrored);
         return true;
     };
-    for (auto& b : f.opaqueBatches)
+    const int flushEvery =
+        flushTriangles >= 0 ? flushTriangles : g.threadedSoftware ? kFlushTriangles : 0;
+    int unflushed = 0;
+    for (auto& b : f.opaqueBatches) {
+        const int before = stats_.triangles;
         if (bindLook(b)) drawBatch(b);
+        unflushed += stats_.triangles - before;
+        if (flushEvery > 0 && unflushed >= flushEvery) {
+            glFlush();
+            unflushed = 0;
+        }
+    }
 
     // Sky: only where nothing was drawn (at the far plane, depth test less-or-equal).
     if (skyDome) {
@@ -1005,6 +1020,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         }
     }
 
+    // The rest of the frame (the interface) is prepared while the scene is rasterised.
+    if (flushEvery > 0) glFlush();
     // Leave the state the interface and the window expect.
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -29,13 +29,24 @@ out vec2 v_uv;
 #endif
 out vec4 v_color;
 flat out vec4 v_emission;  // the same at every vertex of an instance: nothing to interpolate
+#if SHADOW_MODE > 0 && !TWO_SIDED
+uniform mat4 u_lightViewProjection;  // world to shadow-map texture space (0..1)
+uniform float u_shadowNormalOffset;  // m, lookup pushed out along the normal
+out vec3 v_shadow;                   // where the shadow map is looked up, and the depth compared
+#endif
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
-#if !UNLIT
     // For a rotation R and scale S the normal matrix (RS)^-T equals R S^-1 = (RS) S^-2.
-    v_normal = mat3(model) * (a_normal * i_normalScale.xyz);
+    vec3 normal = mat3(model) * (a_normal * i_normalScale.xyz);
+#if !UNLIT
+    v_normal = normal;
+#endif
+#if SHADOW_MODE > 0 && !TWO_SIDED
+    // The light's projection is orthographic (w stays 1), so these coordinates interpolate across
+    // a triangle exactly as its world position does.
+    v_shadow = (u_lightViewProjection * vec4(world.xyz + normalize(normal) * u_shadowNormalOffset, 1.0)).xyz;
 #endif
 #if TEXTURED
     v_uv = a_uv;
@@ -49,7 +60,8 @@ void main() {
 // The lit vertex and fragment shaders are compiled once per form a draw needs, with these defined in
 // front: SHADOW_MODE (0 none, 1 hard, 2 soft in four looks, 3 soft in one look), FOG_MODE (0 off,
 // 1 linear, 2 exp, 3 exp2), TEXTURED (1: the material has a texture; 0: its colours alone),
-// LOCAL_LIGHTS (1: point and spot lights are lit) and UNLIT (1: colour and emission only). A software
+// LOCAL_LIGHTS (1: point and spot lights are lit), UNLIT (1: colour and emission only) and TWO_SIDED
+// (1: both faces are drawn, so the shadow lookup follows the face seen, per pixel). A software
 // renderer works out both sides of every branch and every lookup, so what a draw does not use is left
 // out; each form gives the same colours as the full shader would for that draw.
 inline const char* kLitFragment = R"(
@@ -62,6 +74,9 @@ in vec2 v_uv;
 #endif
 in vec4 v_color;
 flat in vec4 v_emission;
+#if SHADOW_MODE > 0 && !TWO_SIDED
+in vec3 v_shadow;
+#endif
 uniform sampler2D u_mainTex;
 uniform sampler2DShadow u_shadowMap;
 uniform mat4 u_lightViewProjection;  // world to shadow-map texture space (0..1)
@@ -108,9 +123,13 @@ vec3 LocalLight(vec3 n, vec3 world) {
 #endif
 
 #if SHADOW_MODE > 0
-float ShadowAt(vec3 world, vec3 n) {
-    vec4 p = u_lightViewProjection * vec4(world + n * u_shadowNormalOffset, 1.0);
-    vec3 s = p.xyz / p.w;
+float ShadowAt(vec3 n) {
+#if TWO_SIDED
+    // The light's projection is orthographic: w stays 1.
+    vec3 s = (u_lightViewProjection * vec4(v_world + n * u_shadowNormalOffset, 1.0)).xyz;
+#else
+    vec3 s = v_shadow;
+#endif
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     s.z -= u_shadowDepthBias;
     // Hard: one nearest comparison; soft in one look: one bilinear comparison over 2x2 texels.
@@ -162,7 +181,7 @@ void main() {
         float dist = length(u_cameraPosition - v_world);
         if (v_emission.a > 0.5 && ndl > 0.0 && dist < u_shadowDistance) {
             float fade = clamp((u_shadowDistance - dist) / (0.1 * u_shadowDistance), 0.0, 1.0);
-            shadow = mix(1.0, ShadowAt(v_world, n), u_shadowStrength * fade);
+            shadow = mix(1.0, ShadowAt(n), u_shadowStrength * fade);
         }
 #endif
         vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
