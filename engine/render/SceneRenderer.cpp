@@ -41,6 +41,7 @@ constexpr float kStillShadowMargin = 0.2f;  // of the shadow distance: how far t
                                             // the still casters' map is drawn again
 constexpr int kStillFrames = 8;             // frames without moving before a renderer counts as still
 constexpr float kMinCasterTexels = 1.5f;    // shadow-map texels: narrower casters are left out
+constexpr float kCasterDetailTexels = 0.5f;  // shadow-map texels: simpler caster meshes stray less
 
 struct Plane {
     Vector3 n;
@@ -600,10 +601,16 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
                 visible = false;
         }
         // The view's mesh: the simpler one where what it leaves out is too small to see.
+        // The renderer's own far mesh first, else the mesh's simpler version.
         Mesh* viewMesh = mesh;
-        if (visible && useDetailLevels && r->lodMesh && r->lodMesh->vertexCount() > 0 &&
-            quality.lodPixels > 0 && nearPixels(r->lodDetailSize) < quality.lodPixels)
-            viewMesh = r->lodMesh.get();
+        if (visible && useDetailLevels && quality.lodPixels > 0) {
+            if (r->lodMesh && r->lodMesh->vertexCount() > 0) {
+                if (nearPixels(r->lodDetailSize) < quality.lodPixels) viewMesh = r->lodMesh.get();
+            } else if (Mesh* simpler = mesh->simpler();
+                       simpler && nearPixels(mesh->simplerDetailSize()) < quality.lodPixels) {
+                viewMesh = simpler;
+            }
+        }
         // Still: the same world matrix as at the last frames drawn.
         if (std::memcmp(m.m, r->lastMatrix_.m, sizeof m.m) == 0) {
             if (r->stillFrames_ < kStillFrames) ++r->stillFrames_;
@@ -612,6 +619,13 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             r->stillFrames_ = 0;
         }
         bool casts = false, castsStill = false;
+        // The shadow map takes the mesh's simpler version where it strays by under half a texel: the
+        // choice hangs on the quality level alone, so the cached map does not change with the view.
+        Mesh* casterMesh = mesh;
+        if (shadows && useDetailLevels)
+            if (Mesh* simpler = mesh->simpler();
+                simpler && mesh->simplerDetailSize() <= kCasterDetailTexels * shadowTexelWorld)
+                casterMesh = simpler;
         if (shadows && r->castShadows) {
             Bounds lb = wb.Transformed(lightView);
             casts = lightBox.Intersects(lb) && Mathf::Max(lb.size().x, lb.size().y) >= minCasterSize;
@@ -619,7 +633,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
                 castsStill = true;
                 // What the cached map holds: which renderers, with which meshes.
                 uint64_t key = reinterpret_cast<uintptr_t>(r) * 0x9E3779B97F4A7C15ull ^
-                               reinterpret_cast<uintptr_t>(mesh) * 0xC2B2AE3D27D4EB4Full;
+                               reinterpret_cast<uintptr_t>(casterMesh) * 0xC2B2AE3D27D4EB4Full;
                 stillHash += key ^ (key >> 29);
                 ++stillCount;
             } else if (casts && trimShadowCasters) {
@@ -664,7 +678,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             if (visible && s < viewMesh->subMeshCount())
                 (mat->transparent ? f.transparent : f.opaque).push_back({key, distance, index, reach});
             if (casts && !mat->transparent) {
-                BatchKey ck{mesh, s, nullptr, 0, mat->doubleSided, mirrored, false};
+                BatchKey ck{casterMesh, s, nullptr, 0, mat->doubleSided, mirrored, false};
                 (castsStill ? f.stillCasters : f.casters).push_back({ck, 0, index, reach});
             }
         }
