@@ -113,6 +113,20 @@ void BM_TownRender(benchmark::State& state) {
     }
     bench::ProfileWindow::Close();
     const double mainMs = ThreadMilliseconds() - mainStart;
+    // MOTO_BENCH_SHOTS=DIR keeps a few views of each case (after the timing, riding on), to compare
+    // pictures between renderers.
+    if (const char* dir = std::getenv("MOTO_BENCH_SHOTS")) {
+        for (int shot = 0; shot < 3; ++shot) {
+            for (int i = 0; i < 45; ++i) {
+                ride();
+                engine.Frame(kFrame);
+            }
+            engine.module<Window>().RequestScreenshot(Str(dir, "/town-q", level, "-s", shadows ? 1 : 0, "-c",
+                                                          current ? 1 : 0, "-", shot, ".png"));
+            ride();
+            engine.Frame(kFrame);
+        }
+    }
     const double n = static_cast<double>(state.iterations());
     state.counters["main_thread_ms"] = mainMs / n;
     state.counters["scene_ms"] = sceneMs / n;
