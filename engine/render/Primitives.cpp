@@ -94,6 +94,12 @@ namespace {
 float Sagitta(float radius, int segments) {
     return radius * (1 - Mathf::Cos(Mathf::PI / static_cast<float>(segments)));
 }
+// How far a surface of revolution made of `around` sides, its profile of arcs in `along` steps a
+// full turn, strays inside the smooth one of `radius`: a quad's middle lies in both polygons.
+float Sagitta2(float radius, int around, int along) {
+    return radius * (1 - Mathf::Cos(Mathf::PI / static_cast<float>(around)) *
+                             Mathf::Cos(Mathf::PI / static_cast<float>(along)));
+}
 // About a third of the segments, but no fewer than `least`.
 int Fewer(int segments, int least) {
     return std::max(least, segments / 3);
@@ -136,7 +142,7 @@ std::shared_ptr<Mesh> Primitives::Sphere(float radius, int segments) {
     Lathe(b, profile, segments);
     auto mesh = b.Finish("Sphere");
     if (int fewer = Fewer(segments, 6); fewer < segments)
-        mesh->SetSimpler(Sphere(radius, fewer), Sagitta(radius, 2 * std::max(2, fewer / 2)));
+        mesh->SetSimpler(Sphere(radius, fewer), Sagitta2(radius, fewer, 2 * std::max(2, fewer / 2)));
     return mesh;
 }
 
@@ -172,7 +178,7 @@ std::shared_ptr<Mesh> Primitives::Capsule(float radius, float height, int segmen
     if (int fewer = Fewer(segments, 6); fewer < segments)
         // Round the axis and along the ends, each quarter of the end in fewer / 4 steps.
         mesh->SetSimpler(Capsule(radius, height, fewer),
-                         Mathf::Max(Sagitta(radius, fewer), Sagitta(radius, 4 * std::max(1, fewer / 4))));
+                         Sagitta2(radius, fewer, 4 * std::max(1, fewer / 4)));
     return mesh;
 }
 
