@@ -9,6 +9,9 @@
 #include "app/Run.h"
 #include "engine/core/Engine.h"
 #include "engine/prefs/PlayerPrefs.h"
+#if MOTO_ONLINE
+#include "services/client/ServicesClient.h"
+#endif
 
 using namespace engine;
 
@@ -69,5 +72,11 @@ int main(int argc, char** argv) {
 
     Random::InitState(o.seed ? *o.seed
                              : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    return app::Run(o);
+    const int status = app::Run(o);
+#if MOTO_ONLINE
+    // The hosted services' worker finishes (a lobby leave sent as the game closed gets its
+    // grace) while everything it uses still exists; static destruction would take some of it.
+    services::ServicesClient::ShutdownShared();
+#endif
+    return status;
 }

@@ -9,11 +9,14 @@
 // riding frame of the same N (x_riding). The anchor is timed in turns of kTurn steps between
 // turns of kTurn frames, so that both see the same load and speed of the machine; the riding
 // figures are medians over the turns (a turn that another process interrupted does not move
-// them), the thrown ones means over the whole fall: x_bare the mean of the turns' ratios, so
-// that each turn is set against the anchor timed beside it. x_riding divides the two x_bare, so
-// that a change of the machine's speed between the two benchmarks cancels out (x_riding_raw
-// divides their µs). Run with --benchmark_repetitions=5 (and read the _median lines) to judge a
-// change.
+// them). A fall costs differently from second to second (everything moves at first, most
+// ragdolls sleep by the third second), so the thrown x_bare takes, for each second of the fall,
+// the median of that second's ratio over the falls, and averages those: it weighs the whole fall
+// as the plain mean does, and an interrupted turn moves it no more than it moves the riding
+// figure. Each turn is set against the anchor timed beside it. x_riding divides the two x_bare,
+// so that a change of the machine's speed between the two benchmarks cancels out; x_riding_mean
+// does the same with the plain mean of the thrown turns' ratios, and x_riding_raw divides their
+// µs. Run with --benchmark_repetitions=5 (and read the _median lines) to judge a change.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,9 +51,10 @@ constexpr float kDt = 0.02f;
 // m between rows of bikes: a riderless bike rolls on for some 15 m after the throw, and must not
 // roll into the ragdolls of the row ahead.
 constexpr float kRowGap = 25.0f;
-// Fixed frame counts, two cycles of each script (MOTO_BENCH_FRAMES=N for a shorter profiling run).
+// Fixed frame counts: two cycles of the riding script, five falls (MOTO_BENCH_FRAMES=N for a
+// shorter profiling run).
 const int kRideFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 800;
-const int kThrownFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 500;
+const int kThrownFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 1250;
 
 struct Track {
     Engine engine;
@@ -240,6 +244,7 @@ static void BM_BikeThrown(benchmark::State& state) {
     BareAssemblyAnchor& anchor = Anchor(n);
     Fresh track(n);
     constexpr int kThrown = 250;  // 5 s timed after each throw
+    static_assert(kThrown % kTurn == 0, "a fall is a whole number of turns");
     long frame = 0;
     double timed = 0;
     double turn = 0;  // µs of the frames of this turn
@@ -301,12 +306,25 @@ static void BM_BikeThrown(benchmark::State& state) {
     state.counters["ragdoll_awake_at_4s8"] = static_cast<double>(awakeRagdoll);
     state.counters["us_per_bike_frame"] = perBike;
     state.counters["bare_us_per_bike"] = Median(bare);
+    double xBareMean = 0;
+    for (double r : ratio) xBareMean += r / static_cast<double>(ratio.size());
+    // The turns of one fall follow each other: turn i is second i % perFall of its fall.
+    const size_t perFall = kThrown / kTurn;
     double xBare = 0;
-    for (double r : ratio) xBare += r / static_cast<double>(ratio.size());
+    size_t seconds = 0;
+    for (size_t second = 0; second < perFall && second < ratio.size(); ++second) {
+        std::vector<double> across;
+        for (size_t i = second; i < ratio.size(); i += perFall) across.push_back(ratio[i]);
+        xBare += Median(across);
+        ++seconds;
+    }
+    xBare = seconds ? xBare / static_cast<double>(seconds) : 0;
     state.counters["x_bare"] = xBare;
+    state.counters["x_bare_mean"] = xBareMean;
     auto riding = RidingPerBike().find(n);
     if (riding != RidingPerBike().end()) {
         state.counters["x_riding"] = xBare / riding->second.xBare;
+        state.counters["x_riding_mean"] = xBareMean / riding->second.xBare;
         state.counters["x_riding_raw"] = perBike / riding->second.perBike;
     }
 }

@@ -47,6 +47,7 @@ Usage: moto-services [flags]
   --relay-idle-ms N      release an allocation after N ms without traffic (default 10000)
   --relay-alone-ms N     release it after the host stayed alone N ms without a keepalive
                          (default 60000; a waiting host sends one every few seconds)
+  --relay-nonce-ms N     a bind challenge stays open N ms (default 5000)
   --relay-lookup-rate N  store lookups a second for hellos from one address naming an
                          allocation the relay does not serve yet (default 20; 0 = no limit)
   --relay-lookup-total N the same from all addresses together (default 2000; 0 = no limit)
@@ -277,6 +278,8 @@ int main(int argc, char** argv) {
             rc.idleMs = number(i, 1, 86400000);
         else if (a == "--relay-alone-ms")
             rc.aloneMs = number(i, 1, 86400000);
+        else if (a == "--relay-nonce-ms")
+            rc.nonceMs = number(i, 1, 60000);
         else if (a == "--relay-lookup-rate") {
             rc.lookupsPerSource = static_cast<double>(number(i, 0, 1000000000));
             rc.lookupsPerSourceBurst = std::max(1.0, 2 * rc.lookupsPerSource);

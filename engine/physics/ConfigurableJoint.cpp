@@ -1,6 +1,7 @@
 #include "engine/physics/ConfigurableJoint.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -469,7 +470,18 @@ void PhysicsImpl::ApplyJointSettings(ConfigurableJoint* j) {
                                    j->targetVelocity,
                                    j->targetAngularVelocity,
                                    j->targetRotation};
-    if (j->appliedValid_ && now == j->applied_) return;
+    // Bit for bit: a setting that is NaN counts as unchanged while it stays the same.
+    constexpr size_t kTargets = offsetof(ConfigurableJoint::Applied, targetPosition);
+    const auto* fresh = reinterpret_cast<const unsigned char*>(&now);
+    const auto* last = reinterpret_cast<const unsigned char*>(&j->applied_);
+    if (j->appliedValid_ && std::memcmp(fresh, last, kTargets) == 0) {
+        if (std::memcmp(fresh + kTargets, last + kTargets, sizeof now - kTargets) == 0) return;
+        // New targets only: the drive rows read them at every step; they wake the bodies.
+        j->applied_ = now;
+        Wake(j->ownBody_);
+        if (j->otherBody_) Wake(j->otherBody_);
+        return;
+    }
     j->applied_ = now;
     j->appliedValid_ = true;
     const ConfigurableJointMotion* m = now.motion;

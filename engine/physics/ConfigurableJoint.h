@@ -157,16 +157,22 @@ private:
     bool needsBuild_ = true;
     uint8_t needsFrame_ = 2;    // 0 up to date, 1 rebuild keeping the connected anchor, 2 rebuild all
     // The settings as last applied (limits to Bullet; drives and targets only wake the bodies).
+    // Compared bit for bit, the settings apart from the targets, which a driven joint changes
+    // every frame: see ApplyJointSettings.
     struct Applied {
         ConfigurableJointMotion motion[6];
         SoftJointLimit limits[5];
         SoftJointLimitSpring springs[3];
         JointDrive drives[6];
         RotationDriveMode mode;
+        // From here on: the targets.
         Vector3 targetPosition, targetVelocity, targetAngularVelocity;
         Quaternion targetRotation;
-        bool operator==(const Applied&) const = default;
     };
+    static_assert(sizeof(Applied) == sizeof(ConfigurableJointMotion) * 6 + sizeof(SoftJointLimit) * 5 +
+                                         sizeof(SoftJointLimitSpring) * 3 + sizeof(JointDrive) * 6 +
+                                         sizeof(RotationDriveMode) + sizeof(Vector3) * 3 + sizeof(Quaternion),
+                  "Applied has no padding: it is compared bit for bit");
     Applied applied_{};
     bool appliedValid_ = false;
     uint8_t reported_ = 0;

@@ -57,7 +57,7 @@ public:
 
     void Begin(ENetHost* host, bool) override {
         started_ = Clock::now();
-        SendHello(host);
+        StartOver(host);
     }
 
     int Intercept(ENetHost* host, ENetEvent*) override {
@@ -69,15 +69,14 @@ public:
             return 1;
         switch (c->type) {
             case relay::Type::Challenge:
-                if (state_ == State::Pending) {
-                    relay::Control bind;
-                    bind.type = relay::Type::Bind;
-                    bind.role = role_;
-                    bind.allocation = config_.allocationId;
-                    bind.nonce = c->nonce;
+                // The first challenge, or one with another nonce: a relay that makes a new challenge
+                // for every hello (an earlier version) keeps only the last one open, so the latest
+                // to arrive is the one to answer. The same one again needs no answer of its own.
+                if (state_ == State::Pending && (!challenged_ || c->nonce != nonce_)) {
                     nonce_ = c->nonce;
                     challenged_ = true;
-                    Send(host, relay::EncodeSigned(bind, auth_));
+                    challengedAt_ = Clock::now();
+                    SendBind(host);
                 }
                 break;
             case relay::Type::Bound:
@@ -103,7 +102,15 @@ public:
         return 1;
     }
 
-    static constexpr int kResendMs = 700;  // ms without an answer before the bind starts over
+    // Datagrams get lost, and the relay answers a hello or a bind sent again with the same
+    // challenge or bound, so a challenge or bound still on its way stays good: whatever is unanswered
+    // goes again after a little more than a slow round trip (ms).
+    static constexpr int kResendMs = 275;
+    // A bind unanswered this long starts over from the hello (ms). The relay keeps a challenge open
+    // for seconds, but one of an earlier version answers each bind once and stays silent to it
+    // after, so a lost bound there is only mended by a fresh challenge; four or five binds sent
+    // again meanwhile almost always bring the bound from a relay that answers them.
+    static constexpr int kBoundWaitMs = 1200;
 
     State Poll(ENetHost* host) override {
         if (state_ == State::Ready) {
@@ -115,11 +122,13 @@ public:
         if (now - started_ > std::chrono::milliseconds(config_.bindTimeoutMs)) {
             failure_ = "the relay did not answer the bind";
             state_ = State::Failed;
+        } else if (challenged_ && now - challengedAt_ > std::chrono::milliseconds(kBoundWaitMs)) {
+            StartOver(host);
         } else if (now - lastSend_ > std::chrono::milliseconds(kResendMs)) {
-            // Datagrams get lost: start over with a fresh challenge. Not sooner than a slow round
-            // trip, or an answer on its way would always find a newer challenge asked for.
-            challenged_ = false;
-            SendHello(host);
+            if (challenged_)
+                SendBind(host);
+            else
+                SendHello(host);
         }
         return state_;
     }
@@ -148,6 +157,19 @@ private:
         Send(host, relay::EncodeSigned(ka, auth_));
     }
 
+    // Asks for a challenge; a bound or refusal for the nonce answered before no longer counts.
+    void StartOver(ENetHost* host) {
+        challenged_ = false;
+        SendHello(host);
+    }
+    void SendBind(ENetHost* host) {
+        relay::Control bind;
+        bind.type = relay::Type::Bind;
+        bind.role = role_;
+        bind.allocation = config_.allocationId;
+        bind.nonce = nonce_;
+        Send(host, relay::EncodeSigned(bind, auth_));
+    }
     void SendHello(ENetHost* host) {
         relay::Control hello;
         hello.type = relay::Type::Hello;
@@ -172,6 +194,7 @@ private:
     bool challenged_ = false;
     uint16_t boundPort_ = 0;
     Clock::time_point started_{}, lastSend_{}, lastKeepalive_{};
+    Clock::time_point challengedAt_{};  // when the nonce answered now arrived
     uint64_t keepalives_ = 0;  // keepalives sent in this binding (the last counter used)
     std::string failure_ = "relay binding failed";
 };

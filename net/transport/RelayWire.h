@@ -14,6 +14,10 @@
 //   GN  gone       role alloc code mac                relay -> peer (the allocation was released)
 //   KA  keepalive  role alloc nonce counter mac       host  -> relay (the host is still there)
 //
+// Datagrams get lost, so peers send a hello or bind again until it is answered: while a challenge is
+// open (seconds), a hello from the same address gets that challenge again, and the bind it took,
+// sent again from the same address, gets the same bound again without binding anything anew.
+//
 // A keepalive names the binding it belongs to by the nonce that bound it, and carries a counter
 // (8 bytes, big-endian) that grows with every keepalive of that binding: the relay takes only a
 // counter above the last one it took, so a captured keepalive cannot be sent again, and one from

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -223,16 +224,29 @@ std::string ServicesClient::DefaultUrl() {
     return env && *env ? std::string(env) : std::string("http://127.0.0.1:7350");
 }
 
+namespace {
+std::atomic<ServicesClient*> gShared{nullptr};
+}
+
 ServicesClient& ServicesClient::Shared() {
     static ServicesClient client;
-    // Registered after the client (and its HTTP client) exist, so it runs before they and any
-    // static they use are destroyed: the worker is joined while everything it touches is alive.
+    // A backstop for a process that exits without ShutdownShared(). Registered after the client
+    // (and its HTTP client) exist, so it runs before they are destroyed. But the HTTP library
+    // makes some statics only on first use (the pattern it reads a response's status line with,
+    // on the first answer), and those are destroyed before this hook runs: a request that got
+    // its answer during a grace here would read it with them gone. So the hook gives no grace and
+    // cuts what is in flight at once.
     static const bool hooked = [] {
-        std::atexit([] { Shared().Shutdown(Shared().shutdownGraceMs_); });
+        std::atexit([] { Shared().Shutdown(0); });
+        gShared.store(&client);
         return true;
     }();
     (void)hooked;
     return client;
+}
+
+void ServicesClient::ShutdownShared() {
+    if (ServicesClient* c = gShared.load()) c->Shutdown(c->shutdownGraceMs_);
 }
 
 ServicesClient::ServicesClient() : ServicesClient(Options{}) {}

@@ -143,16 +143,20 @@ public:
     struct Options {
         std::string url;  // empty: DefaultUrl()
         int timeoutMs = 5000;
-        // At process exit the shared client gives requests still queued or in flight (a lobby
-        // leave sent as the game closes) this long to finish before it cuts them (ms).
+        // ShutdownShared() gives requests still queued or in flight (a lobby leave sent as the
+        // game closes) this long to finish before it cuts them (ms).
         int shutdownGraceMs = 1000;
     };
 
     // MOTO_SERVICES_URL, or http://127.0.0.1:7350 when that is not set.
     static std::string DefaultUrl();
-    // One client for the whole app, made with default options on first use. It shuts itself
-    // down at process exit, before the statics it uses go: Shutdown(shutdownGraceMs).
+    // One client for the whole app, made with default options on first use.
     static ServicesClient& Shared();
+    // Shuts the shared client down, if it was made: Shutdown(shutdownGraceMs). A program calls
+    // it before it returns from main, while every static the HTTP library uses still exists, so
+    // a lobby leave sent as the game closes gets its grace. A process that exits without it is
+    // cut at once by an exit hook (no grace: see Shared()).
+    static void ShutdownShared();
 
     ServicesClient();
     explicit ServicesClient(Options options);

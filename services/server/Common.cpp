@@ -101,6 +101,9 @@ std::string Metrics::Render(int64_t lobbies, int64_t allocations) const {
            std::to_string(relayRememberedHellos.load()) + "\n";
     out += "moto_relay_hellos_refused_total{reason=\"rate\"} " + std::to_string(relayLimitedHellos.load()) +
            "\n";
+    counter("moto_relay_binds_repeated_total",
+            "Binds sent again (their bound was lost) that the relay answered with the same bound.",
+            relayRepeatedBinds.load());
     counter("moto_relay_keepalives_total", "Hosts' keepalives the relay took as presence.",
             relayKeepalives.load());
     out +=

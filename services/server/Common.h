@@ -43,6 +43,7 @@ public:
     std::atomic<uint64_t> relayRememberedHellos{0};  // hellos refused from memory of an unknown id
     std::atomic<uint64_t> relayLimitedHellos{0};     // hellos refused: over the store lookup rate
     std::atomic<uint64_t> relayKeepalives{0};        // hosts' keepalives taken
+    std::atomic<uint64_t> relayRepeatedBinds{0};     // binds sent again, answered with the same bound
     std::array<std::atomic<uint64_t>, static_cast<size_t>(KeepaliveRefusal::Count)> relayKeepalivesRefused{};
     std::atomic<int64_t> relayAllocations{0};        // allocations this relay serves now
     std::atomic<int64_t> relayConnections{0};        // client connections (relay ports) open now

@@ -219,7 +219,8 @@ struct Relay::State {
     int mainFd = -1;
     std::unordered_map<std::string, std::unique_ptr<Allocation>> allocations;  // by hex id
     std::unordered_map<int, Conn*> connsByFd;
-    std::map<Addr, Pending> pending;  // one open challenge per address
+    std::map<Addr, Pending> pending;   // one open challenge per address
+    std::map<Addr, Pending> accepted;  // the last bind taken from each address, until its nonce expires
     std::unique_ptr<UnknownIds> unknown;
     std::unique_ptr<LookupBudget> lookups;
 
@@ -449,6 +450,15 @@ void Relay::Run() {
                 s.allocations[key] = std::move(fresh);
                 metrics_.relayAllocations++;
             }
+            // A hello sent again (its challenge was lost, or is still on its way) gets the open
+            // challenge again, with the expiry it had: a new one would make the one on its way useless.
+            if (auto open = s.pending.find(from);
+                open != s.pending.end() && open->second.alloc == c->allocation && open->second.role == c->role &&
+                open->second.expiresMs >= now) {
+                send(s.mainFd, from,
+                     signedControl(*a, relay::Type::Challenge, c->role, open->second.nonce, 0, relay::Code::None));
+                return;
+            }
             State::Pending p{};
             randombytes_buf(p.nonce.data(), p.nonce.size());
             p.role = c->role;
@@ -463,6 +473,30 @@ void Relay::Run() {
             metrics_.relayDropped++;
             return;
         }
+        // A bind sent again because its bound was lost gets the same bound while its nonce lasts and
+        // the binding it made stands: nothing is opened, reset (a host's keepalive count) or logged
+        // again. Anything else about it is refused below as answering no open challenge.
+        if (auto rit = s.accepted.find(from); rit != s.accepted.end() && rit->second.alloc == c->allocation &&
+                                              rit->second.role == c->role && rit->second.nonce == c->nonce &&
+                                              rit->second.expiresMs >= now) {
+            auto ait = s.allocations.find(key);
+            if (ait != s.allocations.end() && relay::Verify(*c, ait->second->auth)) {
+                State::Allocation& a = *ait->second;
+                uint16_t port = 0;
+                if (c->role == relay::Role::Host) {
+                    if (a.hostBound && a.host == from && a.hostNonce == c->nonce) port = port_;
+                } else {
+                    for (auto& conn : a.conns)
+                        if (conn->client == from) port = conn->port;
+                }
+                if (port != 0) {
+                    metrics_.relayRepeatedBinds++;
+                    send(s.mainFd, from,
+                         signedControl(a, relay::Type::Bound, c->role, c->nonce, port, relay::Code::None));
+                    return;
+                }
+            }
+        }
         auto pit = s.pending.find(from);
         auto ait = s.allocations.find(key);
         if (pit == s.pending.end() || ait == s.allocations.end() || pit->second.alloc != c->allocation ||
@@ -471,7 +505,9 @@ void Relay::Run() {
             refuse("a bind that answers no open challenge (replayed, expired or forged)", key, from);
             return;
         }
-        s.pending.erase(pit);  // each challenge answers once
+        // Each challenge answers once; the bind it took is remembered until the nonce expires.
+        const State::Pending taken{c->nonce, c->role, c->allocation, pit->second.expiresMs};
+        s.pending.erase(pit);
         State::Allocation& a = *ait->second;
         if (!relay::Verify(*c, a.auth)) {
             refuse("a bind with a wrong proof", key, from);
@@ -488,6 +524,7 @@ void Relay::Run() {
             if (a.conns.empty()) a.aloneSinceMs = now;
             store_.TouchAllocation(key, clock_.NowMs(), config_.storeTtlMs);
             a.touchedMs = now;
+            s.accepted[from] = taken;
             Log(Level::Info, "relay bound host allocation=" + key + " from=" + from.Text());
             send(s.mainFd, from,
                  signedControl(a, relay::Type::Bound, c->role, c->nonce, port_, relay::Code::None));
@@ -501,6 +538,7 @@ void Relay::Run() {
         }
         for (auto& conn : a.conns)
             if (conn->client == from) {
+                s.accepted[from] = taken;
                 send(s.mainFd, from,
                      signedControl(a, relay::Type::Bound, c->role, c->nonce, conn->port, relay::Code::None));
                 return;
@@ -527,6 +565,7 @@ void Relay::Run() {
         epoll_ctl(s.epfd, EPOLL_CTL_ADD, conn->fd, &ev);
         s.connsByFd[conn->fd] = conn.get();
         metrics_.relayConnections++;
+        s.accepted[from] = taken;
         Log(Level::Info, "relay bound client allocation=" + key + " from=" + from.Text() +
                              " port=" + std::to_string(conn->port));
         send(s.mainFd, from,
@@ -620,8 +659,9 @@ void Relay::Run() {
             lastPrune = now;
             s.lookups->Prune(now);
         }
-        for (auto it = s.pending.begin(); it != s.pending.end();)
-            it = it->second.expiresMs < now ? s.pending.erase(it) : std::next(it);
+        for (auto* challenges : {&s.pending, &s.accepted})
+            for (auto it = challenges->begin(); it != challenges->end();)
+                it = it->second.expiresMs < now ? challenges->erase(it) : std::next(it);
         std::vector<std::pair<std::string, relay::Code>> gone;
         for (auto& [key, ap] : s.allocations) {
             State::Allocation& a = *ap;

@@ -1,6 +1,6 @@
 // The services client's shutdown: it waits a bounded time for queued and in-flight requests,
-// then cuts what is left, even against services that never answer, and the shared client does
-// this at process exit by itself.
+// then cuts what is left, even against services that never answer; the shared client is shut
+// down before exit, or cut at once by its exit hook.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "ServiceProcess.h"
@@ -49,6 +51,50 @@ private:
     int listener_ = socket(AF_INET, SOCK_STREAM, 0);
     uint16_t port_ = 0;
     std::vector<int> fillers_;
+};
+
+// A loopback HTTP service that answers every request with a sign-in's body, each on its own
+// connection: the first at once, the later ones after `laterDelayMs`. Its thread is left
+// running when the process exits (the tests below exit from inside a request).
+class SlowService {
+public:
+    explicit SlowService(int laterDelayMs) : delayMs_(laterDelayMs) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 16);
+        socklen_t len = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        std::thread([this] { Serve(); }).detach();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void Serve() {
+        for (int n = 0;; ++n) {
+            int fd = accept(listener_, nullptr, nullptr);
+            if (fd < 0) return;
+            std::string request;
+            char buf[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                ssize_t got = read(fd, buf, sizeof buf);
+                if (got <= 0) break;
+                request.append(buf, static_cast<size_t>(got));
+            }
+            if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
+            const std::string body = R"({"playerId":"p1","token":"t1"})";
+            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            (void)!write(fd, answer.data(), answer.size());
+            close(fd);
+        }
+    }
+
+    int listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    uint16_t port_ = 0;
+    int delayMs_;
 };
 
 double SecondsSince(SteadyClock::time_point t) {
@@ -123,7 +169,7 @@ TEST(ServicesClientShutdown, QueuedRequestsStillReachTheServicesWithinTheGrace) 
 }
 
 // The shared client with a request in flight to services that never answer: the process exits
-// on its own, at once after the grace, and cleanly (no abort from a worker still inside the HTTP
+// on its own, at once, and cleanly (no abort from a worker still inside the HTTP
 // library while the statics go).
 TEST(ServicesClientShutdownDeathTest, TheSharedClientLetsTheProcessExitCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -139,8 +185,45 @@ TEST(ServicesClientShutdownDeathTest, TheSharedClientLetsTheProcessExitCleanly) 
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
-    // The grace is 1 s; the shared client's request timeout (what an uncut request waits) is 5 s.
+    // The exit hook gives no grace; the shared client's request timeout (what an uncut request
+    // waits) is 5 s.
     EXPECT_LT(SecondsSince(started), 4.0);
+}
+
+// A request still on its way when the game closes, after the shared client has read an answer
+// before (so the HTTP library has made the statics it reads answers with). Shut down before exit,
+// the request gets its grace and its answer; left to the exit hook, it is cut at once, because
+// the library's statics are gone by then. Either way the process exits cleanly.
+TEST(ServicesClientShutdownDeathTest, ARequestInFlightAtExitEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool shutDownFirst : {true, false}) {
+        SCOPED_TRACE(shutDownFirst ? "shut down before exit" : "left to the exit hook");
+        EXPECT_EXIT(
+            {
+                SlowService slow(300);
+                setenv("MOTO_SERVICES_URL", slow.url().c_str(), 1);
+                auto& client = ServicesClient::Shared();
+                // Runs at exit after the HTTP library's first-use statics are destroyed and before
+                // the client's exit hook: like a busy game's heap, it reuses what they freed.
+                std::atexit([] {
+                    for (size_t size = 16; size <= 4096; size += 16) {
+                        void* p = std::malloc(size);
+                        std::memset(p, 0xA5, size);
+                    }
+                });
+                auto first = client.Initialize();
+                if (!client.Wait(first) || !first.ok()) std::exit(3);
+                auto signIn = client.SignInAnonymously();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));  // under way
+                if (shutDownFirst) {
+                    ServicesClient::ShutdownShared();
+                    client.Poll();
+                    if (!signIn.ok()) std::exit(4);  // the grace (1 s) covers the 300 ms answer
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

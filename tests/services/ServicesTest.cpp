@@ -9,7 +9,9 @@
 #include <barrier>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
+#include <span>
 
 #include "ServiceProcess.h"
 #include "net/transport/EnetTransport.h"
@@ -1122,6 +1124,323 @@ TEST_P(ServicesTest, KeepalivesThatAreNotTheBoundHostsOwnKeepNothingAliveAndAreL
     EXPECT_EQ(quick.process.Stop(), 0);
 }
 
+// The log lines of a process that hold `text`.
+size_t CountIn(const std::string& log, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
+    return n;
+}
+
+// A hello or bind sent again (its answer was lost) gets the same answer, and binds nothing new: no
+// second connection port, no second log line, and a host's keepalives still count on from where
+// they were. What was refused stays refused: the bind from another address, with another key, or
+// after its challenge expired.
+TEST_P(ServicesTest, AHelloOrABindSentAgainGetsTheSameAnswerAndBindsNothingNew) {
+    testsvc::Services quick;
+    ASSERT_TRUE(StartServices(quick, {"--relay-nonce-ms", "1000"}, "quick")) << quick.process.Log();
+    ServicesClient::Options o;
+    o.url = quick.url();
+    ServicesClient owner(o), guest(o);
+    Done(owner, owner.SignInAnonymously());
+    Done(guest, guest.SignInAnonymously());
+    const services::Allocation alloc = Done(owner, owner.CreateAllocation(2));
+    const services::Allocation joined =
+        Done(guest, guest.JoinAllocation(Done(owner, owner.GetJoinCode(alloc.allocationId))));
+    namespace relay = net::relay;
+    const auto hello = [](const RawHost& p, relay::Role role) {
+        relay::Control h;
+        h.type = relay::Type::Hello;
+        h.role = role;
+        h.allocation = p.id;
+        return relay::Encode(h);
+    };
+    // Sends `datagram` and returns the answer, checking it is signed with the allocation's key.
+    const auto ask = [](RawHost& p, const std::vector<uint8_t>& datagram) {
+        p.peer.Send(datagram);
+        auto answer = p.peer.Receive();
+        if (answer) EXPECT_TRUE(relay::Verify(*answer, p.auth));
+        return answer;
+    };
+    const auto bindFor = [](const RawHost& p, const relay::Control& challenge, const relay::Key& key) {
+        relay::Control b = challenge;
+        b.type = relay::Type::Bind;
+        return relay::EncodeSigned(b, key);
+    };
+    const std::vector<uint8_t> wrongKey(32, 7);
+
+    // The host: two hellos, one challenge; two binds, the same bound.
+    RawHost host(alloc, quick.relayPort);
+    auto c1 = ask(host, hello(host, relay::Role::Host));
+    auto c2 = ask(host, hello(host, relay::Role::Host));
+    ASSERT_TRUE(c1 && c2);
+    ASSERT_EQ(c1->type, relay::Type::Challenge);
+    EXPECT_EQ(c2->nonce, c1->nonce) << "a hello sent again made a new challenge";
+    const auto hostBind = bindFor(host, *c1, host.auth);
+    auto b1 = ask(host, hostBind);
+    ASSERT_TRUE(b1);
+    ASSERT_EQ(b1->type, relay::Type::Bound);
+    host.peer.Send(relay::EncodeSigned(host.Keepalive(c1->nonce, 1), host.auth));
+    auto b2 = ask(host, hostBind);
+    ASSERT_TRUE(b2);
+    EXPECT_EQ(b2->type, relay::Type::Bound);
+    EXPECT_EQ(b2->nonce, b1->nonce);
+    EXPECT_EQ(b2->port, b1->port);
+    // The bind sent again did not start the keepalive count over: the one taken is still spent.
+    host.peer.Send(relay::EncodeSigned(host.Keepalive(c1->nonce, 1), host.auth));
+    host.peer.Send(relay::EncodeSigned(host.Keepalive(c1->nonce, 2), host.auth));
+
+    // A client: the same, and one relay port.
+    RawHost client(joined, quick.relayPort);
+    auto cc = ask(client, hello(client, relay::Role::Client));
+    ASSERT_TRUE(cc);
+    ASSERT_EQ(cc->type, relay::Type::Challenge);
+    const auto clientBind = bindFor(client, *cc, client.auth);
+    auto first = ask(client, clientBind);
+    auto again = ask(client, clientBind);
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(first->type, relay::Type::Bound);
+    EXPECT_EQ(again->type, relay::Type::Bound);
+    EXPECT_EQ(again->port, first->port);
+    EXPECT_NE(first->port, 0);
+
+    // Still refused, and not answered: the bind from another address, and one under another key
+    // for the nonce just bound (a refusal would end a binding that stands). The binding stands.
+    RawHost stranger(joined, quick.relayPort);
+    stranger.peer.Send(clientBind);
+    client.peer.Send(bindFor(client, *cc, relay::AuthKey(wrongKey)));
+    auto still = ask(client, clientBind);  // a refusal of the bind under another key would come first
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->type, relay::Type::Bound);
+    EXPECT_EQ(still->port, first->port);
+    EXPECT_FALSE(stranger.peer.Receive()) << "a bind sent again from another address was answered";
+    EXPECT_FALSE(client.peer.Receive(false));
+
+    // A challenge nobody answered expires; the hello after it gets a new one, and the old nonce binds
+    // nothing. Binds sent again after their nonce expired are not answered.
+    auto open = ask(stranger, hello(stranger, relay::Role::Client));
+    ASSERT_TRUE(open);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    auto fresh = ask(stranger, hello(stranger, relay::Role::Client));
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh->nonce, open->nonce);
+    stranger.peer.Send(bindFor(stranger, *open, stranger.auth));
+    client.peer.Send(clientBind);
+    host.peer.Send(hostBind);
+    EXPECT_FALSE(stranger.peer.Receive()) << "a bind for an expired challenge was answered";
+    EXPECT_FALSE(client.peer.Receive(false)) << "a bind sent again after its nonce expired was answered";
+    EXPECT_FALSE(host.peer.Receive(false)) << "a bind sent again after its nonce expired was answered";
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(MetricOf(quick.url(), "moto_relay_connections"), 1);
+    EXPECT_EQ(MetricOf(quick.url(), "moto_relay_keepalives_total"), 2);
+    EXPECT_EQ(MetricOf(quick.url(), "moto_relay_keepalives_refused_total{reason=\"stale\"}"), 1);
+    EXPECT_EQ(MetricOf(quick.url(), "moto_relay_binds_repeated_total"), 3);
+    const std::string log = quick.process.Log();
+    EXPECT_EQ(CountIn(log, "relay bound host"), 1u) << log;
+    EXPECT_EQ(CountIn(log, "relay bound client"), 1u) << log;
+    EXPECT_EQ(CountIn(log, "relay refused a bind that answers no open challenge"), 5u) << log;
+    EXPECT_EQ(quick.process.Stop(), 0);
+}
+
+// A lossy link on loopback between one peer and the relay's control port: the peer sends to
+// port(), the relay sees the link's own address, and `drop` decides which datagrams are lost on
+// the way up (to the relay) or down. Pumped by the test's loop, so the order stays the one sent.
+class LossyLink {
+public:
+    enum class Way { Up, Down };
+    using Rule = std::function<bool(Way, std::span<const uint8_t>)>;
+    LossyLink(uint16_t relayPort, Rule drop) : drop_(std::move(drop)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(down_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(down_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        a.sin_port = htons(relayPort);
+        connect(up_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    ~LossyLink() {
+        close(down_);
+        close(up_);
+    }
+    uint16_t port() const { return port_; }
+    int dropped() const { return dropped_; }
+    void Pump() {
+        uint8_t buf[2048];
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(down_, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0) break;
+            peer_ = from;
+            if (Lost(Way::Up, {buf, static_cast<size_t>(n)})) continue;
+            send(up_, buf, n, 0);
+        }
+        for (;;) {
+            ssize_t n = recv(up_, buf, sizeof buf, MSG_DONTWAIT);
+            if (n < 0) break;
+            if (Lost(Way::Down, {buf, static_cast<size_t>(n)}) || peer_.sin_port == 0) continue;
+            sendto(down_, buf, n, 0, reinterpret_cast<sockaddr*>(&peer_), sizeof peer_);
+        }
+    }
+
+private:
+    bool Lost(Way way, std::span<const uint8_t> d) {
+        const bool lost = drop_(way, d);
+        dropped_ += lost;
+        return lost;
+    }
+    int down_ = socket(AF_INET, SOCK_DGRAM, 0);
+    int up_ = socket(AF_INET, SOCK_DGRAM, 0);
+    uint16_t port_ = 0;
+    sockaddr_in peer_{};
+    Rule drop_;
+    int dropped_ = 0;
+};
+
+// Drops the first datagram of each type named.
+LossyLink::Rule DropFirst(std::set<net::relay::Type> types) {
+    return [types, seen = std::set<net::relay::Type>()](LossyLink::Way, std::span<const uint8_t> d) mutable {
+        auto t = net::relay::TypeOf(d);
+        return t && types.count(*t) && seen.insert(*t).second;
+    };
+}
+
+// Drops each datagram either way with probability `p`, from a seeded sequence.
+LossyLink::Rule DropSome(double p, unsigned seed) {
+    return [lose = std::bernoulli_distribution(p), rng = std::mt19937(seed)](LossyLink::Way,
+                                                                             std::span<const uint8_t>) mutable {
+        return lose(rng);
+    };
+}
+
+// A relay binding that remembers when it was first ready.
+class ReadyWatch final : public net::RelayBinding {
+public:
+    explicit ReadyWatch(std::unique_ptr<net::RelayBinding> inner) : inner_(std::move(inner)) {}
+    void Begin(ENetHost* host, bool asServer) override { inner_->Begin(host, asServer); }
+    int Intercept(ENetHost* host, ENetEvent* event) override { return inner_->Intercept(host, event); }
+    State Poll(ENetHost* host) override {
+        State s = inner_->Poll(host);
+        ready |= s == State::Ready;
+        failed |= s == State::Failed && !ready;
+        return s;
+    }
+    ENetAddress connectAddress() const override { return inner_->connectAddress(); }
+    const char* failure() const override { return inner_->failure(); }
+    bool ready = false, failed = false;
+
+private:
+    std::unique_ptr<net::RelayBinding> inner_;
+};
+
+// One peer binding to the relay through its own lossy link.
+struct LossyPeer {
+    std::unique_ptr<LossyLink> link;
+    ReadyWatch* watch = nullptr;
+    std::unique_ptr<net::EnetTransport> transport;
+    LossyPeer(const services::Allocation& a, bool server, uint32_t bindTimeoutMs, LossyLink::Rule drop)
+        : link(std::make_unique<LossyLink>(a.relayPort, std::move(drop))) {
+        net::RelayPeerConfig c = ConfigOf(a, true);
+        c.relayPort = link->port();
+        c.bindTimeoutMs = bindTimeoutMs;
+        auto w = std::make_unique<ReadyWatch>(net::MakeRelayBinding(c, server));
+        watch = w.get();
+        net::EnetSettings s;
+        s.address = "127.0.0.1";
+        s.port = 0;
+        transport = std::make_unique<net::EnetTransport>(s, std::move(w), net::MakeRelayPayloadCodec(c, server));
+    }
+};
+
+// Pumps every peer and its link until each is bound or has given up (or `seconds` passed).
+void BindAll(std::vector<LossyPeer*> peers, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto settled = [&] {
+        for (auto* p : peers)
+            if (!p->watch->ready && !p->watch->failed) return false;
+        return true;
+    };
+    while (!settled() && std::chrono::steady_clock::now() < until) {
+        for (auto* p : peers) {
+            p->link->Pump();
+            net::TransportEvent ev;
+            while (p->transport->Poll(ev)) {
+            }
+            p->link->Pump();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// The challenge and the bound of a host's and of a client's bind are each lost once: resending the
+// hello gets the same challenge, resending the bind the same bound, and both bind in a fraction of
+// the time that starting over takes.
+TEST_P(ServicesTest, ABindWhoseChallengeAndBoundAreLostOnceStillBindsSoon) {
+    auto owner = Client(), guest = Client();
+    Done(*owner, owner->SignInAnonymously());
+    Done(*guest, guest->SignInAnonymously());
+    const services::Allocation alloc = Done(*owner, owner->CreateAllocation(2));
+    const services::Allocation joined =
+        Done(*guest, guest->JoinAllocation(Done(*owner, owner->GetJoinCode(alloc.allocationId))));
+    using T = net::relay::Type;
+    LossyPeer host(alloc, true, 1200, DropFirst({T::Challenge, T::Bound}));
+    LossyPeer client(joined, false, 1200, DropFirst({T::Challenge, T::Bound}));
+    ASSERT_TRUE(host.transport->StartServer());
+    BindAll({&host}, 3);
+    EXPECT_TRUE(host.watch->ready) << host.watch->failure() << "\n" << svc_.process.Log();
+    ASSERT_TRUE(client.transport->StartClient());
+    BindAll({&client}, 3);
+    EXPECT_TRUE(client.watch->ready) << client.watch->failure() << "\n" << svc_.process.Log();
+    EXPECT_EQ(host.link->dropped(), 2);
+    EXPECT_EQ(client.link->dropped(), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(MetricOf(svc_.url(), "moto_relay_connections"), 1);
+    const std::string log = svc_.process.Log();
+    EXPECT_EQ(CountIn(log, "relay bound host"), 1u) << log;
+    EXPECT_EQ(CountIn(log, "relay bound client"), 1u) << log;
+    client.transport->Shutdown(0);
+    host.transport->Shutdown(0);
+}
+
+// A host and six clients bind, each through a link that loses a third of the datagrams both ways,
+// well inside a bind timeout that starting over at every loss would often miss.
+TEST_P(ServicesTest, PeersBindThroughLinksThatLoseAThirdOfTheDatagramsBothWays) {
+    auto owner = Client(), guest = Client();
+    Done(*owner, owner->SignInAnonymously());
+    Done(*guest, guest->SignInAnonymously());
+    constexpr int kClients = 6;
+    const services::Allocation alloc = Done(*owner, owner->CreateAllocation(kClients));
+    const services::Allocation joined =
+        Done(*guest, guest->JoinAllocation(Done(*owner, owner->GetJoinCode(alloc.allocationId))));
+    LossyPeer host(alloc, true, 4000, DropSome(0.3, 1));
+    ASSERT_TRUE(host.transport->StartServer());
+    BindAll({&host}, 6);
+    ASSERT_TRUE(host.watch->ready) << host.watch->failure() << "\n" << svc_.process.Log();
+    std::vector<std::unique_ptr<LossyPeer>> clients;
+    std::vector<LossyPeer*> all;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<LossyPeer>(joined, false, 4000, DropSome(0.3, 2 + i)));
+        all.push_back(clients.back().get());
+        ASSERT_TRUE(clients.back()->transport->StartClient());
+    }
+    all.push_back(&host);
+    BindAll(all, 6);
+    int dropped = host.link->dropped();
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_TRUE(clients[i]->watch->ready) << "client " << i << ": " << clients[i]->watch->failure();
+        dropped += clients[i]->link->dropped();
+    }
+    EXPECT_GE(dropped, kClients) << "the links lost next to nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(MetricOf(svc_.url(), "moto_relay_connections"), kClients);
+    EXPECT_EQ(CountIn(svc_.process.Log(), "relay bound client"), static_cast<size_t>(kClients))
+        << svc_.process.Log();
+    for (auto& c : clients) c->transport->Shutdown(0);
+    host.transport->Shutdown(0);
+}
+
 TEST_P(ServicesTest, ALobbyMadeOnOneInstanceIsJoinedThroughAnother) {
     if (!redis_) GTEST_SKIP() << "instances share lobbies through Redis only";
     testsvc::Services second;
@@ -1223,7 +1542,9 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
     EXPECT_EQ(Call("GET", "/v1/lobbies/" + id, "", host.token).body["data"]["START_KEY"]["value"],
               "JOINCODE.hostsecret");
 
-    // The host binds; its bind, captured and sent again from its address or another, binds nothing.
+    // The host binds; its bind, captured and sent again from another address, binds nothing and gets
+    // no answer. From the host's own address it gets the same bound again (the first may have been
+    // lost on the way) and binds nothing new either.
     Answer alloc = Call("POST", "/v1/relay/allocations", R"({"maxConnections":2})", host.token);
     ASSERT_EQ(alloc.status, 201);
     Answer code =
@@ -1264,7 +1585,10 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
     EXPECT_EQ(bound->type, net::relay::Type::Bound);
     for (int attempt = 0; attempt < 2; ++attempt) {
         hostPeer.Send(captured);
-        EXPECT_FALSE(hostPeer.Receive()) << "a replayed bind was answered";
+        auto again = hostPeer.Receive();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->type, net::relay::Type::Bound);
+        EXPECT_EQ(again->port, bound->port);
         eavesdropper.Send(captured);
         EXPECT_FALSE(eavesdropper.Receive()) << "a replayed bind was answered";
     }
@@ -1300,7 +1624,8 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
         2u);
     EXPECT_EQ(count("withheld member-only lobby data from a non-member id=" + id + " " + who), 2u);
     EXPECT_EQ(count("refused a join code to a player who does not own the allocation"), 1u);
-    EXPECT_EQ(count("relay refused a bind that answers no open challenge"), 4u) << log;
+    EXPECT_EQ(count("relay refused a bind that answers no open challenge"), 2u) << log;
+    EXPECT_EQ(count("relay bound host"), 1u) << log;
     EXPECT_EQ(count("relay refused a bind with a wrong proof"), 2u) << log;
 
     std::ifstream secretFile(dir_ + "/secret");

@@ -230,6 +230,41 @@ INSTANTIATE_TEST_SUITE_P(Targets, SlerpDrive,
                                            SlerpCase{Quaternion::Euler(20, -30, 10)},
                                            SlerpCase{Quaternion::AngleAxis(120, {1, 0, 0})}));
 
+// A driven limb that has settled and sleeps: a new target wakes it and it follows; a new limit
+// on an axis wakes it and holds it.
+TEST_F(PhysicsTest, ASleepingJointWakesForANewTargetOrLimit) {
+    GameObject* go = CreateBox("Limb", {0, 5, 0}, {0.2f, 0.8f, 0.2f}, 1);
+    Rigidbody* rb = go->GetComponent<Rigidbody>();
+    rb->setUseGravity(false);
+    auto* j = go->AddComponent<ConfigurableJoint>();
+    Lock(j, M::Locked, M::Locked, M::Locked, M::Limited, M::Limited, M::Limited);
+    j->lowAngularXLimit.limit = -90;
+    j->highAngularXLimit.limit = 90;
+    j->angularYLimit.limit = j->angularZLimit.limit = 90;
+    j->rotationDriveMode = RotationDriveMode::Slerp;
+    j->slerpDrive = {1000, 100, 2000};
+    j->targetRotation = Quaternion::AngleAxis(30, {1, 0, 0});
+    Simulate(4);
+    ASSERT_TRUE(rb->IsSleeping());
+
+    j->targetRotation = Quaternion::AngleAxis(-50, {1, 0, 0});
+    Steps(1);
+    EXPECT_FALSE(rb->IsSleeping()) << "a new target left the limb asleep";
+    Simulate(4);
+    EXPECT_LT(AngleBetween(j->currentRotation(), j->targetRotation), 1.0f);
+    ASSERT_TRUE(rb->IsSleeping());
+
+    // A range of 20 degrees either way, while the drive still pulls towards 50: the limit pushes
+    // the limb back (the drive's force is bounded, the limit's is not, but with the few solver
+    // iterations of a limb they meet part way).
+    j->lowAngularXLimit.limit = -20;
+    j->highAngularXLimit.limit = 20;
+    Steps(1);
+    EXPECT_FALSE(rb->IsSleeping()) << "a new limit left the limb asleep";
+    Simulate(4);
+    EXPECT_LT(Mathf::Abs(Mathf::DeltaAngle(0, j->currentRotation().eulerAngles().x)), 45) << "the new limit did not act";
+}
+
 TEST_F(PhysicsTest, PositionDriveIsAnImplicitSpring) {
     // Fork-like: a 5 kg body on y against a 20 kN/m spring under gravity, settling at m g / k.
     GameObject* go = CreateBox("Fork", {0, 5, 0}, {0.2f, 0.5f, 0.2f}, 5);
