@@ -101,6 +101,10 @@ TEST_F(ShadowTest, CastersTakeTheirSimplerMeshWhereItStraysByUnderHalfATexel) {
     ASSERT_NE(rounded->simpler(), nullptr);
     s.slab->GetComponent<MeshFilter>()->setSharedMesh(rounded);
     const int full = rounded->triangleCount(), simpler = rounded->simpler()->triangleCount();
+    // A small rounded knob blown up twenty times: its rounding strays 0.3 m in the world, which
+    // shows at every level, so it keeps its full mesh in the view and in the shadow map.
+    Shape("Knob", Primitives::RoundedBox({0.1f, 0.1f, 0.1f}, 0.02f, 4), Paint("Knob", {0.5f, 0.5f, 0.5f}),
+          {-5, 1, 3}, {}, {20, 20, 20});
     for (int level = 0; level < 3; ++level) {
         QualitySettings::SetQualityLevel(level);
         renderer().useDetailLevels = false;
