@@ -14,6 +14,8 @@
 #include <epoxy/gl.h>
 #include <time.h>
 
+#include <cstdlib>
+
 #include "content/Scenes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
@@ -25,12 +27,15 @@
 #include "game/input/MobileController0.h"
 #include "net/NetworkManager.h"
 #include "net/NetworkObject.h"
+#include "ProfileWindow.h"
 
 using namespace engine;
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;  // s of game time per frame
+// Timed frames per case (MOTO_BENCH_FRAMES=N for a longer profiling run).
+const int kFrames = std::getenv("MOTO_BENCH_FRAMES") ? std::atoi(std::getenv("MOTO_BENCH_FRAMES")) : 40;
 
 // CPU time of the calling thread, in ms: the frame's own work, without the driver's raster threads.
 double ThreadMilliseconds() {
@@ -91,6 +96,7 @@ void BM_TownRender(benchmark::State& state) {
     double sceneMs = 0, drawCalls = 0, shadowCalls = 0, triangles = 0, casters = 0, redraws = 0, visible = 0,
            culled = 0;
     const double mainStart = ThreadMilliseconds();
+    bench::ProfileWindow::Open();
     for (auto _ : state) {
         ride();
         engine.Frame(kFrame);
@@ -105,7 +111,22 @@ void BM_TownRender(benchmark::State& state) {
         visible += s.visibleRenderers;
         culled += s.culledRenderers;
     }
+    bench::ProfileWindow::Close();
     const double mainMs = ThreadMilliseconds() - mainStart;
+    // MOTO_BENCH_SHOTS=DIR keeps a few views of each case (after the timing, riding on), to compare
+    // pictures between renderers.
+    if (const char* dir = std::getenv("MOTO_BENCH_SHOTS")) {
+        for (int shot = 0; shot < 3; ++shot) {
+            for (int i = 0; i < 45; ++i) {
+                ride();
+                engine.Frame(kFrame);
+            }
+            engine.module<Window>().RequestScreenshot(Str(dir, "/town-q", level, "-s", shadows ? 1 : 0, "-c",
+                                                          current ? 1 : 0, "-", shot, ".png"));
+            ride();
+            engine.Frame(kFrame);
+        }
+    }
     const double n = static_cast<double>(state.iterations());
     state.counters["main_thread_ms"] = mainMs / n;
     state.counters["scene_ms"] = sceneMs / n;
@@ -132,4 +153,4 @@ BENCHMARK(BM_TownRender)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
-    ->Iterations(40);
+    ->Iterations(kFrames);

@@ -136,6 +136,35 @@ void Mesh::Clear() {
 }
 
 std::shared_ptr<Mesh> Mesh::Combine(const std::vector<CombineInstance>& parts, bool mergeSubMeshes) {
+    auto out = CombineOnly(parts, mergeSubMeshes);
+    // The same parts, each by its simpler version where it has one: kept when that saves at least
+    // half the triangles.
+    size_t full = 0, fewer = 0;
+    float detail = 0;
+    std::vector<CombineInstance> simplerParts = parts;
+    for (auto& p : simplerParts) {
+        if (!p.mesh) continue;
+        size_t n = p.mesh->GetTriangles(p.subMeshIndex).size();
+        if (!mergeSubMeshes) n = static_cast<size_t>(p.mesh->triangleCount());
+        full += n;
+        if (p.mesh->simpler_) {
+            // Scaled parts stray by as much more as their largest scale.
+            Vector3 ax(p.transform(0, 0), p.transform(1, 0), p.transform(2, 0));
+            Vector3 ay(p.transform(0, 1), p.transform(1, 1), p.transform(2, 1));
+            Vector3 az(p.transform(0, 2), p.transform(1, 2), p.transform(2, 2));
+            float scale = Mathf::Max(ax.magnitude(), Mathf::Max(ay.magnitude(), az.magnitude()));
+            detail = Mathf::Max(detail, p.mesh->simplerDetail_ * scale);
+            p.mesh = p.mesh->simpler_;
+            n = mergeSubMeshes ? p.mesh->GetTriangles(p.subMeshIndex).size()
+                               : static_cast<size_t>(p.mesh->triangleCount());
+        }
+        fewer += n;
+    }
+    if (fewer * 2 <= full) out->SetSimpler(CombineOnly(simplerParts, mergeSubMeshes), detail);
+    return out;
+}
+
+std::shared_ptr<Mesh> Mesh::CombineOnly(const std::vector<CombineInstance>& parts, bool mergeSubMeshes) {
     auto out = std::make_shared<Mesh>("Combined");
     std::vector<Vector3> v, n;
     std::vector<Vector2> uv;
@@ -183,6 +212,16 @@ std::shared_ptr<Mesh> Mesh::Combine(const std::vector<CombineInstance>& parts, b
     out->subMeshes_ = std::move(subs);
     out->RecalculateBounds();
     return out;
+}
+
+void Mesh::SetSimpler(std::shared_ptr<const Mesh> simpler, float detailSize) {
+    if (simpler && (simpler.get() == this || simpler->subMeshCount() != subMeshCount())) {
+        Debug::LogError(Str("Mesh '", name, "': a simpler version needs its own mesh with the same ",
+                            subMeshCount(), " sub-meshes; it is left out"));
+        simpler.reset();
+    }
+    simpler_ = std::move(simpler);
+    simplerDetail_ = simpler_ ? Mathf::Max(0.0f, detailSize) : 0.0f;
 }
 
 bool Mesh::BindForDraw() {

@@ -60,8 +60,19 @@ public:
 
     // Bakes several meshes into one. With mergeSubMeshes every input becomes part of sub-mesh 0
     // (each input contributes its sub-mesh `subMeshIndex`); otherwise every input becomes a sub-mesh.
+    // Where the inputs have simpler versions, the result gets one made of them (when that saves at
+    // least half the triangles).
     static std::shared_ptr<Mesh> Combine(const std::vector<CombineInstance>& parts,
                                          bool mergeSubMeshes = true);
+
+    // A simpler stand-in for this mesh: fewer triangles in the same place, with the same sub-meshes,
+    // and `detailSize` (m), the farthest its surface strays from this one's. The renderer draws it
+    // where that is too small to see (on screen, or in a shadow-map texel). Any change to this mesh
+    // drops it; copies do not take it.
+    void SetSimpler(std::shared_ptr<const Mesh> simpler, float detailSize);
+    // Non-const for the renderer, which keeps its GPU copy (a cache of the same data).
+    Mesh* simpler() const { return const_cast<Mesh*>(simpler_.get()); }
+    float simplerDetailSize() const { return simplerDetail_; }
 
     // Increases with every change; the renderer uploads again when it differs.
     uint32_t version() const { return version_; }
@@ -75,7 +86,11 @@ public:
     GpuRange gpuRange(int subMesh) const;
 
 private:
-    void Touch() { ++version_; }
+    static std::shared_ptr<Mesh> CombineOnly(const std::vector<CombineInstance>& parts, bool mergeSubMeshes);
+    void Touch() {
+        ++version_;
+        simpler_.reset();
+    }
     std::vector<Vector3> vertices_;
     std::vector<Vector3> normals_;
     std::vector<Vector2> uv_;
@@ -83,6 +98,8 @@ private:
     std::vector<std::vector<uint32_t>> subMeshes_{1};
     Bounds bounds_;
     uint32_t version_ = 1;
+    std::shared_ptr<const Mesh> simpler_;
+    float simplerDetail_ = 0;  // m
 
     uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0;
     uint32_t glGeneration_ = 0;

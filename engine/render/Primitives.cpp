@@ -89,6 +89,23 @@ void Disc(Builder& b, float radius, float y, float ny, int segments) {
 
 }  // namespace
 
+namespace {
+// How far a polygon of `segments` sides strays inside the circle of `radius` it is set in (m).
+float Sagitta(float radius, int segments) {
+    return radius * (1 - Mathf::Cos(Mathf::PI / static_cast<float>(segments)));
+}
+// How far a surface of revolution made of `around` sides, its profile of arcs in `along` steps a
+// full turn, strays inside the smooth one of `radius`: a quad's middle lies in both polygons.
+float Sagitta2(float radius, int around, int along) {
+    return radius * (1 - Mathf::Cos(Mathf::PI / static_cast<float>(around)) *
+                             Mathf::Cos(Mathf::PI / static_cast<float>(along)));
+}
+// About a third of the segments, but no fewer than `least`.
+int Fewer(int segments, int least) {
+    return std::max(least, segments / 3);
+}
+}  // namespace
+
 std::shared_ptr<Mesh> Primitives::Box(Vector3 size) {
     Builder b;
     Vector3 h = size * 0.5f;
@@ -123,7 +140,10 @@ std::shared_ptr<Mesh> Primitives::Sphere(float radius, int segments) {
     }
     Builder b;
     Lathe(b, profile, segments);
-    return b.Finish("Sphere");
+    auto mesh = b.Finish("Sphere");
+    if (int fewer = Fewer(segments, 6); fewer < segments)
+        mesh->SetSimpler(Sphere(radius, fewer), Sagitta2(radius, fewer, 2 * std::max(2, fewer / 2)));
+    return mesh;
 }
 
 std::shared_ptr<Mesh> Primitives::Cylinder(float radius, float height, int segments) {
@@ -133,7 +153,10 @@ std::shared_ptr<Mesh> Primitives::Cylinder(float radius, float height, int segme
     Lathe(b, {{radius, -h, 1, 0, 0}, {radius, h, 1, 0, 1}}, segments);
     Disc(b, radius, h, 1, segments);
     Disc(b, radius, -h, -1, segments);
-    return b.Finish("Cylinder");
+    auto mesh = b.Finish("Cylinder");
+    if (int fewer = Fewer(segments, 6); fewer < segments)
+        mesh->SetSimpler(Cylinder(radius, height, fewer), Sagitta(radius, fewer));
+    return mesh;
 }
 
 std::shared_ptr<Mesh> Primitives::Capsule(float radius, float height, int segments) {
@@ -151,7 +174,12 @@ std::shared_ptr<Mesh> Primitives::Capsule(float radius, float height, int segmen
     for (int i = 0; i <= quarter; ++i) add(Mathf::PI * 0.5f * i / quarter, half);
     Builder b;
     Lathe(b, profile, segments);
-    return b.Finish("Capsule");
+    auto mesh = b.Finish("Capsule");
+    if (int fewer = Fewer(segments, 6); fewer < segments)
+        // Round the axis and along the ends, each quarter of the end in fewer / 4 steps.
+        mesh->SetSimpler(Capsule(radius, height, fewer),
+                         Sagitta2(radius, fewer, 4 * std::max(1, fewer / 4)));
+    return mesh;
 }
 
 std::shared_ptr<Mesh> Primitives::Plane(float width, float depth, int subdivisions) {
@@ -225,7 +253,11 @@ std::shared_ptr<Mesh> Primitives::RoundedBox(Vector3 size, float radius, int seg
             }
         b.Grid(first, rows, cols);
     }
-    return b.Finish("RoundedBox");
+    auto mesh = b.Finish("RoundedBox");
+    // The plain box around it: its edges stand out of the rounding by at most (sqrt 2 - 1) radius,
+    // its corners by (sqrt 3 - 1) radius.
+    if (radius > 0) mesh->SetSimpler(Box(size), (Mathf::Sqrt(3.0f) - 1) * radius);
+    return mesh;
 }
 
 std::shared_ptr<Mesh> Primitives::RoundedRect(float width, float height, float radius, int segments) {
@@ -261,7 +293,12 @@ std::shared_ptr<Mesh> Primitives::Torus(float radius, float tubeRadius, int segm
     }
     Builder b;
     Lathe(b, profile, segments);
-    return b.Finish("Torus");
+    auto mesh = b.Finish("Torus");
+    int fewer = Fewer(segments, 8), fewerTube = std::max(4, tubeSegments / 2);
+    if (fewer < segments || fewerTube < tubeSegments)
+        mesh->SetSimpler(Torus(radius, tubeRadius, fewer, fewerTube),
+                         Sagitta(radius + tubeRadius, fewer) + Sagitta(tubeRadius, fewerTube));
+    return mesh;
 }
 
 }  // namespace engine

@@ -41,6 +41,7 @@ constexpr float kStillShadowMargin = 0.2f;  // of the shadow distance: how far t
                                             // the still casters' map is drawn again
 constexpr int kStillFrames = 8;             // frames without moving before a renderer counts as still
 constexpr float kMinCasterTexels = 1.5f;    // shadow-map texels: narrower casters are left out
+constexpr float kCasterDetailTexels = 0.5f;  // shadow-map texels: simpler caster meshes stray less
 
 struct Plane {
     Vector3 n;
@@ -118,6 +119,15 @@ struct DrawItem {
     float reach;        // m from the camera to the nearest point of the renderer's bounds
 };
 
+// What a lit draw needs beyond its shadow and fog modes; each combination is its own program.
+enum LitForm {
+    kLitTextured = 1,     // the material has a texture (otherwise its colours alone)
+    kLitLocalLights = 2,  // point and spot lights light the frame
+    kLitUnlit = 4,        // colour and emission only: no sun, shadows or lights
+    kLitTwoSided = 8,     // both faces drawn: the shadow lookup follows the face seen
+    kLitForms = 16,
+};
+
 struct Batch {
     BatchKey key;
     uint32_t first, count;  // range in the uploaded instance buffer
@@ -131,7 +141,8 @@ struct SceneRenderer::Gpu {
     uint32_t generation = 0;
     bool failed = false;
     GLuint depth = 0, sky = 0, quad = 0;
-    GLuint lit[4][4] = {};  // by shadow mode and fog mode, each built the first time a draw needs it
+    // By shadow mode, fog mode and the LitForm bits, each built the first time a draw needs it.
+    GLuint lit[4][4][kLitForms] = {};
     GLuint emptyVao = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;  // bytes
@@ -144,14 +155,16 @@ struct SceneRenderer::Gpu {
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     int msaaWidth = 0, msaaHeight = 0, msaaSamples = 0;
     int maxSamples = 0;
+    bool threadedSoftware = false;  // Mesa's llvmpipe: shades vertices here, rasterises on its own threads
 
     ~Gpu() {
         if (generation != gl::ContextGeneration()) return;  // the context and its objects are gone
         for (GLuint p : {depth, sky, quad})
             if (p) glDeleteProgram(p);
-        for (auto& row : lit)
-            for (GLuint p : row)
-                if (p) glDeleteProgram(p);
+        for (auto& byFog : lit)
+            for (auto& byForm : byFog)
+                for (GLuint p : byForm)
+                    if (p) glDeleteProgram(p);
         GLuint vaos[2] = {emptyVao, quadVao};
         glDeleteVertexArrays(2, vaos);
         GLuint buffers[3] = {instanceVbo, quadVbo, quadIbo};
@@ -175,8 +188,10 @@ struct SceneRenderer::Gpu {
         depth = gl::BuildProgram("shadow depth", shaders::kDepthVertex, shaders::kDepthFragment);
         sky = gl::BuildProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
         quad = gl::BuildProgram("quad", shaders::kQuadVertex, shaders::kQuadFragment);
-        // The richest variant is built now, so that a shader fault shows at once.
-        if (!Lit(2, 3) || !depth || !sky || !quad) return false;
+        // The richest lit and unlit forms are built now, so that a shader fault shows at once.
+        if (!Lit(2, 3, kLitTextured | kLitLocalLights) || !Lit(2, 3, kLitTextured | kLitLocalLights | kLitTwoSided) || !Lit(0, 3, kLitTextured | kLitUnlit) || !depth ||
+            !sky || !quad)
+            return false;
         glUseProgram(quad);
         SetUniformInt(quad, "u_texture", 0);
         glUseProgram(0);
@@ -207,16 +222,21 @@ struct SceneRenderer::Gpu {
                      GL_STATIC_DRAW);
         glBindVertexArray(0);
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        threadedSoftware = name && std::strstr(name, "llvmpipe");
         return true;
     }
 
-    // The lit program for a shadow mode (0 none, 1 hard, 2 soft in four looks, 3 in one) and a fog
-    // mode (0 off, 1 linear, 2 exp, 3 exp2); 0 when it does not build.
-    GLuint Lit(int shadowMode, int fogMode) {
-        GLuint& p = lit[shadowMode][fogMode];
+    // The lit program for a shadow mode (0 none, 1 hard, 2 soft in four looks, 3 in one), a fog
+    // mode (0 off, 1 linear, 2 exp, 3 exp2) and a form (LitForm bits); 0 when it does not build.
+    GLuint Lit(int shadowMode, int fogMode, int form) {
+        GLuint& p = lit[shadowMode][fogMode][form];
         if (p) return p;
-        std::string defines = Str("#define SHADOW_MODE ", shadowMode, "\n#define FOG_MODE ", fogMode, "\n");
-        p = gl::BuildProgram("lit", shaders::kLitVertex, defines + shaders::kLitFragment);
+        std::string defines = Str("#define SHADOW_MODE ", shadowMode, "\n#define FOG_MODE ", fogMode,
+                                  "\n#define TEXTURED ", (form & kLitTextured) ? 1 : 0, "\n#define LOCAL_LIGHTS ",
+                                  (form & kLitLocalLights) ? 1 : 0, "\n#define UNLIT ", (form & kLitUnlit) ? 1 : 0,
+                                  "\n#define TWO_SIDED ", (form & kLitTwoSided) ? 1 : 0, "\n");
+        p = gl::BuildProgram("lit", defines + shaders::kLitVertex, defines + shaders::kLitFragment);
         if (p) {
             glUseProgram(p);
             SetUniformInt(p, "u_mainTex", 0);
@@ -349,6 +369,7 @@ struct SceneRenderer::Frame {
     std::vector<Instance> upload;  // instance data in draw order
     std::vector<Batch> opaqueBatches, casterBatches, stillBatches;
     std::vector<Batch> transparentDraws;
+    std::vector<GLuint> preparedPrograms;  // lit programs given this frame's uniforms
     QuadList quads;
     std::vector<uint32_t> quadOrder;
     std::vector<QuadVertex> quadVertices;
@@ -580,10 +601,23 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
                 visible = false;
         }
         // The view's mesh: the simpler one where what it leaves out is too small to see.
+        // How far the mesh's simpler version strays, in metres of the world (its scale included).
+        float simplerStray = 0;
+        if (mesh->simpler()) {
+            float sq = 0;
+            for (int axis = 0; axis < 3; ++axis)
+                sq = Mathf::Max(sq, m(0, axis) * m(0, axis) + m(1, axis) * m(1, axis) + m(2, axis) * m(2, axis));
+            simplerStray = mesh->simplerDetailSize() * Mathf::Sqrt(sq);
+        }
+        // The renderer's own far mesh first, else the mesh's simpler version.
         Mesh* viewMesh = mesh;
-        if (visible && useDetailLevels && r->lodMesh && r->lodMesh->vertexCount() > 0 &&
-            quality.lodPixels > 0 && nearPixels(r->lodDetailSize) < quality.lodPixels)
-            viewMesh = r->lodMesh.get();
+        if (visible && useDetailLevels && quality.lodPixels > 0) {
+            if (r->lodMesh && r->lodMesh->vertexCount() > 0) {
+                if (nearPixels(r->lodDetailSize) < quality.lodPixels) viewMesh = r->lodMesh.get();
+            } else if (Mesh* simpler = mesh->simpler(); simpler && nearPixels(simplerStray) < quality.lodPixels) {
+                viewMesh = simpler;
+            }
+        }
         // Still: the same world matrix as at the last frames drawn.
         if (std::memcmp(m.m, r->lastMatrix_.m, sizeof m.m) == 0) {
             if (r->stillFrames_ < kStillFrames) ++r->stillFrames_;
@@ -592,6 +626,13 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             r->stillFrames_ = 0;
         }
         bool casts = false, castsStill = false;
+        // The shadow map takes the mesh's simpler version where it strays by under half a texel: the
+        // choice hangs on the quality level alone, so the cached map does not change with the view.
+        Mesh* casterMesh = mesh;
+        if (shadows && useDetailLevels)
+            if (Mesh* simpler = mesh->simpler();
+                simpler && simplerStray <= kCasterDetailTexels * shadowTexelWorld)
+                casterMesh = simpler;
         if (shadows && r->castShadows) {
             Bounds lb = wb.Transformed(lightView);
             casts = lightBox.Intersects(lb) && Mathf::Max(lb.size().x, lb.size().y) >= minCasterSize;
@@ -599,7 +640,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
                 castsStill = true;
                 // What the cached map holds: which renderers, with which meshes.
                 uint64_t key = reinterpret_cast<uintptr_t>(r) * 0x9E3779B97F4A7C15ull ^
-                               reinterpret_cast<uintptr_t>(mesh) * 0xC2B2AE3D27D4EB4Full;
+                               reinterpret_cast<uintptr_t>(casterMesh) * 0xC2B2AE3D27D4EB4Full;
                 stillHash += key ^ (key >> 29);
                 ++stillCount;
             } else if (casts && trimShadowCasters) {
@@ -644,7 +685,7 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             if (visible && s < viewMesh->subMeshCount())
                 (mat->transparent ? f.transparent : f.opaque).push_back({key, distance, index, reach});
             if (casts && !mat->transparent) {
-                BatchKey ck{mesh, s, nullptr, 0, mat->doubleSided, mirrored, false};
+                BatchKey ck{casterMesh, s, nullptr, 0, mat->doubleSided, mirrored, false};
                 (castsStill ? f.stillCasters : f.casters).push_back({ck, 0, index, reach});
             }
         }
@@ -783,10 +824,6 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
                            : sunLight->shadows == LightShadows::Hard ? 1
                            : quality.softShadowTaps >= 4             ? 2
                                                                      : 3;
-    // Draws that lie wholly beyond the shadow distance take the program without shadows.
-    GLuint litShadowed = g.Lit(shadowMode, fogMode), litPlain = g.Lit(0, fogMode);
-    if (!litShadowed) litShadowed = litPlain;
-    if (!litPlain) litPlain = litShadowed;
 
     // Point and spot lights: the ones whose reach comes nearest the camera.
     float localPosition[4 * Light::kMaxLocalLights] = {}, localDirection[4 * Light::kMaxLocalLights] = {},
@@ -825,7 +862,6 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     }
     Matrix4x4 toTexture = Matrix4x4::Translate({0.5f, 0.5f, 0.5f}) * Matrix4x4::Scale({0.5f, 0.5f, 0.5f});
     auto prepareLit = [&](GLuint p) {
-        glUseProgram(p);
         SetUniform(p, "u_viewProjection", view.viewProjection);
         SetUniform(p, "u_cameraPosition", view.position);
         SetUniform(p, "u_sunDirection", sunDirection);
@@ -847,8 +883,9 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
             SetUniform(p, "u_shadowDistance", shadowDistance);
         }
     };
-    prepareLit(litPlain);
-    if (litShadowed != litPlain) prepareLit(litShadowed);
+    // Each lit program gets this frame's uniforms when a draw first takes it.
+    f.preparedPrograms.clear();
+    const Texture* white = Texture::White().get();
     // The shadow sampler always has a depth texture behind it, even with shadows off.
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.shadowTex);
@@ -861,27 +898,54 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     Texture* boundTexture = nullptr;
     GLuint boundProgram = 0;
     float boundGloss = -1;
-    int boundUnlit = -1;
+    // The program of a draw: only what it uses. Draws that lie wholly beyond the shadow distance
+    // take a form without shadows; unlit ones one without light at all.
+    auto litProgram = [&](const BatchKey& k, float reach) {
+        const bool textured = k.texture != white;
+        int form = (textured ? kLitTextured : 0) | (k.unlit ? kLitUnlit : 0);
+        int shadowed = 0;
+        if (!k.unlit) {
+            if (localCount > 0) form |= kLitLocalLights;
+            if (k.doubleSided) form |= kLitTwoSided;
+            if (reach < shadowDistance) shadowed = shadowMode;
+        }
+        GLuint p = g.Lit(shadowed, fogMode, form);
+        if (!p && shadowed) p = g.Lit(0, fogMode, form);
+        return p;
+    };
     auto bindLook = [&](const Batch& b) {
         const BatchKey& k = b.key;
-        GLuint program = b.reach < shadowDistance ? litShadowed : litPlain;
+        GLuint program = litProgram(k, b.reach);
+        if (!program) return false;
         if (program != boundProgram) {
             glUseProgram(boundProgram = program);
+            if (std::find(f.preparedPrograms.begin(), f.preparedPrograms.end(), program) ==
+                f.preparedPrograms.end()) {
+                prepareLit(program);
+                f.preparedPrograms.push_back(program);
+            }
             boundGloss = -1;
-            boundUnlit = -1;
         }
-        if (k.texture != boundTexture) {
+        if (k.texture != white && k.texture != boundTexture) {
             glActiveTexture(GL_TEXTURE0);
             k.texture->glTexture();
             boundTexture = k.texture;
         }
-        if (k.glossiness != boundGloss) SetUniform(program, "u_glossiness", boundGloss = k.glossiness);
-        if (static_cast<int>(k.unlit) != boundUnlit) SetUniformInt(program, "u_unlit", boundUnlit = k.unlit);
+        if (!k.unlit && k.glossiness != boundGloss) SetUniform(program, "u_glossiness", boundGloss = k.glossiness);
         setFaces(k.doubleSided, k.mirrored);
+        return true;
     };
+    const int flushEvery =
+        flushTriangles >= 0 ? flushTriangles : g.threadedSoftware ? kFlushTriangles : 0;
+    int unflushed = 0;
     for (auto& b : f.opaqueBatches) {
-        bindLook(b);
-        drawBatch(b);
+        const int before = stats_.triangles;
+        if (bindLook(b)) drawBatch(b);
+        unflushed += stats_.triangles - before;
+        if (flushEvery > 0 && unflushed >= flushEvery) {
+            glFlush();
+            unflushed = 0;
+        }
     }
 
     // Sky: only where nothing was drawn (at the far plane, depth test less-or-equal).
@@ -910,10 +974,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     boundProgram = 0;  // the sky's program is in use
-    for (auto& b : f.transparentDraws) {
-        bindLook(b);
-        drawBatch(b);
-    }
+    for (auto& b : f.transparentDraws)
+        if (bindLook(b)) drawBatch(b);
 
     // Quads: text, sprites, particles.
     f.quads.Clear();
@@ -979,6 +1041,8 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
         }
     }
 
+    // The rest of the frame (the interface) is prepared while the scene is rasterised.
+    if (flushEvery > 0) glFlush();
     // Leave the state the interface and the window expect.
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -59,6 +59,12 @@ public:
     // Renderers' detail sizes and simpler far meshes are honoured; off, every renderer with a detail
     // size is drawn in full wherever it is in view (the picture they are measured against).
     bool useDetailLevels = true;
+    // The opaque pass is handed to the driver in parts of about this many triangles (glFlush), so
+    // that a software renderer's raster threads start on the first part while this thread prepares
+    // the next. -1: chosen for the driver (kFlushTriangles on Mesa's llvmpipe, never elsewhere: a
+    // tiling GPU would store and reload its tiles at every flush); 0: never.
+    int flushTriangles = -1;
+    static constexpr int kFlushTriangles = 8000;
     const RenderStats& stats() const { return stats_; }
 
     // The camera that draws to the screen: the enabled one with the highest depth (the first

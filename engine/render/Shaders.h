@@ -21,32 +21,62 @@ layout(location = 9) in vec4 i_emission;
 layout(location = 10) in vec4 i_normalScale;
 uniform mat4 u_viewProjection;
 out vec3 v_world;
+#if !UNLIT
 out vec3 v_normal;
+#endif
+#if TEXTURED
 out vec2 v_uv;
+#endif
 out vec4 v_color;
-out vec4 v_emission;
+flat out vec4 v_emission;  // the same at every vertex of an instance: nothing to interpolate
+#if SHADOW_MODE > 0 && !TWO_SIDED
+uniform mat4 u_lightViewProjection;  // world to shadow-map texture space (0..1)
+uniform float u_shadowNormalOffset;  // m, lookup pushed out along the normal
+out vec3 v_shadow;                   // where the shadow map is looked up, and the depth compared
+#endif
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
     // For a rotation R and scale S the normal matrix (RS)^-T equals R S^-1 = (RS) S^-2.
-    v_normal = mat3(model) * (a_normal * i_normalScale.xyz);
+    vec3 normal = mat3(model) * (a_normal * i_normalScale.xyz);
+#if !UNLIT
+    v_normal = normal;
+#endif
+#if SHADOW_MODE > 0 && !TWO_SIDED
+    // The light's projection is orthographic (w stays 1), so these coordinates interpolate across
+    // a triangle exactly as its world position does.
+    v_shadow = (u_lightViewProjection * vec4(world.xyz + normalize(normal) * u_shadowNormalOffset, 1.0)).xyz;
+#endif
+#if TEXTURED
     v_uv = a_uv;
+#endif
     v_color = a_color * i_color;
     v_emission = i_emission;
     gl_Position = u_viewProjection * world;
 }
 )";
 
-// Compiled once per shadow and fog mode, with SHADOW_MODE (0 none, 1 hard, 2 soft in four looks,
-// 3 soft in one look) and FOG_MODE (0 off, 1 linear, 2 exp, 3 exp2) defined in front: a software
-// renderer works out both sides of every branch, so what a draw does not use is left out.
+// The lit vertex and fragment shaders are compiled once per form a draw needs, with these defined in
+// front: SHADOW_MODE (0 none, 1 hard, 2 soft in four looks, 3 soft in one look), FOG_MODE (0 off,
+// 1 linear, 2 exp, 3 exp2), TEXTURED (1: the material has a texture; 0: its colours alone),
+// LOCAL_LIGHTS (1: point and spot lights are lit), UNLIT (1: colour and emission only) and TWO_SIDED
+// (1: both faces are drawn, so the shadow lookup follows the face seen, per pixel). A software
+// renderer works out both sides of every branch and every lookup, so what a draw does not use is left
+// out; each form gives the same colours as the full shader would for that draw.
 inline const char* kLitFragment = R"(
 in vec3 v_world;
+#if !UNLIT
 in vec3 v_normal;
+#endif
+#if TEXTURED
 in vec2 v_uv;
+#endif
 in vec4 v_color;
-in vec4 v_emission;
+flat in vec4 v_emission;
+#if SHADOW_MODE > 0 && !TWO_SIDED
+in vec3 v_shadow;
+#endif
 uniform sampler2D u_mainTex;
 uniform sampler2DShadow u_shadowMap;
 uniform mat4 u_lightViewProjection;  // world to shadow-map texture space (0..1)
@@ -61,7 +91,6 @@ uniform vec3 u_sunColor;
 uniform vec3 u_ambientSky;
 uniform vec3 u_ambientGround;
 uniform float u_glossiness;
-uniform int u_unlit;
 uniform vec4 u_fogColor;
 uniform vec4 u_fog;                  // unused, start, end, density
 // Point and spot lights, the first u_localCount of 8:
@@ -71,6 +100,7 @@ uniform vec4 u_localDirection[8];    // where a spot points, cos of its outer ha
 uniform vec4 u_localColor[8];        // colour x intensity, cos of a spot's inner half-angle
 out vec4 o_color;
 
+#if LOCAL_LIGHTS
 // Diffuse light from the point and spot lights; each fades smoothly to nothing at its range.
 vec3 LocalLight(vec3 n, vec3 world) {
     vec3 sum = vec3(0.0);
@@ -90,11 +120,16 @@ vec3 LocalLight(vec3 n, vec3 world) {
     }
     return sum;
 }
+#endif
 
 #if SHADOW_MODE > 0
-float ShadowAt(vec3 world, vec3 n) {
-    vec4 p = u_lightViewProjection * vec4(world + n * u_shadowNormalOffset, 1.0);
-    vec3 s = p.xyz / p.w;
+float ShadowAt(vec3 n) {
+#if TWO_SIDED
+    // The light's projection is orthographic: w stays 1.
+    vec3 s = (u_lightViewProjection * vec4(v_world + n * u_shadowNormalOffset, 1.0)).xyz;
+#else
+    vec3 s = v_shadow;
+#endif
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     s.z -= u_shadowDepthBias;
     // Hard: one nearest comparison; soft in one look: one bilinear comparison over 2x2 texels.
@@ -128,20 +163,25 @@ vec3 ApplyFog(vec3 c, float dist) {
 }
 
 void main() {
+#if TEXTURED
     vec4 base = texture(u_mainTex, v_uv) * v_color;
-    vec3 n = normalize(v_normal);
-    if (!gl_FrontFacing) n = -n;
+#else
+    vec4 base = v_color;
+#endif
     vec3 c;
-    if (u_unlit == 1) {
-        c = base.rgb;
-    } else {
+#if UNLIT
+    c = base.rgb;
+#else
+    {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing) n = -n;
         float ndl = max(dot(n, u_sunDirection), 0.0);
         float shadow = 1.0;
 #if SHADOW_MODE > 0
         float dist = length(u_cameraPosition - v_world);
         if (v_emission.a > 0.5 && ndl > 0.0 && dist < u_shadowDistance) {
             float fade = clamp((u_shadowDistance - dist) / (0.1 * u_shadowDistance), 0.0, 1.0);
-            shadow = mix(1.0, ShadowAt(v_world, n), u_shadowStrength * fade);
+            shadow = mix(1.0, ShadowAt(n), u_shadowStrength * fade);
         }
 #endif
         vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
@@ -149,9 +189,13 @@ void main() {
         vec3 h = normalize(u_sunDirection + v);
         float power = mix(8.0, 96.0, u_glossiness);
         float specular = pow(max(dot(n, h), 0.0), power) * u_glossiness * step(0.0001, ndl);
-        c = base.rgb * (ambient + u_sunColor * ndl * shadow + LocalLight(n, v_world)) +
-            u_sunColor * specular * shadow * 0.5;
+        vec3 light = ambient + u_sunColor * ndl * shadow;
+#if LOCAL_LIGHTS
+        light += LocalLight(n, v_world);
+#endif
+        c = base.rgb * light + u_sunColor * specular * shadow * 0.5;
     }
+#endif
     c += v_emission.rgb;
     // Colours past 1 keep their hue: a lamp of (255, 150, 0) shows orange at full brightness.
     c /= max(1.0, max(c.r, max(c.g, c.b)));

@@ -61,6 +61,62 @@ TEST(Primitives, ClosedShapesPointTheirNormalsAwayFromTheCentre) {
     }
 }
 
+TEST(Primitives, SimplerVersionsHaveFewerTrianglesAndStrayNoFartherThanTheySay) {
+    for (auto& c : Shapes()) {
+        const Mesh* simpler = c.mesh->simpler();
+        if (!simpler) continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(simpler->triangleCount(), c.mesh->triangleCount() / 2);
+        EXPECT_GT(c.mesh->simplerDetailSize(), 0.0f);
+        // How far each shape reaches in many directions: for these convex outlines a difference
+        // bounds how far one surface strays from the other.
+        float worst = 0;
+        for (int i = 0; i < 400; ++i) {
+            float z = -1 + (i + 0.5f) / 200.0f, a = i * 2.39996f, r = Mathf::Sqrt(1 - z * z);
+            Vector3 d(r * Mathf::Cos(a), z, r * Mathf::Sin(a));
+            auto reach = [&](const Mesh& m) {
+                float best = -1e9f;
+                for (Vector3 v : m.vertices()) best = Mathf::Max(best, Vector3::Dot(v, d));
+                return best;
+            };
+            worst = Mathf::Max(worst, Mathf::Abs(reach(*c.mesh) - reach(*simpler)));
+        }
+        EXPECT_LE(worst, c.mesh->simplerDetailSize() + 1e-4f);
+    }
+    for (auto& c : Shapes()) {
+        const std::string name = c.name;
+        if (name == "Box" || name == "Plane" || name == "Quad") {
+            EXPECT_EQ(c.mesh->simpler(), nullptr) << name;
+        }
+    }
+}
+
+TEST(Mesh, ASimplerVersionGoesWithAChangeIsNotCopiedAndCarriesIntoCombinedMeshes) {
+    auto rounded = Primitives::RoundedBox({1, 1, 1}, 0.1f, 3);
+    ASSERT_NE(rounded->simpler(), nullptr);
+    EXPECT_EQ(Mesh(*rounded).simpler(), nullptr);
+
+    // Two rounded boxes, one scaled twice: the combined mesh strays as much as the larger.
+    auto combined = Mesh::Combine({{rounded, 0, Matrix4x4::Translate({-2, 0, 0})},
+                                   {rounded, 0, Matrix4x4::TRS({2, 0, 0}, Quaternion::identity(), {2, 2, 2})}});
+    ASSERT_NE(combined->simpler(), nullptr);
+    EXPECT_EQ(combined->simpler()->triangleCount(), 2 * rounded->simpler()->triangleCount());
+    EXPECT_NEAR(combined->simplerDetailSize(), 2 * rounded->simplerDetailSize(), 1e-5f);
+    EXPECT_EQ(Mesh::Combine({{Primitives::Box(), 0, Matrix4x4::identity()}})->simpler(), nullptr);
+
+    std::vector<Color> colours(static_cast<size_t>(rounded->vertexCount()), Color::white());
+    rounded->SetColors(colours);
+    EXPECT_EQ(rounded->simpler(), nullptr);
+
+    // A stand-in that does not fit is refused with an error.
+    LogCapture log;
+    auto twoParts = Primitives::Box();
+    twoParts->SetSubMeshCount(2);
+    twoParts->SetSimpler(Primitives::Box(), 0.1f);
+    EXPECT_EQ(twoParts->simpler(), nullptr);
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+}
+
 TEST(Mesh, RefusesTrianglesThatPointOutsideTheVerticesAndKeepsTheOldOnes) {
     LogCapture log;
     Mesh m("Broken");

@@ -70,6 +70,54 @@ TEST_F(ShadowTest, EveryQualityLevelDrawsShadows) {
     }
 }
 
+TEST_F(ShadowTest, ATwoSidedSurfaceSeenFromBehindIsShadowedOnlyWhereACasterIs) {
+    // Ground turned upside down: the side seen is its back, lit through its flipped normal. A
+    // lookup pushed along the front normal would sink into the surface and shadow it everywhere.
+    OpenWindow(160, 120);
+    ShadowScene s;
+    s.camera = MakeCamera({0, 6, -8}, {0, 0, 0});
+    s.sun = MakeSun({90, 0, 0});
+    auto twoSided = Paint("Ground", {0.8f, 0.8f, 0.8f});
+    twoSided->doubleSided = true;
+    Shape("Ground", Primitives::Plane(40, 40), twoSided, {0, 0, 0}, {180, 0, 0});
+    s.slab = Shape("Slab", Primitives::Box({2, 0.2f, 2}), Paint("Slab", {0.5f, 0.5f, 0.5f}), {0, 2, 0})
+                 ->GetComponent<MeshRenderer>();
+    for (int level = 0; level < 3; ++level) {
+        QualitySettings::SetQualityLevel(level);
+        QualitySettings::setShadows(false);
+        float unshadowed = Luminance(SampleWorld(Capture(), s.camera, {4, 0, 0}, 2));
+        QualitySettings::setShadows(true);
+        Image img = Capture();
+        EXPECT_NEAR(Luminance(SampleWorld(img, s.camera, {4, 0, 0}, 2)) / unshadowed, 1.0f, 0.05f)
+            << "level " << level;
+        EXPECT_LT(ShadowRatio(s), 0.7f) << "level " << level;
+    }
+}
+
+TEST_F(ShadowTest, CastersTakeTheirSimplerMeshWhereItStraysByUnderHalfATexel) {
+    auto s = Build();
+    // A rounded slab whose rounding is far under a shadow texel at every level.
+    auto rounded = Primitives::RoundedBox({2, 0.2f, 2}, 0.01f, 4);
+    ASSERT_NE(rounded->simpler(), nullptr);
+    s.slab->GetComponent<MeshFilter>()->setSharedMesh(rounded);
+    const int full = rounded->triangleCount(), simpler = rounded->simpler()->triangleCount();
+    // A small rounded knob blown up twenty times: its rounding strays 0.3 m in the world, which
+    // shows at every level, so it keeps its full mesh in the view and in the shadow map.
+    Shape("Knob", Primitives::RoundedBox({0.1f, 0.1f, 0.1f}, 0.02f, 4), Paint("Knob", {0.5f, 0.5f, 0.5f}),
+          {-5, 1, 3}, {}, {20, 20, 20});
+    for (int level = 0; level < 3; ++level) {
+        QualitySettings::SetQualityLevel(level);
+        renderer().useDetailLevels = false;
+        engine.Frame(1.0f / 60.0f);
+        const int allFull = renderer().stats().triangles;
+        renderer().useDetailLevels = true;
+        engine.Frame(1.0f / 60.0f);
+        // Both the view (under a tenth of a pixel here) and the shadow map drop the rounding.
+        EXPECT_EQ(allFull - renderer().stats().triangles, 2 * (full - simpler)) << "level " << level;
+        EXPECT_LT(ShadowRatio(s), 0.7f) << "level " << level;
+    }
+}
+
 TEST_F(ShadowTest, StillCastersAreDrawnOnceAndAgainOnlyWhenSomethingChanges) {
     auto s = Build();
     QualitySettings::SetQualityLevel(1);
