@@ -287,6 +287,15 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
             m[2] * v.x + m[6] * v.y + m[10] * v.z};
 }
 
+float Matrix4x4::MaxAxisScale() const {
+    float sq = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float* c = m + axis * 4;
+        sq = std::fmax(sq, c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    }
+    return std::sqrt(sq);
+}
+
 Matrix4x4 Matrix4x4::transpose() const {
     Matrix4x4 o;
     for (int r = 0; r < 4; ++r)

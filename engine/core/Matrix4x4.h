@@ -26,6 +26,9 @@ struct Matrix4x4 {
     Vector3 MultiplyVector(Vector3 v) const;     // rotation and scale only
     Matrix4x4 inverse() const;
     Matrix4x4 transpose() const;
+    // The longest of the three axis columns: the most the matrix stretches a length (for rotation
+    // and scale, the largest scale).
+    float MaxAxisScale() const;
     Vector3 GetPosition() const { return {m[12], m[13], m[14]}; }
 };
 

@@ -141,24 +141,20 @@ std::shared_ptr<Mesh> Mesh::Combine(const std::vector<CombineInstance>& parts, b
     // half the triangles.
     size_t full = 0, fewer = 0;
     float detail = 0;
+    const auto triangles = [&](const CombineInstance& p) {
+        return mergeSubMeshes ? p.mesh->GetTriangles(p.subMeshIndex).size()
+                              : static_cast<size_t>(p.mesh->triangleCount());
+    };
     std::vector<CombineInstance> simplerParts = parts;
     for (auto& p : simplerParts) {
         if (!p.mesh) continue;
-        size_t n = p.mesh->GetTriangles(p.subMeshIndex).size();
-        if (!mergeSubMeshes) n = static_cast<size_t>(p.mesh->triangleCount());
-        full += n;
+        full += triangles(p);
         if (p.mesh->simpler_) {
             // Scaled parts stray by as much more as their largest scale.
-            Vector3 ax(p.transform(0, 0), p.transform(1, 0), p.transform(2, 0));
-            Vector3 ay(p.transform(0, 1), p.transform(1, 1), p.transform(2, 1));
-            Vector3 az(p.transform(0, 2), p.transform(1, 2), p.transform(2, 2));
-            float scale = Mathf::Max(ax.magnitude(), Mathf::Max(ay.magnitude(), az.magnitude()));
-            detail = Mathf::Max(detail, p.mesh->simplerDetail_ * scale);
+            detail = Mathf::Max(detail, p.mesh->simplerDetail_ * p.transform.MaxAxisScale());
             p.mesh = p.mesh->simpler_;
-            n = mergeSubMeshes ? p.mesh->GetTriangles(p.subMeshIndex).size()
-                               : static_cast<size_t>(p.mesh->triangleCount());
         }
-        fewer += n;
+        fewer += triangles(p);
     }
     if (fewer * 2 <= full) out->SetSimpler(CombineOnly(simplerParts, mergeSubMeshes), detail);
     return out;

@@ -600,16 +600,10 @@ void SceneRenderer::DrawFrame(Camera& camera, int width, int height) {
                           quality.detailCullPixels)
                 visible = false;
         }
-        // The view's mesh: the simpler one where what it leaves out is too small to see.
         // How far the mesh's simpler version strays, in metres of the world (its scale included).
-        float simplerStray = 0;
-        if (mesh->simpler()) {
-            float sq = 0;
-            for (int axis = 0; axis < 3; ++axis)
-                sq = Mathf::Max(sq, m(0, axis) * m(0, axis) + m(1, axis) * m(1, axis) + m(2, axis) * m(2, axis));
-            simplerStray = mesh->simplerDetailSize() * Mathf::Sqrt(sq);
-        }
-        // The renderer's own far mesh first, else the mesh's simpler version.
+        const float simplerStray = mesh->simpler() ? mesh->simplerDetailSize() * m.MaxAxisScale() : 0;
+        // The view's mesh: the simpler one where what it leaves out is too small to see; the
+        // renderer's own far mesh first, else the mesh's simpler version.
         Mesh* viewMesh = mesh;
         if (visible && useDetailLevels && quality.lodPixels > 0) {
             if (r->lodMesh && r->lodMesh->vertexCount() > 0) {

@@ -26,14 +26,12 @@ namespace {
 class SilentService {
 public:
     explicit SilentService(bool fullQueue) {
+        port_ = testsvc::BindLoopback(listener_);
+        listen(listener_, fullQueue ? 0 : 16);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, fullQueue ? 0 : 16);
-        socklen_t len = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        a.sin_port = htons(port_);
         for (int i = 0; fullQueue && i < 2; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -59,14 +57,8 @@ private:
 class SlowService {
 public:
     explicit SlowService(int laterDelayMs) : delayMs_(laterDelayMs) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        port_ = testsvc::BindLoopback(listener_);
         listen(listener_, 16);
-        socklen_t len = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
         std::thread([this] { Serve(); }).detach();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -22,16 +22,29 @@ extern char** environ;
 
 namespace testsvc {
 
-inline uint16_t FreePort(int type = SOCK_STREAM) {
-    int fd = socket(AF_INET, type, 0);
+// Binds `fd` to a port of the loopback address that the system picks, and returns that port.
+inline uint16_t BindLoopback(int fd) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
     return ntohs(a.sin_port);
+}
+
+inline uint16_t FreePort(int type = SOCK_STREAM) {
+    int fd = socket(AF_INET, type, 0);
+    const uint16_t port = BindLoopback(fd);
+    close(fd);
+    return port;
+}
+
+// How many times `text` occurs in a process's `log` (occurrences that do not overlap).
+inline size_t CountIn(const std::string& log, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
+    return n;
 }
 
 inline std::string TempDir(const std::string& tag) {

@@ -22,6 +22,7 @@
 using nlohmann::json;
 using services::ServiceError;
 using services::ServicesClient;
+using testsvc::CountIn;
 
 namespace {
 
@@ -1124,12 +1125,6 @@ TEST_P(ServicesTest, KeepalivesThatAreNotTheBoundHostsOwnKeepNothingAliveAndAreL
     EXPECT_EQ(quick.process.Stop(), 0);
 }
 
-// The log lines of a process that hold `text`.
-size_t CountIn(const std::string& log, const std::string& text) {
-    size_t n = 0;
-    for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
-    return n;
-}
 
 // A hello or bind sent again (its answer was lost) gets the same answer, and binds nothing new: no
 // second connection port, no second log line, and a host's keepalives still count on from where
@@ -1250,13 +1245,10 @@ public:
     enum class Way { Up, Down };
     using Rule = std::function<bool(Way, std::span<const uint8_t>)>;
     LossyLink(uint16_t relayPort, Rule drop) : drop_(std::move(drop)) {
+        port_ = testsvc::BindLoopback(down_);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(down_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(down_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
         a.sin_port = htons(relayPort);
         connect(up_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
@@ -1610,11 +1602,7 @@ TEST_P(ServicesTest, RefusalsAreLoggedEachTimeAndNoSecretReachesTheLog) {
 
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string log = svc_.process.Log();
-    auto count = [&](const std::string& text) {
-        size_t n = 0;
-        for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
-        return n;
-    };
+    auto count = [&](const std::string& text) { return CountIn(log, text); };
     const std::string who = "player=" + intruder.id;
     EXPECT_EQ(count("refused a heartbeat from a player who does not host the lobby id=" + id + " " + who), 2u)
         << log;
@@ -1721,11 +1709,7 @@ TEST_P(ServicesTest, MadeUpHellosCostFewStoreLookupsAndDoNotHoldUpRealBinds) {
     // Logged, at most 20 lines a second, with a count of the rest.
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     const std::string log = svc_.process.Log();
-    auto count = [&](const std::string& text) {
-        size_t n = 0;
-        for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) ++n;
-        return n;
-    };
+    auto count = [&](const std::string& text) { return CountIn(log, text); };
     EXPECT_EQ(count("relay refused a hello for an unknown allocation allocation=4242"), 1u) << log;
     EXPECT_GE(count("relay refused a hello for an unknown allocation (remembered) allocation=4242"), 1u);
     EXPECT_LE(count("relay refused a hello"), 40u);
